@@ -1,0 +1,182 @@
+#include "app.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include "config.h"
+#include "editing.h"
+#include "escape.h"
+#include "input.h"
+#include "pty.h"
+#include "terminal.h"
+#include "touchscreen.h"
+
+const char* config_path = "dravilune.ini";
+volatile sig_atomic_t shell_ended = 0;
+
+static const long tick_period_us = 90000;
+
+void on_sigchld(int) {
+    signal(SIGCHLD, SIG_IGN);
+    shell_ended = 1;
+}
+
+static void write_message(const char* text) {
+    if (display_live()) {
+        terminal_write(text, static_cast<int>(strlen(text)));
+        draw_cursor();
+    } else {
+        fputs(text, stdout);
+    }
+}
+
+void on_exit_sync() {
+    carriage_return();
+    write_message("\nSyncing SD card, don't power off...");
+    sync();
+    write_message("done.");
+    if (!display_live())
+        fputc('\n', stdout);
+    sleep(1);
+    if (display_live())
+        display_shutdown();
+    if (pty_master_fd >= 0)
+        close(pty_master_fd);
+    fflush(stdout);
+    fflush(stderr);
+}
+
+void init_video_and_shell() {
+    atexit(on_exit_sync);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
+        exit(1);
+    }
+    SDL_Surface* screen = SDL_SetVideoMode(320, 240, 16, 0);
+    if (screen == nullptr) {
+        printf("Unable to set %dx%d video: %s\n", 320, 240, SDL_GetError());
+        exit(1);
+    }
+    if (SDL_JoystickOpen(0) == nullptr)
+        printf("Unable to open Joystick 0: %s\n", SDL_GetError());
+    SDL_ShowCursor(0);
+    SDL_Surface* layer = SDL_CreateRGBSurface(0, 320, text_height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    if (layer == nullptr) {
+        printf("Unable to create %dx%d surface: %s\n", 320, text_height, SDL_GetError());
+        exit(1);
+    }
+    screen_surface = screen;
+    text_surface = layer;
+    start_shell();
+}
+
+struct timeval tick_clock_now() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    struct timeval tv;
+    tv.tv_sec = ts.tv_sec;
+    tv.tv_usec = ts.tv_nsec / 1000;
+    return tv;
+}
+
+bool tick_wait(const struct timeval& reference, const struct timeval& now, struct timeval* wait) {
+    long usec = reference.tv_usec + tick_period_us - now.tv_usec;
+    long sec = reference.tv_sec - now.tv_sec;
+    if (usec > 999999) {
+        usec -= 1000000;
+        sec += 1;
+    } else if (usec < 0) {
+        usec += 1000000;
+        sec -= 1;
+    }
+    wait->tv_sec = sec;
+    wait->tv_usec = usec;
+    return sec >= 0;
+}
+
+static VornaTouchscreen* touchscreen = nullptr;
+
+LoopState start_program_from_args(int argc, char** argv) {
+    config_path = (argc > 1 && argv[1] != nullptr) ? argv[1] : "dravilune.ini";
+    read_configuration();
+    if (usb_auto)
+        SDL_EnableUNICODE(1);
+    LoopState state;
+    touchscreen = new VornaTouchscreen();
+    state.touch_available = touchscreen->OpenDevice();
+    state.tick_reference = tick_clock_now();
+    state.blink_countdown = 5;
+    state.cursor_shown = false;
+    return state;
+}
+
+static void run_tick(LoopState& state, const struct timeval& now) {
+    if (state.touch_available && vkeyboard_enabled && touchscreen != nullptr) {
+        touchscreen->ReadSample();
+        if (touchscreen->isPressed())
+            touch_to_keyboard(touchscreen->screen_x, touchscreen->screen_y);
+    }
+    poll_events();
+    state.tick_reference = now;
+    if (--state.blink_countdown == 0) {
+        if (state.cursor_shown) {
+            erase_cursor();
+            state.cursor_shown = false;
+        } else {
+            draw_cursor();
+            state.cursor_shown = true;
+        }
+        state.blink_countdown = 5;
+    }
+}
+
+void main_loop_pass(LoopState& state) {
+    if (shell_ended)
+        exit(0);
+    struct timeval now = tick_clock_now();
+    long long elapsed = static_cast<long long>(now.tv_sec - state.tick_reference.tv_sec) * 1000000 +
+                        (now.tv_usec - state.tick_reference.tv_usec);
+    if (elapsed > tick_period_us)
+        run_tick(state, now);
+
+    struct timeval wait;
+    if (!tick_wait(state.tick_reference, now, &wait)) {
+        state.tick_reference = tick_clock_now();
+        return;
+    }
+
+    fd_set readable, writable;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_SET(pty_master_fd, &readable);
+    if (!pending_output.empty())
+        FD_SET(pty_master_fd, &writable);
+    int result = select(pty_master_fd + 1, &readable, &writable, nullptr, &wait);
+    if (shell_ended)
+        exit(0);
+    if (result == -1) {
+        perror("select()");
+        sleep(1);
+        return;
+    }
+    if (result == 0)
+        return;
+    if (FD_ISSET(pty_master_fd, &readable)) {
+        char buffer[512];
+        ssize_t n = read(pty_master_fd, buffer, sizeof buffer);
+        if (n > 0)
+            terminal_write(buffer, static_cast<int>(n));
+    }
+    if (FD_ISSET(pty_master_fd, &writable)) {
+        ssize_t n = write(pty_master_fd, pending_output.data(), pending_output.size());
+        if (n > 0)
+            pending_output.erase(0, static_cast<size_t>(n));
+    }
+}

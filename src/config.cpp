@@ -1,0 +1,158 @@
+#include "config.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <list>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "app.h"
+#include "ini_reader.h"
+#include "keymap.h"
+#include "terminal.h"
+#include "vornabutton.h"
+#include "vornakey.h"
+#include "vornakeyboard.h"
+#include "vornasection.h"
+
+bool vkeyboard_enabled = true;
+bool usb_auto = true;
+bool switch_keys = false;
+char* background_path = nullptr;
+
+static bool is_flag(const char* value, const char* word) {
+    return value != nullptr && strcmp(value, word) == 0;
+}
+
+static void load_background() {
+    if (background_path != nullptr) {
+        SDL_Surface* picture = IMG_Load(background_path);
+        if (picture != nullptr) {
+            if (background_surface != nullptr)
+                SDL_FreeSurface(background_surface);
+            background_surface = picture;
+            SDL_UpperBlit(background_surface, nullptr, screen_surface, nullptr);
+        }
+    }
+    display_update(screen_surface, 0, 0, 0, 0);
+}
+
+static void prepare_text_layer() {
+    SDL_SetColorKey(text_surface, SDL_SRCCOLORKEY, static_cast<Uint16>(current_bg));
+    SDL_FillRect(text_surface, nullptr, static_cast<Uint16>(current_bg));
+    // Where no picture covers the text area it shows the background colour.
+    compose_rect(0, 0, 320, text_height);
+}
+
+static void apply_indicator_colour(const IniReader& ini, const char* key, VornaButton* button,
+                                   bool background) {
+    const char* value = ini.FirstValue("COLORS", key, nullptr);
+    if (value == nullptr || button == nullptr)
+        return;
+    if (background)
+        button->Set_Bg_Color(atoi(value));
+    else
+        button->Set_Fg_Color(atoi(value));
+}
+
+static void read_usb_keys(const IniReader& ini) {
+    std::list<const char*> keys;
+    ini.AllValues("USBKEYBOARD", "key", keys);
+    for (const char* key : keys) {
+        unsigned char plain = static_cast<unsigned char>(key[0]);
+        const char* shifted = ini.FirstValue(key, "shiftvalue", nullptr);
+        unsigned char to = shifted != nullptr ? static_cast<unsigned char>(shifted[0]) : plain;
+        usb_key_map.insert(std::make_pair(plain, to));
+    }
+}
+
+// The twelve keys of a button, in the order they are read.
+static const char* const button_keys[12] = {"row",        "col",        "sectionrow", "sectioncol",
+                                            "bgcolor",    "fgcolor",    "value",      "label",
+                                            "shiftvalue", "shiftlabel", "ctrlvalue",  "ctrllabel"};
+
+static void read_button(const IniReader& ini, const char* name, VornaSection* section) {
+    const char* v[12];
+    for (int i = 0; i < 12; ++i) {
+        v[i] = ini.FirstValue(name, button_keys[i], nullptr);
+        if (v[i] == nullptr)
+            return;
+    }
+    VornaKey* key = new VornaKey(decode_value(v[6]), v[7], decode_value(v[8]), v[9],
+                                 decode_value(v[10]), v[11]);
+    VornaButton* button =
+        new VornaButton(screen_surface, atoi(v[0]), atoi(v[1]), key, atoi(v[4]), atoi(v[5]));
+    section->AddButton(button, atoi(v[2]), atoi(v[3]));
+}
+
+static void read_sections(const IniReader& ini) {
+    std::list<const char*> names;
+    ini.AllValues("SECTIONS", "section", names);
+    for (const char* name : names) {
+        const char* id = ini.FirstValue(name, "sectionid", nullptr);
+        const char* rows = ini.FirstValue(name, "rows", nullptr);
+        const char* cols = ini.FirstValue(name, "cols", nullptr);
+        if (id == nullptr || rows == nullptr || cols == nullptr)
+            continue;
+        VornaSection* section = new VornaSection(atoi(rows), atoi(cols), true);
+        std::list<const char*> buttons;
+        ini.AllValues(name, "button", buttons);
+        for (const char* button : buttons)
+            read_button(ini, button, section);
+        keyboard->AddSection(atoi(id), section);
+    }
+}
+
+void read_configuration() {
+    IniReader ini;
+    if (ini.Load(config_path) != 0)
+        printf("Failed to open config file.\n");
+
+    vkeyboard_enabled = is_flag(ini.FirstValue("GENERAL", "vkeyboard", "true"), "true");
+    usb_auto = is_flag(ini.FirstValue("GENERAL", "usbkeyboard", "auto"), "auto");
+    set_geometry(atoi(ini.FirstValue("GENERAL", "term_size", "1")), vkeyboard_enabled);
+    switch_keys = is_flag(ini.FirstValue("GENERAL", "switch_keys", "false"), "true");
+
+    init_video_and_shell();
+
+    const char* background = ini.FirstValue("COLORS", "background", nullptr);
+    if (background != nullptr) {
+        free(background_path);
+        background_path = strdup(background);
+    }
+    load_background();
+
+    const char* bg = ini.FirstValue("COLORS", "bgcolor", nullptr);
+    if (bg != nullptr)
+        default_bg = current_bg = atoi(bg);
+    prepare_text_layer();
+    const char* fg = ini.FirstValue("COLORS", "fgcolor", nullptr);
+    if (fg != nullptr)
+        default_fg = current_fg = atoi(fg);
+    const char* cursor = ini.FirstValue("COLORS", "cursorcolor", nullptr);
+    if (cursor != nullptr)
+        cursor_color = atoi(cursor);
+
+    if (vkeyboard_enabled) {
+        const char* count = ini.FirstValue("SECTIONS", "count", nullptr);
+        if (count == nullptr)
+            return;
+        delete keyboard;
+        keyboard = new VornaKeyboard(atoi(count));
+        build_modifier_section();
+        apply_indicator_colour(ini, "shiftbgcolor", shift_button, true);
+        apply_indicator_colour(ini, "shiftfgcolor", shift_button, false);
+        apply_indicator_colour(ini, "ctrlbgcolor", ctrl_button, true);
+        apply_indicator_colour(ini, "ctrlfgcolor", ctrl_button, false);
+        apply_indicator_colour(ini, "altbgcolor", alt_button, true);
+        apply_indicator_colour(ini, "altfgcolor", alt_button, false);
+    }
+
+    read_usb_keys(ini);
+
+    if (vkeyboard_enabled) {
+        read_sections(ini);
+        keyboard->SelectSection(2);
+    }
+}

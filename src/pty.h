@@ -1,0 +1,23 @@
+// Pseudo-terminal and the shell process.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <termios.h>
+#include <sys/ioctl.h>
+
+extern int pty_master_fd;
+extern std::string pending_output;
+extern struct winsize window_size;
+
+// Our own pair of pseudo-terminal functions (the C library's stay untouched).
+int term_openpty(int* amaster, int* aslave, char* name, const struct termios* termp,
+                 const struct winsize* winp);
+pid_t term_forkpty(int* amaster, char* name, const struct termios* termp,
+                   const struct winsize* winp);
+int attach_slave_tty(int fd);
+
+// Starts /bin/ash on a new pseudo-terminal of term_rows x term_cols.
+void start_shell();
+// start_shell with another program, for tests.
+void start_program(const char* path);

@@ -1,0 +1,188 @@
+#include "terminal.h"
+
+#include <cstdio>
+
+SDL_Surface* screen_surface = nullptr;
+SDL_Surface* background_surface = nullptr;
+SDL_Surface* text_surface = nullptr;
+
+int cell_width = 6;
+int cell_height = 10;
+const unsigned char* font_table = font_6x10;
+int text_height = 210;
+int term_cols = 320 / 6;
+int term_rows = 210 / 10;
+
+int cursor_pos = 0;
+int saved_cursor_pos = 0;
+int cursor_drawn_at = -1;
+
+int default_fg = 0xffff;
+int default_bg = 0x0000;
+int current_fg = 0xffff;
+int current_bg = 0x0000;
+int cursor_color = 0x07e0;
+unsigned char reverse_video = 0;
+
+const int sgr_palette[8] = {0x0000, 0xf800, 0x07e0, 0xffe0, 0x001f, 0xf81f, 0x07ff, 0xffff};
+
+#include "terminal_fonts.inc"
+
+void set_geometry(int term_size, bool with_keyboard) {
+    text_height = with_keyboard ? 210 : 240;
+    if (term_size == 2) {
+        cell_width = 4;
+        cell_height = 6;
+        font_table = font_4x6;
+    } else {
+        cell_width = 6;
+        cell_height = 10;
+        font_table = font_6x10;
+    }
+    term_cols = 320 / cell_width;
+    term_rows = text_height / cell_height;
+}
+
+bool display_live() {
+    return screen_surface != nullptr && text_surface != nullptr;
+}
+
+void display_shutdown() {
+    SDL_Quit();
+    screen_surface = nullptr;
+    text_surface = nullptr;
+    background_surface = nullptr;
+}
+
+void display_update(SDL_Surface* surface, int x, int y, int w, int h) {
+    if (surface == nullptr)
+        return;
+    SDL_UpdateRect(surface, x, y, w, h);
+}
+
+static bool needs_lock(SDL_Surface* surface) {
+    return surface->offset != 0 || (surface->flags & 0x4005) != 0;
+}
+
+bool lock_surface(SDL_Surface* surface) {
+    if (surface == nullptr)
+        return false;
+    if (needs_lock(surface) && SDL_LockSurface(surface) < 0) {
+        fprintf(stderr, "Unable to lock_surface\n");
+        return false;
+    }
+    return true;
+}
+
+void unlock_surface(SDL_Surface* surface) {
+    if (surface != nullptr && needs_lock(surface))
+        SDL_UnlockSurface(surface);
+}
+
+// Whether the w x h block at (x, y) lies wholly inside the surface.
+static bool inside(SDL_Surface* s, int x, int y, int w, int h) {
+    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= s->w && y + h <= s->h;
+}
+
+static inline Uint16* pixel_row(SDL_Surface* s, int y) {
+    return reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+}
+
+// Fills the part of the rectangle that the background picture leaves uncovered.
+static void fill_uncovered(SDL_Rect r) {
+    int bw = background_surface ? background_surface->w : 0;
+    int bh = background_surface ? background_surface->h : 0;
+    Uint32 colour = static_cast<Uint16>(default_bg);
+    if (r.x + r.w > bw) {
+        int x = r.x > bw ? r.x : bw;
+        SDL_Rect right = {static_cast<Sint16>(x), r.y, static_cast<Uint16>(r.x + r.w - x), r.h};
+        SDL_FillRect(screen_surface, &right, colour);
+    }
+    if (r.y + r.h > bh) {
+        int y = r.y > bh ? r.y : bh;
+        SDL_Rect below = {r.x, static_cast<Sint16>(y), r.w, static_cast<Uint16>(r.y + r.h - y)};
+        SDL_FillRect(screen_surface, &below, colour);
+    }
+}
+
+void compose_rect(int x, int y, int w, int h) {
+    if (!display_live() || w <= 0 || h <= 0)
+        return;
+    SDL_Rect r = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
+                  static_cast<Uint16>(h)};
+    fill_uncovered(r);
+    if (background_surface != nullptr) {
+        SDL_Rect src = r, dst = r;
+        SDL_UpperBlit(background_surface, &src, screen_surface, &dst);
+    }
+    SDL_Rect src = r, dst = r;
+    SDL_UpperBlit(text_surface, &src, screen_surface, &dst);
+    display_update(screen_surface, x, y, w, h);
+}
+
+void draw_glyph(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer, int row, int col,
+                unsigned char ch, int bg, int fg, unsigned char reverse) {
+    (void)screen;
+    (void)background;
+    if (layer == nullptr)
+        return;
+    int x0 = col * cell_width;
+    int y0 = row * cell_height;
+    if (!inside(layer, x0, y0, cell_width, cell_height))
+        return;
+    const unsigned char* glyph = font_table + ch * cell_height;
+    Uint16 on = static_cast<Uint16>(reverse ? bg : fg);
+    Uint16 off = static_cast<Uint16>(reverse ? fg : bg);
+    if (lock_surface(layer)) {
+        for (int r = 0; r < cell_height; ++r) {
+            Uint16* out = pixel_row(layer, y0 + r) + x0;
+            unsigned bits = glyph[r];
+            for (int x = 0; x < cell_width; ++x) {
+                out[x] = (bits & 0x80) ? on : off;
+                bits <<= 1;
+            }
+        }
+        unlock_surface(layer);
+    }
+    compose_rect(x0, y0, cell_width, cell_height);
+}
+
+void erase_cell(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer, int row, int col,
+                int colour) {
+    draw_glyph(screen, background, layer, row, col, 32, colour, 0, 0);
+}
+
+// The one-pixel strip under the cell at a linear position.
+static void cursor_strip(int pos, int* x, int* y) {
+    *x = (pos % term_cols) * cell_width;
+    *y = (pos / term_cols + 1) * cell_height - 1;
+}
+
+void draw_cursor() {
+    if (cursor_drawn_at == cursor_pos)
+        return;
+    erase_cursor();
+    if (!display_live())
+        return;
+    int x, y;
+    cursor_strip(cursor_pos, &x, &y);
+    if (!inside(screen_surface, x, y, cell_width, 1))
+        return;
+    if (lock_surface(screen_surface)) {
+        Uint16* out = pixel_row(screen_surface, y) + x;
+        for (int i = 0; i < cell_width; ++i)
+            out[i] = static_cast<Uint16>(cursor_color);
+        unlock_surface(screen_surface);
+    }
+    display_update(screen_surface, x, y, cell_width, 1);
+    cursor_drawn_at = cursor_pos;
+}
+
+void erase_cursor() {
+    if (cursor_drawn_at < 0)
+        return;
+    int x, y;
+    cursor_strip(cursor_drawn_at, &x, &y);
+    compose_rect(x, y, cell_width, 1);
+    cursor_drawn_at = -1;
+}

@@ -1,0 +1,54 @@
+// Text screen: surfaces, cell geometry, colours, glyph tables, cursor.
+#pragma once
+
+#include <SDL.h>
+
+extern SDL_Surface* screen_surface;
+extern SDL_Surface* background_surface;
+extern SDL_Surface* text_surface;
+
+extern int cell_width;
+extern int cell_height;
+extern const unsigned char* font_table;
+extern int text_height;
+extern int term_cols;
+extern int term_rows;
+
+extern int cursor_pos;
+extern int saved_cursor_pos;
+extern int cursor_drawn_at;
+
+extern int default_fg;
+extern int default_bg;
+extern int current_fg;
+extern int current_bg;
+extern int cursor_color;
+extern unsigned char reverse_video;
+
+extern const int sgr_palette[8];
+
+extern const unsigned char font_6x10[256 * 10];
+extern const unsigned char font_4x6[256 * 6];
+
+// Picks the 6x10 (size != 2) or the 4x6 font (size == 2) and derives the grid.
+void set_geometry(int term_size, bool with_keyboard);
+
+// True while the screen and text layer exist and SDL has not been shut down.
+bool display_live();
+// SDL_Quit, after which nothing draws any more.
+void display_shutdown();
+
+// The one place that pushes pixels of a surface to the display.
+void display_update(SDL_Surface* surface, int x, int y, int w, int h);
+
+// Return false when the lock failed; the caller must not touch the pixels then.
+bool lock_surface(SDL_Surface* surface);
+void unlock_surface(SDL_Surface* surface);
+
+void draw_glyph(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer, int row, int col,
+                unsigned char ch, int bg, int fg, unsigned char reverse);
+void erase_cell(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer, int row, int col,
+                int colour);
+void compose_rect(int x, int y, int w, int h);
+void draw_cursor();
+void erase_cursor();

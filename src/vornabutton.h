@@ -1,0 +1,32 @@
+// A key placed at a text cell of a surface, drawn plain or reversed.
+#pragma once
+
+#include <SDL.h>
+#include <string>
+
+class VornaKey;
+
+void draw_button_glyph(SDL_Surface* surface, int row, int col, unsigned char ch, int bg, int fg,
+                       bool reversed);
+
+class VornaButton {
+  public:
+    VornaButton(SDL_Surface* surface, int row, int col, VornaKey* key, int bg_color, int fg_color);
+
+    void Draw(bool selected);
+    void Select();
+    void UnSelect();
+    void Set_Bg_Color(int colour);
+    void Set_Fg_Color(int colour);
+    std::string Get_Val() const;
+    std::string Get_Shift_Val() const;
+    std::string Get_Ctrl_Val() const;
+
+  private:
+    SDL_Surface* surface;
+    VornaKey* key;
+    int row;
+    int col;
+    int bg_color;
+    int fg_color;
+};

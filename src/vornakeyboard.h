@@ -1,0 +1,40 @@
+// The on-screen keyboard: up to ten sections, one current.
+#pragma once
+
+#include <string>
+
+class VornaSection;
+class VornaButton;
+
+class VornaKeyboard {
+  public:
+    explicit VornaKeyboard(int count);
+    ~VornaKeyboard();
+    VornaKeyboard(const VornaKeyboard&) = delete;
+    VornaKeyboard& operator=(const VornaKeyboard&) = delete;
+
+    void AddSection(int index, VornaSection* section);
+    VornaSection* Current() const;
+    void SelectSection(int index);
+    void UnSelectSection(int index);
+    void NextSection();
+    void PrevSection();
+    void TouchAt(int col, int row);
+    std::string Get_Val() const;
+    std::string Get_Shift_Val() const;
+    std::string Get_Ctrl_Val() const;
+
+    static const int slots = 10;
+
+  private:
+    VornaSection* sections[slots];
+    int count;
+    int current;
+};
+
+extern VornaKeyboard* keyboard;
+extern VornaButton* shift_button;
+extern VornaButton* ctrl_button;
+extern VornaButton* alt_button;
+
+void build_modifier_section();

@@ -1,0 +1,37 @@
+// A block of the on-screen keyboard: a 3 x 20 grid of buttons with one selection.
+#pragma once
+
+#include <string>
+
+class VornaButton;
+
+class VornaSection {
+  public:
+    VornaSection(int rows, int cols, bool selectable);
+    ~VornaSection();
+    VornaSection(const VornaSection&) = delete;
+    VornaSection& operator=(const VornaSection&) = delete;
+
+    bool isSelectable() const;
+    void AddButton(VornaButton* button, int row, int col);
+    void SelectButton(int row, int col);
+    void MoveRight();
+    void MoveLeft();
+    void MoveDown();
+    void MoveUp();
+    void UnSelect();
+    std::string Get_Val() const;
+    std::string Get_Shift_Val() const;
+    std::string Get_Ctrl_Val() const;
+
+    static const int grid_rows = 3;
+    static const int grid_cols = 20;
+
+  private:
+    VornaButton* buttons[grid_rows][grid_cols];
+    int rows;
+    int cols;
+    int sel_row;
+    int sel_col;
+    bool selectable;
+};

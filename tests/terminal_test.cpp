@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "escape.h"
+#include "terminal.h"
+#include "test_support.h"
+
+namespace {
+
+class TerminalTest : public ::testing::Test {
+  protected:
+    void TearDown() override { teardown_display(); }
+};
+
+const char* const a_6x10 = "......\n"
+                           "..#...\n"
+                           ".#.#..\n"
+                           "#...#.\n"
+                           "#...#.\n"
+                           "#####.\n"
+                           "#...#.\n"
+                           "#...#.\n"
+                           "......\n"
+                           "......";
+
+const char* const a_4x6 = ".#..\n"
+                          "#.#.\n"
+                          "###.\n"
+                          "#.#.\n"
+                          "#.#.\n"
+                          "....";
+
+TEST_F(TerminalTest, GeometryOfBothFontsWithAndWithoutKeyboard) {
+    struct {
+        int size;
+        bool keyboard;
+        int cols, rows, height;
+    } cases[] = {{1, true, 53, 21, 210},
+                 {1, false, 53, 24, 240},
+                 {2, true, 80, 35, 210},
+                 {2, false, 80, 40, 240},
+                 {7, true, 53, 21, 210}};
+    for (const auto& c : cases) {
+        set_geometry(c.size, c.keyboard);
+        EXPECT_EQ(term_cols, c.cols);
+        EXPECT_EQ(term_rows, c.rows);
+        EXPECT_EQ(text_height, c.height);
+        EXPECT_EQ(term_rows * cell_height, text_height);
+    }
+}
+
+TEST_F(TerminalTest, DrawsTheLetterAOfEachFont) {
+    setup_display(1, true);
+    draw_glyph(screen_surface, background_surface, text_surface, 2, 3, 'A', 0x0000, 0xffff, 0);
+    EXPECT_EQ(cell_picture(2, 3, 0xffff, 0x0000), a_6x10);
+    teardown_display();
+
+    setup_display(2, true);
+    draw_glyph(screen_surface, background_surface, text_surface, 4, 70, 'A', 0x0000, 0xffff, 0);
+    EXPECT_EQ(cell_picture(4, 70, 0xffff, 0x0000), a_4x6);
+}
+
+TEST_F(TerminalTest, BlankAndBoxGlyphs) {
+    setup_display();
+    draw_glyph(screen_surface, background_surface, text_surface, 0, 0, 0, 0x001f, 0xffff, 0);
+    draw_glyph(screen_surface, background_surface, text_surface, 0, 1, 127, 0x001f, 0xffff, 0);
+    draw_glyph(screen_surface, background_surface, text_surface, 0, 2, 32, 0x001f, 0xffff, 1);
+    std::string box = cell_picture(0, 0, 0xffff, 0x001f);
+    EXPECT_NE(box.find('#'), std::string::npos);
+    EXPECT_TRUE(rect_is(text_surface, 6, 0, 6, 10, 0x001f)) << "127 is blank";
+    EXPECT_TRUE(rect_is(text_surface, 12, 0, 6, 10, 0xffff)) << "reversed blank is fg";
+}
+
+TEST_F(TerminalTest, ReverseVideoSwapsTheColours) {
+    setup_display();
+    draw_glyph(screen_surface, background_surface, text_surface, 1, 1, 'A', 0x0000, 0xf800, 1);
+    EXPECT_EQ(cell_picture(1, 1, 0x0000, 0xf800), a_6x10);
+}
+
+TEST_F(TerminalTest, DefaultBackgroundIsTransparentOverThePicture) {
+    setup_display();
+    install_background(0x1234);
+    // A cell in the start-up background colour shows the picture; SGR 40
+    // (black) is the same colour and so just as transparent.
+    feed("\033[40mA\033[41mB");
+    int x = 0, y = 0;
+    EXPECT_EQ(pixel_at(screen_surface, x, y), 0x1234);         // blank corner of the A
+    EXPECT_EQ(pixel_at(screen_surface, x + 2, y + 1), 0xffff); // its top stroke
+    EXPECT_EQ(pixel_at(screen_surface, 6, 0), 0xf800);         // red behind the B
+}
+
+TEST_F(TerminalTest, ReverseWithDefaultsShowsThePictureThroughTheStrokes) {
+    setup_display();
+    install_background(0x1234);
+    feed("\033[7mA");
+    EXPECT_EQ(pixel_at(screen_surface, 0, 0), 0xffff);
+    EXPECT_EQ(pixel_at(screen_surface, 2, 1), 0x1234);
+}
+
+TEST_F(TerminalTest, WithoutAPictureTheTextAreaShowsTheDefaultBackground) {
+    setup_display();
+    default_bg = current_bg = 0x0841;
+    SDL_SetColorKey(text_surface, SDL_SRCCOLORKEY, 0x0841);
+    SDL_FillRect(text_surface, nullptr, 0x0841);
+    feed("x");
+    EXPECT_EQ(pixel_at(screen_surface, 0, 0), 0x0841);
+    teardown_display();
+
+    setup_display();
+    default_bg = current_bg = 0x0841;
+    SDL_SetColorKey(text_surface, SDL_SRCCOLORKEY, 0x0841);
+    SDL_FillRect(text_surface, nullptr, 0x0841);
+    install_background(0x2222, 100, 50);
+    compose_rect(0, 0, 320, text_height);
+    EXPECT_EQ(pixel_at(screen_surface, 99, 49), 0x2222);
+    EXPECT_EQ(pixel_at(screen_surface, 100, 10), 0x0841);
+    EXPECT_EQ(pixel_at(screen_surface, 10, 50), 0x0841);
+}
+
+TEST_F(TerminalTest, CursorUnderlineLivesOnTheScreenOnly) {
+    setup_display();
+    install_background(0x1111);
+    compose_rect(0, 0, 320, text_height);
+    feed("\n\n_"); // underscore's stroke sits on the cell's bottom rows
+    cursor_pos = 2 * term_cols + 4;
+    draw_cursor();
+    EXPECT_EQ(cursor_drawn_at, cursor_pos);
+    EXPECT_TRUE(rect_is(screen_surface, 24, 29, 6, 1, 0x07e0));
+    EXPECT_TRUE(rect_is(text_surface, 24, 29, 6, 1, 0x0000)) << "never enters the text layer";
+    EXPECT_EQ(pixel_at(screen_surface, 24, 28), 0x1111);
+
+    // Drawn again at the same place costs nothing; moving it restores the strip.
+    SDL_FillRect(screen_surface, nullptr, 0);
+    draw_cursor();
+    EXPECT_EQ(pixel_at(screen_surface, 24, 29), 0x0000);
+    cursor_pos = 0;
+    draw_cursor();
+    EXPECT_TRUE(rect_is(screen_surface, 24, 29, 6, 1, 0x1111));
+    EXPECT_TRUE(rect_is(screen_surface, 0, 9, 6, 1, 0x07e0));
+    erase_cursor();
+    EXPECT_EQ(cursor_drawn_at, -1);
+    EXPECT_TRUE(rect_is(screen_surface, 0, 9, 6, 1, 0x1111));
+}
+
+TEST_F(TerminalTest, NoGlyphReachesTheTwoSpareColumns) {
+    setup_display();
+    for (int i = 0; i < term_rows * term_cols - 1; ++i)
+        feed(std::string(1, static_cast<char>(0xdb)));
+    EXPECT_TRUE(rect_is(text_surface, 318, 0, 2, text_height, 0x0000));
+}
+
+TEST_F(TerminalTest, CellsOutsideTheLayerAreSkipped) {
+    setup_display();
+    draw_glyph(screen_surface, background_surface, text_surface, term_rows, 0, 'A', 0, 0xffff, 0);
+    draw_glyph(screen_surface, background_surface, text_surface, -1, -1, 'A', 0, 0xffff, 0);
+    draw_glyph(screen_surface, background_surface, text_surface, 0, term_cols, 'A', 0, 0xffff, 0);
+    EXPECT_TRUE(rect_is(text_surface, 0, 0, 320, text_height, 0x0000));
+}
+
+} // namespace

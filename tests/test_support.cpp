@@ -1,0 +1,106 @@
+#include "test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "escape.h"
+#include "terminal.h"
+
+void setup_display(int term_size, bool with_keyboard) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        SDL_Init(SDL_INIT_VIDEO);
+    set_geometry(term_size, with_keyboard);
+    screen_surface = SDL_SetVideoMode(320, 240, 16, 0);
+    if (text_surface != nullptr)
+        SDL_FreeSurface(text_surface);
+    text_surface = SDL_CreateRGBSurface(0, 320, text_height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    if (background_surface != nullptr)
+        SDL_FreeSurface(background_surface);
+    background_surface = nullptr;
+    default_fg = current_fg = 0xffff;
+    default_bg = current_bg = 0x0000;
+    cursor_color = 0x07e0;
+    reverse_video = 0;
+    cursor_pos = saved_cursor_pos = 0;
+    cursor_drawn_at = -1;
+    in_escape = 0;
+    escape_state = Escape;
+    csi_param1 = csi_param2 = 0;
+    SDL_SetColorKey(text_surface, SDL_SRCCOLORKEY, static_cast<Uint16>(default_bg));
+    SDL_FillRect(text_surface, nullptr, static_cast<Uint16>(default_bg));
+    SDL_FillRect(screen_surface, nullptr, 0);
+}
+
+void teardown_display() {
+    if (text_surface != nullptr)
+        SDL_FreeSurface(text_surface);
+    if (background_surface != nullptr)
+        SDL_FreeSurface(background_surface);
+    text_surface = nullptr;
+    background_surface = nullptr;
+    screen_surface = nullptr;
+    SDL_Quit();
+}
+
+SDL_Surface* install_background(Uint16 colour, int w, int h) {
+    if (background_surface != nullptr)
+        SDL_FreeSurface(background_surface);
+    background_surface = SDL_CreateRGBSurface(0, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
+    SDL_FillRect(background_surface, nullptr, colour);
+    return background_surface;
+}
+
+Uint16 pixel_at(SDL_Surface* surface, int x, int y) {
+    const Uint8* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+    return reinterpret_cast<const Uint16*>(row)[x];
+}
+
+bool rect_is(SDL_Surface* surface, int x, int y, int w, int h, Uint16 colour) {
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx)
+            if (pixel_at(surface, xx, yy) != colour)
+                return false;
+    return true;
+}
+
+void feed(const std::string& bytes) {
+    terminal_write(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+std::string cell_picture(int row, int col, Uint16 fg, Uint16 bg) {
+    std::string out;
+    for (int y = 0; y < cell_height; ++y) {
+        if (y)
+            out += '\n';
+        for (int x = 0; x < cell_width; ++x) {
+            Uint16 p = pixel_at(text_surface, col * cell_width + x, row * cell_height + y);
+            out += p == fg ? '#' : p == bg ? '.' : '?';
+        }
+    }
+    return out;
+}
+
+TempDir::TempDir() {
+    char pattern[] = "/tmp/dravilune-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path = made != nullptr ? made : "";
+}
+
+TempDir::~TempDir() {
+    if (!path.empty()) {
+        std::string command = "rm -rf '" + path + "'";
+        if (system(command.c_str()) != 0)
+            fprintf(stderr, "could not remove %s\n", path.c_str());
+    }
+}
+
+void TempDir::write(const std::string& name, const std::string& content) const {
+    FILE* f = fopen(file(name).c_str(), "wb");
+    if (f != nullptr) {
+        fwrite(content.data(), 1, content.size(), f);
+        fclose(f);
+    }
+}

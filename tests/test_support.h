@@ -1,0 +1,35 @@
+// Shared fixtures: a dummy-driver display and the terminal's state reset.
+#pragma once
+
+#include <SDL.h>
+#include <string>
+
+// Starts SDL on the dummy driver with a 320x240x16 screen and a fresh text
+// layer for the given font size (1 or 2) and keyboard setting. Colours, the
+// cursor and the interpreter start from their initial values.
+void setup_display(int term_size = 1, bool with_keyboard = true);
+// Frees what setup_display made and shuts SDL down.
+void teardown_display();
+
+// A background picture filled with one colour, installed as background_surface.
+SDL_Surface* install_background(Uint16 colour, int w = 320, int h = 240);
+
+Uint16 pixel_at(SDL_Surface* surface, int x, int y);
+// True when every pixel of the rectangle equals colour.
+bool rect_is(SDL_Surface* surface, int x, int y, int w, int h, Uint16 colour);
+
+// Writes a whole string through terminal_write.
+void feed(const std::string& bytes);
+
+// The glyph bits of a cell on the text layer as one char per pixel:
+// '#' for fg, '.' for bg, '?' for anything else; rows joined with '\n'.
+std::string cell_picture(int row, int col, Uint16 fg, Uint16 bg);
+
+// A temporary directory removed with everything in it at destruction.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    void write(const std::string& name, const std::string& content) const;
+    std::string path;
+};

@@ -1,0 +1,29 @@
+#!/bin/bash
+# Installs the Debian packages the build and the tests need, when missing.
+# Usage: tools/install_deps.sh run|test
+set -euo pipefail
+
+run_packages="cmake g++ make pkg-config libsdl1.2-dev libsdl-image1.2-dev ash"
+test_packages="$run_packages libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xdotool
+  x11-apps imagemagick clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user binutils"
+
+case "${1:-test}" in
+run) wanted=$run_packages ;;
+*) wanted=$test_packages ;;
+esac
+
+missing=()
+for p in $wanted; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
