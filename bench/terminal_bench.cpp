@@ -1,0 +1,147 @@
+// Cost per byte through terminal_write, against the bare SDL work one printed
+// byte needs. Run with the dummy video driver (set here).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "escape.h"
+#include "terminal.h"
+
+namespace {
+
+void setup() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        SDL_Init(SDL_INIT_VIDEO);
+    set_geometry(1, true);
+    screen_surface = SDL_SetVideoMode(320, 240, 16, 0);
+    if (text_surface == nullptr)
+        text_surface = SDL_CreateRGBSurface(0, 320, text_height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    if (background_surface == nullptr) {
+        background_surface = SDL_CreateRGBSurface(0, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+        SDL_FillRect(background_surface, nullptr, 0x1234);
+    }
+    SDL_SetColorKey(text_surface, SDL_SRCCOLORKEY, 0);
+    SDL_FillRect(text_surface, nullptr, 0);
+    cursor_pos = 0;
+    cursor_drawn_at = -1;
+    current_fg = default_fg = 0xffff;
+    current_bg = default_bg = 0;
+    in_escape = 0;
+    escape_state = Escape;
+}
+
+std::string plain_line() {
+    std::string line;
+    for (int i = 0; i < 52; ++i)
+        line += static_cast<char>('!' + i);
+    return line;
+}
+
+// Twenty rows of text from the top-left: prints without ever scrolling.
+void write_plain(const std::string& line) {
+    for (int r = 0; r < 20; ++r) {
+        cursor_pos = r * term_cols;
+        terminal_write(line.data(), static_cast<int>(line.size()));
+    }
+}
+
+// The SDL work of one printed byte: 66 pixel stores (glyph and underline),
+// four blits (cell and strip, background and text), three rectangle updates.
+void bare_sdl_byte(int col, Uint16 value) {
+    int x = (col % 52) * 6;
+    SDL_Rect cell = {static_cast<Sint16>(x), 0, 6, 10};
+    SDL_Rect strip = {static_cast<Sint16>(x), 9, 6, 1};
+    Uint16* p = static_cast<Uint16*>(text_surface->pixels) + x;
+    int stride = text_surface->pitch / 2;
+    for (int r = 0; r < 10; ++r)
+        for (int i = 0; i < 6; ++i)
+            p[r * stride + i] = static_cast<Uint16>(value + i);
+    SDL_Rect a = cell, b = cell;
+    SDL_UpperBlit(background_surface, &a, screen_surface, &b);
+    a = cell, b = cell;
+    SDL_UpperBlit(text_surface, &a, screen_surface, &b);
+    SDL_UpdateRect(screen_surface, x, 0, 6, 10);
+    a = strip, b = strip;
+    SDL_UpperBlit(background_surface, &a, screen_surface, &b);
+    a = strip, b = strip;
+    SDL_UpperBlit(text_surface, &a, screen_surface, &b);
+    SDL_UpdateRect(screen_surface, x, 9, 6, 1);
+    Uint16* s = static_cast<Uint16*>(screen_surface->pixels) + 19 * (screen_surface->pitch / 2);
+    for (int i = 0; i < 6; ++i)
+        s[x + 6 + i] = 0x07e0;
+    SDL_UpdateRect(screen_surface, x + 6, 19, 6, 1);
+}
+
+void BM_PlainText(benchmark::State& state) {
+    setup();
+    std::string line = plain_line();
+    for (auto _ : state)
+        write_plain(line);
+    state.SetItemsProcessed(state.iterations() * 20 * 52);
+}
+BENCHMARK(BM_PlainText);
+
+void BM_ScrollingText(benchmark::State& state) {
+    setup();
+    std::string line = plain_line() + "\r\n";
+    cursor_pos = (term_rows - 1) * term_cols;
+    for (auto _ : state)
+        terminal_write(line.data(), static_cast<int>(line.size()));
+    state.SetItemsProcessed(state.iterations() * line.size());
+}
+BENCHMARK(BM_ScrollingText);
+
+void BM_SgrHeavyText(benchmark::State& state) {
+    setup();
+    std::string chunk;
+    for (int i = 0; i < 10; ++i)
+        chunk +=
+            "\033[3" + std::to_string(i % 8) + ";4" + std::to_string((i + 3) % 8) + "mx\033[0m";
+    for (auto _ : state) {
+        for (int r = 0; r < 20; ++r) {
+            cursor_pos = r * term_cols;
+            terminal_write(chunk.data(), static_cast<int>(chunk.size()));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 20 * chunk.size());
+}
+BENCHMARK(BM_SgrHeavyText);
+
+void BM_BareSdlPerByte(benchmark::State& state) {
+    setup();
+    int col = 0;
+    for (auto _ : state)
+        bare_sdl_byte(col++, 0x1234);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareSdlPerByte);
+
+// Both in one loop, so the ratio comes from the same conditions.
+void BM_PlainOverBaseline(benchmark::State& state) {
+    setup();
+    std::string line = plain_line();
+    double plain_ns = 0, bare_ns = 0;
+    long bytes = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        write_plain(line);
+        auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20 * 52; ++i)
+            bare_sdl_byte(i, 0x4321);
+        auto t2 = std::chrono::steady_clock::now();
+        plain_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        bare_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        bytes += 20 * 52;
+    }
+    state.counters["plain_ns_per_byte"] = plain_ns / bytes;
+    state.counters["bare_ns_per_byte"] = bare_ns / bytes;
+    state.counters["ratio"] = plain_ns / bare_ns;
+}
+BENCHMARK(BM_PlainOverBaseline);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app.h"
+#include "escape.h"
+#include "pty.h"
+#include "terminal.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(TickWait, RemainderOfThePeriod) {
+    struct {
+        timeval reference, now;
+        long sec, usec;
+        bool ok;
+    } cases[] = {
+        {{10, 0}, {10, 0}, 0, 90000, true},
+        {{10, 950000}, {10, 950000}, 0, 90000, true}, // carries into the next second
+        {{10, 950000}, {11, 10000}, 0, 30000, true},
+        {{10, 0}, {10, 89999}, 0, 1, true},
+        {{10, 500000}, {9, 0}, 1, 590000, true}, // clock behind the reference
+        {{10, 0}, {12, 0}, -2, 90000, false},    // far past the tick
+    };
+    for (const auto& c : cases) {
+        timeval wait;
+        EXPECT_EQ(tick_wait(c.reference, c.now, &wait), c.ok);
+        EXPECT_EQ(wait.tv_sec, c.sec);
+        EXPECT_EQ(wait.tv_usec, c.usec);
+    }
+}
+
+TEST(TickClock, IsMonotonic) {
+    timeval a = tick_clock_now();
+    usleep(2000);
+    timeval b = tick_clock_now();
+    EXPECT_GT(b.tv_sec * 1000000L + b.tv_usec, a.tv_sec * 1000000L + a.tv_usec);
+}
+
+std::string row_text_as_drawn(SDL_Surface* layer, int row, int from, const std::string& text) {
+    // Compares each cell with the glyph the text would draw; returns the
+    // characters that matched, '?' where they did not.
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char* glyph = font_table + static_cast<unsigned char>(text[i]) * 10;
+        bool same = true;
+        for (int y = 0; y < 10 && same; ++y)
+            for (int x = 0; x < 6 && same; ++x) {
+                const Uint8* p = static_cast<const Uint8*>(layer->pixels) +
+                                 (row * 10 + y) * layer->pitch + ((from + i) * 6 + x) * 2;
+                bool set = (glyph[y] << x) & 0x80;
+                same = *reinterpret_cast<const Uint16*>(p) == (set ? 0xffff : 0x0000);
+            }
+        out += same ? text[i] : '?';
+    }
+    return out;
+}
+
+TEST(ExitSequence, WritesTheSyncMessageBelowTheCursorRow) {
+    setup_display();
+    SDL_Surface* layer = text_surface;
+    text_surface->refcount++; // keep it for inspection after the shutdown
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pty_master_fd = fds[0];
+    cursor_pos = 3 * term_cols + 17;
+    auto started = std::chrono::steady_clock::now();
+    on_exit_sync();
+    auto took = std::chrono::steady_clock::now() - started;
+
+    const std::string message = "Syncing SD card, don't power off...done.";
+    EXPECT_EQ(row_text_as_drawn(layer, 4, 0, message), message);
+    EXPECT_GE(took, std::chrono::milliseconds(950));
+    EXPECT_FALSE(display_live());
+    EXPECT_EQ(fcntl(fds[0], F_GETFD), -1) << "master closed";
+    close(fds[1]);
+    SDL_FreeSurface(layer);
+    pty_master_fd = -1;
+}
+
+TEST(ExitSequence, WithoutADisplayItPrintsInstead) {
+    screen_surface = nullptr;
+    text_surface = nullptr;
+    pty_master_fd = -1;
+    testing::internal::CaptureStdout();
+    on_exit_sync();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nSyncing SD card, don't power off...done.\n");
+}
+
+// Runs the real main loop in a child over a shell script instead of ash.
+int run_loop_child(const std::string& script, const std::string& queued) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        setup_display();
+        testing::internal::CaptureStdout();
+        start_program(script.c_str());
+        pending_output = queued;
+        LoopState state = {tick_clock_now(), 5, false, false};
+        for (;;)
+            main_loop_pass(state);
+    }
+    int status = -1;
+    for (int i = 0; i < 400; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        usleep(25000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+TEST(MainLoop, QueuedBytesAreAllWrittenInOrderOnceTheShellReads) {
+    TempDir dir;
+    std::string queued;
+    for (int i = 0; i < 20000; ++i)
+        queued += "line " + std::to_string(i) + "\n";
+    dir.write("shell.sh", "#!/bin/sh\nstty raw -echo\nsleep 1\nhead -c " +
+                              std::to_string(queued.size()) + " > '" + dir.file("got") + "'\n");
+    chmod(dir.file("shell.sh").c_str(), 0755);
+    int status = run_loop_child(dir.file("shell.sh"), queued);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream got(dir.file("got"), std::ios::binary);
+    std::stringstream all;
+    all << got.rdbuf();
+    EXPECT_EQ(all.str().size(), queued.size());
+    EXPECT_TRUE(all.str() == queued);
+}
+
+TEST(MainLoop, AShellThatFailsToStartEndsTheProgramWithStatusZero) {
+    int status = run_loop_child("/nonexistent/ash", "");
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace

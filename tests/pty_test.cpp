@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app.h"
+#include "pty.h"
+#include "terminal.h"
+#include "test_support.h"
+
+namespace {
+
+// Reads from the master until the output matches, or a few seconds pass.
+std::string read_until(int fd, const std::regex& wanted, int seconds = 5) {
+    std::string seen;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[512];
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0)
+                seen.append(buf, static_cast<size_t>(n));
+            else if (n < 0 && errno != EAGAIN)
+                break;
+        }
+        if (std::regex_search(seen, wanted))
+            break;
+    }
+    return seen;
+}
+
+void say(const std::string& text) {
+    ASSERT_EQ(write(pty_master_fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+class ShellTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        if (pty_master_fd >= 0)
+            close(pty_master_fd);
+        pty_master_fd = -1;
+        signal(SIGCHLD, SIG_DFL);
+        shell_ended = 0;
+    }
+};
+
+TEST_F(ShellTest, TheShellSeesTheWindowSizeOfEachLayout) {
+    struct {
+        int size;
+        bool keyboard;
+        const char* expected;
+    } cases[] = {{1, true, "21 53"}, {1, false, "24 53"}, {2, true, "35 80"}, {2, false, "40 80"}};
+    for (const auto& c : cases) {
+        set_geometry(c.size, c.keyboard);
+        testing::internal::CaptureStdout();
+        start_shell();
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(std::regex_match(printed, std::regex("/dev/pts/[0-9]+\n")))
+            << "slave path printed once: " << printed;
+        say("stty size; exit\n");
+        std::regex size(std::string(R"((^|[\s#]))") + c.expected + "\r\n");
+        std::string out = read_until(pty_master_fd, size);
+        EXPECT_TRUE(std::regex_search(out, size)) << out;
+        close(pty_master_fd);
+        pty_master_fd = -1;
+    }
+}
+
+TEST_F(ShellTest, TheEnvironmentIsExactlyHomeAndTerm) {
+    setenv("DRAVILUNE_LEAK", "yes", 1);
+    set_geometry(1, true);
+    testing::internal::CaptureStdout();
+    start_shell();
+    testing::internal::GetCapturedStdout();
+    say("tr '\\0' ' ' < /proc/$$/environ; echo '<end>'; exit\n");
+    std::regex exact(R"((^|[\s#])HOME=/mnt/sd TERM=linux <end>\r\n)");
+    std::string out = read_until(pty_master_fd, exact);
+    EXPECT_TRUE(std::regex_search(out, exact)) << out;
+    unsetenv("DRAVILUNE_LEAK");
+}
+
+TEST_F(ShellTest, AShellThatCannotStartIsNoticed) {
+    // execve fails at once: the end of the child must still reach the loop.
+    set_geometry(1, true);
+    testing::internal::CaptureStdout();
+    start_program("/nonexistent/ash");
+    testing::internal::GetCapturedStdout();
+    std::string out = read_until(pty_master_fd, std::regex("Unable to execve"), 3);
+    EXPECT_NE(out.find("Unable to execve\r\n: No such file"), std::string::npos) << out;
+    for (int i = 0; i < 50 && !shell_ended; ++i)
+        usleep(20000);
+    EXPECT_TRUE(shell_ended);
+}
+
+TEST(PtyPair, OpensAPairThatCarriesBytesAndTheSize) {
+    int master = -1, slave = -1;
+    struct winsize ws = {};
+    ws.ws_row = 7;
+    ws.ws_col = 9;
+    char name[4096];
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(term_openpty(&master, &slave, name, nullptr, &ws), 0);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, std::string(name) + "\n");
+    struct winsize got = {};
+    ASSERT_EQ(ioctl(slave, TIOCGWINSZ, &got), 0);
+    EXPECT_EQ(got.ws_row, 7);
+    EXPECT_EQ(got.ws_col, 9);
+    ASSERT_EQ(write(master, "hi\n", 3), 3);
+    char buf[8] = {};
+    EXPECT_EQ(read(slave, buf, sizeof buf), 3);
+    EXPECT_STREQ(buf, "hi\n");
+    close(master);
+    close(slave);
+}
+
+} // namespace
