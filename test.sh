@@ -1,0 +1,31 @@
+#!/bin/bash
+# Installs what is missing, builds, and runs every test:
+#  - unit, integration and end-to-end tests under AddressSanitizer and UBSan,
+#  - the benchmarks once, briefly, from an optimised build,
+#  - the units that need no SDL cross-built for ARM and run under qemu-arm,
+#  - the INI fuzz target for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")"
+jobs=$(nproc)
+
+tools/install_deps.sh test
+
+echo "== sanitized build and tests"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVILUNE_SANITIZE=ON -DDRAVILUNE_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j2 --timeout 300
+
+echo "== optimised build and benchmarks"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$jobs"
+build/bench/terminal_bench --benchmark_min_time=0.05
+build/bench/idle_bench
+
+echo "== ARM cross build under qemu"
+tests/arm/run.sh
+
+echo "== fuzzing the INI reader"
+tests/fuzz/run.sh 30
+
+echo "All tests passed."

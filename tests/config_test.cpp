@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app.h"
+#include "config.h"
+#include "keymap.h"
+#include "pty.h"
+#include "terminal.h"
+#include "test_support.h"
+#include "vornabutton.h"
+#include "vornakeyboard.h"
+#include "vornasection.h"
+
+namespace {
+
+class ConfigTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        reset();
+    }
+    void TearDown() override { reset(); }
+
+    void reset() {
+        delete keyboard;
+        keyboard = nullptr;
+        shift_button = ctrl_button = alt_button = nullptr;
+        usb_key_map.clear();
+        vkeyboard_enabled = usb_auto = true;
+        switch_keys = false;
+        free(background_path);
+        background_path = nullptr;
+        default_fg = current_fg = 0xffff;
+        default_bg = current_bg = 0;
+        cursor_color = 0x07e0;
+        cursor_pos = 0;
+        cursor_drawn_at = -1;
+        if (pty_master_fd >= 0)
+            close(pty_master_fd);
+        pty_master_fd = -1;
+        if (display_live())
+            display_shutdown();
+        signal(SIGCHLD, SIG_DFL);
+    }
+
+    // Reads a configuration with the given text; returns what went to stdout.
+    std::string read(const std::string& text) {
+        dir.write("test.ini", text);
+        path = dir.file("test.ini");
+        config_path = path.c_str();
+        testing::internal::CaptureStdout();
+        read_configuration();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    TempDir dir;
+    std::string path;
+};
+
+TEST_F(ConfigTest, AnEmptyFileGivesTheDefaults) {
+    std::string printed = read("");
+    EXPECT_EQ(printed.find("Failed"), std::string::npos);
+    EXPECT_TRUE(vkeyboard_enabled);
+    EXPECT_TRUE(usb_auto);
+    EXPECT_FALSE(switch_keys);
+    EXPECT_EQ(term_rows, 21);
+    EXPECT_EQ(term_cols, 53);
+    EXPECT_EQ(cell_height, 10);
+    EXPECT_EQ(keyboard, nullptr) << "no count, no keyboard";
+    EXPECT_EQ(default_fg, 0xffff);
+    EXPECT_EQ(cursor_color, 2016);
+    EXPECT_TRUE(rect_is(screen_surface, 0, 210, 320, 30, 0));
+}
+
+TEST_F(ConfigTest, AMissingFileIsReportedAndTheDefaultsApply) {
+    config_path = "/nonexistent/dravilune.ini";
+    testing::internal::CaptureStdout();
+    read_configuration();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("Failed to open config file.\n", 0), 0u) << printed;
+    EXPECT_TRUE(display_live());
+    EXPECT_EQ(term_rows, 21);
+    EXPECT_EQ(keyboard, nullptr);
+}
+
+TEST_F(ConfigTest, NamesFoldCaseButFlagsAreExact) {
+    read("[general]\nVKEYBOARD=True\nterm_size=2x\nusbkeyboard=Auto\nswitch_keys=true\n"
+         "[SECTIONS]\ncount=5\nsection=s\n[s]\nsectionid=1\nrows=1\ncols=1\n"
+         "[USBKEYBOARD]\nkey=1\n[1]\nshiftvalue=!\n");
+    EXPECT_FALSE(vkeyboard_enabled);
+    EXPECT_FALSE(usb_auto);
+    EXPECT_TRUE(switch_keys);
+    EXPECT_EQ(text_height, 240);
+    EXPECT_EQ(term_rows, 40);
+    EXPECT_EQ(term_cols, 80);
+    EXPECT_EQ(keyboard, nullptr) << "SECTIONS is not read without the keyboard";
+    EXPECT_EQ(usb_key_map['1'], '!') << "USBKEYBOARD is read all the same";
+}
+
+TEST_F(ConfigTest, ColoursAndBackground) {
+    SDL_Surface* picture = SDL_CreateRGBSurface(0, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+    SDL_FillRect(picture, nullptr, 0x1234);
+    SDL_SaveBMP(picture, dir.file("bg.bmp").c_str());
+    SDL_FreeSurface(picture);
+    read("[COLORS]\nbackground=" + dir.file("bg.bmp") +
+         "\nbgcolor=31\nfgcolor=63488\ncursorcolor=65535\n");
+    EXPECT_EQ(default_bg, 31);
+    EXPECT_EQ(current_bg, 31);
+    EXPECT_EQ(default_fg, 63488);
+    EXPECT_EQ(cursor_color, 65535);
+    ASSERT_NE(background_path, nullptr);
+    EXPECT_EQ(pixel_at(screen_surface, 5, 5), 0x1234) << "the picture shows through";
+    EXPECT_EQ(pixel_at(screen_surface, 5, 230), 0x1234);
+    EXPECT_TRUE(rect_is(text_surface, 0, 0, 320, 210, 31));
+}
+
+const char* const layout = R"([COLORS]
+shiftbgcolor=63488
+ctrlfgcolor=31
+[SECTIONS]
+count=5
+section=one
+section=norows
+section=dup_a
+section=dup_b
+[one]
+sectionid=1
+rows=1
+cols=2
+button=b_ok
+button=b_noctrllabel
+[b_ok]
+row=21
+col=5
+sectionrow=0
+sectioncol=0
+bgcolor=65535
+fgcolor=0
+value=#27#[A
+label=q
+shiftvalue=Q
+shiftlabel=Q
+ctrlvalue=#17#
+ctrllabel=^Q
+[b_noctrllabel]
+row=21
+col=6
+sectionrow=0
+sectioncol=1
+bgcolor=65535
+fgcolor=0
+value=w
+label=w
+shiftvalue=W
+shiftlabel=W
+ctrlvalue=#23#
+[norows]
+sectionid=2
+cols=3
+button=b_ok
+[dup_a]
+sectionid=3
+rows=1
+cols=1
+button=b_a
+[dup_b]
+sectionid=3
+rows=1
+cols=1
+button=b_b
+[b_a]
+row=22
+col=21
+sectionrow=0
+sectioncol=0
+bgcolor=0
+fgcolor=65535
+value=A
+label=A
+shiftvalue=A
+shiftlabel=A
+ctrlvalue=A
+ctrllabel=A
+[b_b]
+row=23
+col=21
+sectionrow=0
+sectioncol=0
+bgcolor=0
+fgcolor=65535
+value=#12ab#
+label=B
+shiftvalue=B
+shiftlabel=B
+ctrlvalue=B
+ctrllabel=B
+[USBKEYBOARD]
+key=a
+key=ab
+key=z
+[a]
+shiftvalue=A
+[ab]
+shiftvalue=X
+)";
+
+TEST_F(ConfigTest, TheKeyboardIsBuiltFromItsSectionsAndButtons) {
+    read(layout);
+    ASSERT_NE(keyboard, nullptr);
+    ASSERT_NE(shift_button, nullptr);
+
+    // No section 2: nothing is selected and the modifier section is current.
+    EXPECT_FALSE(keyboard->Current()->isSelectable());
+    EXPECT_EQ(keyboard->Get_Val(), "");
+
+    keyboard->NextSection();
+    EXPECT_EQ(keyboard->Get_Val(), "\x1b[A");
+    EXPECT_EQ(keyboard->Get_Shift_Val(), "Q");
+    EXPECT_EQ(keyboard->Get_Ctrl_Val(), "\x11");
+    keyboard->Current()->MoveRight();
+    EXPECT_EQ(keyboard->Get_Val(), "") << "the button without ctrllabel was skipped";
+
+    keyboard->NextSection(); // slot 2 was skipped: on to slot 3, the later duplicate
+    EXPECT_EQ(keyboard->Get_Val(), " ");
+    EXPECT_EQ(keyboard->Get_Shift_Val(), "B");
+
+    EXPECT_EQ(usb_key_map['a'], 'A') << "the first pair stays";
+    EXPECT_EQ(usb_key_map['z'], 'z') << "no shiftvalue maps to itself";
+
+    // Indicator colours: shift's cell background red, ctrl's ink blue.
+    EXPECT_TRUE(rect_is(screen_surface, 18, 210, 6, 10, 0xf800));
+    ctrl_button->Select();
+    EXPECT_TRUE(rect_is(screen_surface, 18, 220, 6, 10, 31));
+    // The buttons are drawn: q at row 21, column 5, black on white.
+    EXPECT_EQ(pixel_at(screen_surface, 30, 210), 0xffff);
+}
+
+// Hostile configurations start the real program without a crash.
+TEST(HostileConfig, TheProgramStartsAndRuns) {
+    std::string huge_numbers = "[GENERAL]\nterm_size=-2147483648\n[COLORS]\nbgcolor=99999999999\n"
+                               "cursorcolor=-7\n[SECTIONS]\ncount=99999999999\nsection=s\n"
+                               "[s]\nsectionid=-1\nrows=-5\ncols=100000\nbutton=b\n"
+                               "[b]\nrow=100000\ncol=-100000\nsectionrow=999\nsectioncol=-3\n"
+                               "bgcolor=1\nfgcolor=2\nvalue=#999#\nlabel=x\nshiftvalue=\n"
+                               "shiftlabel=\nctrlvalue=#\nctrllabel=\n";
+    std::string odd_counts = "[SECTIONS]\ncount=0\nsection=s\n[s]\nsectionid=2\nrows=0\ncols=0\n"
+                             "button=b\n[b]\nrow=22\ncol=52\nsectionrow=0\nsectioncol=0\n"
+                             "bgcolor=1\nfgcolor=2\nvalue=v\nlabel=long label past the edge\n"
+                             "shiftvalue=v\nshiftlabel=v\nctrlvalue=v\nctrllabel=v\n"
+                             "[USBKEYBOARD]\nkey=\nkey=\xff\n";
+    std::string many = "[SECTIONS]\ncount=10\n";
+    for (int s = 0; s < 3000; ++s)
+        many += "section=s" + std::to_string(s % 40) + "\n";
+    for (int s = 0; s < 40; ++s) {
+        many += "[s" + std::to_string(s) + "]\nsectionid=" + std::to_string(s % 12 - 1) +
+                "\nrows=3\ncols=20\n";
+        for (int b = 0; b < 100; ++b)
+            many += "button=b" + std::to_string(b) + "\n";
+    }
+    for (int b = 0; b < 100; ++b)
+        many += "[b" + std::to_string(b) + "]\nrow=" + std::to_string(19 + b % 7) +
+                "\ncol=" + std::to_string(b % 60) + "\nsectionrow=" + std::to_string(b % 4) +
+                "\nsectioncol=" + std::to_string(b % 22) +
+                "\nbgcolor=1\nfgcolor=2\nvalue=v\nlabel=ab\nshiftvalue=v\nshiftlabel=v\n"
+                "ctrlvalue=v\nctrllabel=v\n";
+    std::string big_value = "[COLORS]\nbackground=" + std::string(10 << 20, 'p') +
+                            "\n[SECTIONS]\ncount=5\nsection=s\n[s]\nsectionid=2\nrows=1\ncols=1\n"
+                            "button=b\n[b]\nrow=21\ncol=5\nsectionrow=0\nsectioncol=0\n"
+                            "bgcolor=1\nfgcolor=2\nvalue=" +
+                            std::string(10 << 20, '#') + "\nlabel=" + std::string(10 << 20, 'L') +
+                            "\nshiftvalue=v\nshiftlabel=v\nctrlvalue=v\nctrllabel=v\n";
+    struct {
+        const char* name;
+        const std::string* text;
+    } cases[] = {{"huge numbers", &huge_numbers},
+                 {"odd counts", &odd_counts},
+                 {"thousands of sections and buttons", &many},
+                 {"10 MB values", &big_value}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("dravilune.ini", *c.text);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.path.c_str()) != 0)
+                _exit(99);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execl(DRAVILUNE_BINARY, "dravilune", static_cast<char*>(nullptr));
+            _exit(98);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 60 && done == 0; ++i) {
+            usleep(50000);
+            done = waitpid(pid, &status, WNOHANG);
+        }
+        EXPECT_EQ(done, 0) << c.name << ": ended early with status " << status;
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+}
+
+} // namespace
