@@ -1,0 +1,319 @@
+#include "input.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include "config.h"
+#include "keymap.h"
+#include "pty.h"
+#include "screenshot.h"
+#include "terminal.h"
+#include "vornabutton.h"
+#include "vornakeyboard.h"
+
+bool shift_active = false;
+bool caps_lock = false;
+bool ctrl_active = false;
+bool alt_active = false;
+bool select_held = false;
+
+// Ticks from an event's arrival to its first repeat, counting the arrival tick.
+static const int repeat_delay = 3;
+
+SDL_Event repeat_event;
+int repeat_countdown = repeat_delay;
+
+static void show_indicator(VornaButton* button, bool engaged) {
+    if (!vkeyboard_enabled || button == nullptr)
+        return;
+    if (engaged)
+        button->Select();
+    else
+        button->UnSelect();
+}
+
+static void shift_on() {
+    shift_active = true;
+    show_indicator(shift_button, true);
+}
+
+static void shift_off_unless_locked() {
+    if (caps_lock)
+        return;
+    shift_active = false;
+    show_indicator(shift_button, false);
+}
+
+static void shift_toggle() {
+    if (shift_active)
+        shift_off_unless_locked();
+    else
+        shift_on();
+}
+
+static void lock_toggle() {
+    caps_lock = !caps_lock;
+    shift_active = caps_lock;
+    show_indicator(shift_button, caps_lock);
+}
+
+static void set_ctrl(bool on) {
+    ctrl_active = on;
+    show_indicator(ctrl_button, on);
+}
+
+static void set_alt(bool on) {
+    alt_active = on;
+    show_indicator(alt_button, on);
+}
+
+static void append_byte(unsigned char byte) {
+    pending_output += static_cast<char>(byte);
+}
+
+static bool keyboard_usable() {
+    return vkeyboard_enabled && keyboard != nullptr;
+}
+
+void send_selected_key() {
+    if (shift_active) {
+        if (keyboard_usable())
+            pending_output += keyboard->Get_Shift_Val();
+        shift_off_unless_locked();
+    } else if (ctrl_active) {
+        if (keyboard_usable())
+            pending_output += keyboard->Get_Ctrl_Val();
+        set_ctrl(false);
+    } else if (keyboard_usable()) {
+        pending_output += keyboard->Get_Val();
+    }
+}
+
+void quit_program() {
+    signal(SIGCHLD, SIG_IGN);
+    exit(0);
+}
+
+void launch_selector() {
+    sync();
+    signal(SIGCHLD, SIG_IGN);
+    display_shutdown();
+    close(pty_master_fd);
+    // Closed here; the exit handler must not close the number again.
+    pty_master_fd = -1;
+    fflush(stdout);
+    fflush(stderr);
+    execl("selector", "selector", "selector.conf", static_cast<char*>(nullptr));
+    exit(0);
+}
+
+static void key_down(const SDL_keysym& keysym) {
+    switch (keysym.sym) {
+    case SDLK_BACKSPACE:
+        append_byte(0x7F);
+        break;
+    case SDLK_TAB:
+        append_byte(0x09);
+        break;
+    case SDLK_RETURN:
+        append_byte(0x0D);
+        break;
+    case SDLK_ESCAPE:
+        append_byte(0x1B);
+        break;
+    case SDLK_UP:
+        send_arrow(0, !select_held);
+        break;
+    case SDLK_DOWN:
+        send_arrow(4, !select_held);
+        break;
+    case SDLK_RIGHT:
+        send_arrow(6, !select_held);
+        break;
+    case SDLK_LEFT:
+        send_arrow(2, !select_held);
+        break;
+    case SDLK_INSERT:
+        send_selected_key();
+        break;
+    case SDLK_CAPSLOCK:
+        lock_toggle();
+        break;
+    case SDLK_RSHIFT:
+    case SDLK_LSHIFT:
+        shift_on();
+        break;
+    case SDLK_RCTRL:
+        select_held = true;
+        break;
+    case SDLK_LCTRL:
+        set_ctrl(true);
+        break;
+    case SDLK_RALT:
+    case SDLK_LALT:
+        set_alt(!alt_active);
+        break;
+    default: {
+        unsigned int c = keysym.unicode;
+        if (c < 1 || c > 127)
+            c = static_cast<unsigned int>(keysym.sym) & 0xFF;
+        send_char(static_cast<char>(static_cast<unsigned char>(c)));
+        break;
+    }
+    }
+}
+
+static void key_up(const SDL_keysym& keysym) {
+    switch (keysym.sym) {
+    case SDLK_CAPSLOCK:
+    case SDLK_RSHIFT:
+    case SDLK_LSHIFT:
+        shift_off_unless_locked();
+        break;
+    case SDLK_RCTRL:
+        select_held = false;
+        break;
+    case SDLK_LCTRL:
+        set_ctrl(false);
+        break;
+    case SDLK_LALT:
+        set_alt(false);
+        break;
+    default:
+        break;
+    }
+}
+
+// The pad's directions exchanged with buttons 12 to 15.
+static int switched_button(int button) {
+    switch (button) {
+    case 0:
+        return 15;
+    case 2:
+        return 12;
+    case 4:
+        return 14;
+    case 6:
+        return 13;
+    case 12:
+        return 2;
+    case 13:
+        return 6;
+    case 14:
+        return 4;
+    case 15:
+        return 0;
+    default:
+        return button;
+    }
+}
+
+static void button_down(int button) {
+    switch (button) {
+    case 0:
+    case 2:
+    case 4:
+    case 6:
+        send_arrow(button, select_held);
+        break;
+    case 8:
+        quit_program();
+        break;
+    case 9:
+        select_held = true;
+        break;
+    case 10:
+        if (select_held)
+            launch_selector();
+        else if (keyboard_usable())
+            keyboard->PrevSection();
+        break;
+    case 11:
+        if (select_held)
+            lock_toggle();
+        else if (keyboard_usable())
+            keyboard->NextSection();
+        break;
+    case 12:
+        send_selected_key();
+        break;
+    case 13:
+        append_byte(0x0D);
+        break;
+    case 14:
+        append_byte(0x7F);
+        break;
+    case 15:
+        append_byte(0x20);
+        break;
+    case 16:
+        if (select_held)
+            append_byte(0x1B);
+        else
+            shift_toggle();
+        break;
+    case 17:
+        if (select_held)
+            set_alt(!alt_active);
+        else
+            set_ctrl(!ctrl_active);
+        break;
+    case 18:
+        if (select_held)
+            take_screenshot();
+        else
+            append_byte(0x09);
+        break;
+    default:
+        break;
+    }
+}
+
+void handle_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        key_down(event.key.keysym);
+        break;
+    case SDL_KEYUP: {
+        // The event may be repeat_event itself: keep the symbol before clearing.
+        const SDL_keysym keysym = event.key.keysym;
+        repeat_event.type = SDL_NOEVENT;
+        key_up(keysym);
+        break;
+    }
+    case SDL_JOYBUTTONDOWN: {
+        int button = event.jbutton.button;
+        if (switch_keys)
+            button = switched_button(button);
+        button_down(button);
+        break;
+    }
+    case SDL_JOYBUTTONUP:
+        if (event.jbutton.button == 9)
+            select_held = false;
+        break;
+    case SDL_QUIT:
+        quit_program();
+        break;
+    default:
+        break;
+    }
+}
+
+void poll_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        memcpy(&repeat_event, &event, sizeof event);
+        repeat_countdown = repeat_delay;
+        handle_event(event);
+    }
+    if (--repeat_countdown == 0) {
+        repeat_countdown = 1;
+        handle_event(repeat_event);
+    }
+}
