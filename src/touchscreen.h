@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct TouchSample {
     uint16_t pressure;
@@ -25,7 +26,7 @@ class VornaTouchscreen {
     int screen_y;
 
   private:
-    const char* path;
+    std::string path;
     int fd;
     TouchSample sample;
 };

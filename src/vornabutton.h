@@ -1,9 +1,9 @@
 // A key placed at a text cell of a surface, drawn plain or reversed.
 #pragma once
 
-#include <SDL.h>
 #include <string>
 
+struct SDL_Surface;
 class VornaKey;
 
 void draw_button_glyph(SDL_Surface* surface, int row, int col, unsigned char ch, int bg, int fg,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class VornaSection;
 class VornaButton;
@@ -27,9 +28,14 @@ class VornaKeyboard {
     static const int slots = 10;
 
   private:
+    bool owns(const VornaSection* section) const;
+    void release(VornaSection* section);
+
     VornaSection* sections[slots];
     int count;
     int current;
+    // Replaced sections that still hold an indicator button; freed with the keyboard.
+    std::vector<VornaSection*> retired;
 };
 
 extern VornaKeyboard* keyboard;

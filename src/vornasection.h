@@ -23,11 +23,16 @@ class VornaSection {
     std::string Get_Val() const;
     std::string Get_Shift_Val() const;
     std::string Get_Ctrl_Val() const;
+    // Whether one of the slots holds this button.
+    bool HoldsButton(const VornaButton* button) const;
 
     static const int grid_rows = 3;
     static const int grid_cols = 20;
 
   private:
+    VornaButton* selected_button() const;
+    void unselect_for_move();
+
     VornaButton* buttons[grid_rows][grid_cols];
     int rows;
     int cols;
