@@ -30,17 +30,18 @@ void note_free(const void* p) {
 }
 } // namespace
 
-void* operator new(std::size_t n) {
+// Kept out of line so the optimiser does not pair the malloc with a delete.
+__attribute__((noinline)) void* operator new(std::size_t n) {
     void* p = std::malloc(n != 0 ? n : 1);
     if (p == nullptr)
         std::abort();
     return p;
 }
-void operator delete(void* p) noexcept {
+__attribute__((noinline)) void operator delete(void* p) noexcept {
     note_free(p);
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
     note_free(p);
     std::free(p);
 }
