@@ -10,10 +10,10 @@
 static const int glyph_width = 6;
 static const int glyph_height = 10;
 
-// Whether the 6x10 cell at pixel (x, y) lies wholly inside the surface's pixel memory.
+// Whether the 6x10 cell at pixel (x, y) lies wholly inside the surface.
 static bool cell_fits(const SDL_Surface* surface, long long x, long long y) {
-    return surface->pixels != nullptr && x >= 0 && y >= 0 && x + glyph_width <= surface->w &&
-           y + glyph_height <= surface->h && (x + glyph_width) * 2 <= surface->pitch;
+    return x >= 0 && y >= 0 && x + glyph_width <= surface->w && y + glyph_height <= surface->h &&
+           (x + glyph_width) * 2 <= surface->pitch;
 }
 
 void draw_button_glyph(SDL_Surface* surface, int row, int col, unsigned char ch, int bg, int fg,
@@ -26,6 +26,11 @@ void draw_button_glyph(SDL_Surface* surface, int row, int col, unsigned char ch,
         return;
     if (!lock_surface(surface))
         return;
+    // A surface that needs locking may have its pixel memory only while locked.
+    if (surface->pixels == nullptr) {
+        unlock_surface(surface);
+        return;
+    }
     const unsigned char* glyph = font_6x10 + ch * glyph_height;
     Uint16 on = static_cast<Uint16>(reversed ? bg : fg);
     Uint16 off = static_cast<Uint16>(reversed ? fg : bg);

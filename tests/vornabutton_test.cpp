@@ -171,6 +171,25 @@ TEST_F(ButtonDrawing, NarrowSurfaceGetsOnlyWholeCells) {
     SDL_FreeSurface(small);
 }
 
+// An RLE-accelerated surface has its pixel memory only while locked.
+TEST_F(ButtonDrawing, SurfaceWithPixelsOnlyWhileLockedIsDrawn) {
+    SDL_Surface* coded = SDL_CreateRGBSurface(0, 12, 10, 16, 0xF800, 0x07E0, 0x001F, 0);
+    ASSERT_NE(coded, nullptr);
+    SDL_FillRect(coded, nullptr, untouched);
+    SDL_SetColorKey(coded, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0);
+    SDL_BlitSurface(coded, nullptr, screen_surface, nullptr);
+    ASSERT_EQ(coded->pixels, nullptr) << "the blit did not encode the surface";
+
+    VornaKey key("", "AA");
+    VornaButton button(coded, 0, 0, &key, 0x001F, 0xF800);
+    button.Draw(false);
+    ASSERT_EQ(SDL_LockSurface(coded), 0);
+    EXPECT_EQ(cell(coded, 0, 0, 0xF800, 0x001F), letter_a);
+    EXPECT_EQ(cell(coded, 0, 1, 0xF800, 0x001F), letter_a);
+    SDL_UnlockSurface(coded);
+    SDL_FreeSurface(coded);
+}
+
 TEST_F(ButtonDrawing, ColourSettersRedrawUnselected) {
     VornaKey key("", "A");
     VornaButton button(screen_surface, 21, 3, &key, 0, 0x07E0);
