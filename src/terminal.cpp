@@ -54,10 +54,12 @@ void display_shutdown() {
     background_surface = nullptr;
 }
 
+void(SDLCALL* display_push)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32) = SDL_UpdateRect;
+
 void display_update(SDL_Surface* surface, int x, int y, int w, int h) {
     if (surface == nullptr)
         return;
-    SDL_UpdateRect(surface, x, y, w, h);
+    display_push(surface, x, y, static_cast<Uint32>(w), static_cast<Uint32>(h));
 }
 
 static bool needs_lock(SDL_Surface* surface) {

@@ -40,6 +40,8 @@ void display_shutdown();
 
 // The one place that pushes pixels of a surface to the display.
 void display_update(SDL_Surface* surface, int x, int y, int w, int h);
+// What display_update calls: SDL_UpdateRect, or a recorder in tests.
+extern void(SDLCALL* display_push)(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
 
 // Return false when the lock failed; the caller must not touch the pixels then.
 bool lock_surface(SDL_Surface* surface);

@@ -157,3 +157,28 @@ TEST_F(TerminalTest, CellsOutsideTheLayerAreSkipped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TerminalTest, APrintedByteMakesThreeSmallPushes) {
+    setup_display();
+    draw_cursor();
+    record_pushes(true);
+    feed("a");
+    std::vector<Push> want = {{screen_surface, 0, 9, 6, 1},  // the old underline goes
+                              {screen_surface, 0, 0, 6, 10}, // the cell
+                              {screen_surface, 6, 9, 6, 1}}; // the new underline
+    EXPECT_EQ(pushes(), want);
+}
+
+TEST_F(TerminalTest, ScrollingPushesTheTextAreaOnly) {
+    setup_display();
+    cursor_pos = (term_rows - 1) * term_cols;
+    record_pushes(true);
+    feed("\n");
+    ASSERT_EQ(pushes().size(), 2u);
+    EXPECT_EQ(pushes()[0], (Push{screen_surface, 0, 0, 320, 210}));
+    EXPECT_EQ(pushes()[1], (Push{screen_surface, 0, 209, 6, 1}));
+}
+
+} // namespace

@@ -35,6 +35,7 @@ void setup_display(int term_size, bool with_keyboard) {
 }
 
 void teardown_display() {
+    record_pushes(false);
     if (text_surface != nullptr)
         SDL_FreeSurface(text_surface);
     if (background_surface != nullptr)
@@ -64,6 +65,24 @@ bool rect_is(SDL_Surface* surface, int x, int y, int w, int h, Uint16 colour) {
             if (pixel_at(surface, xx, yy) != colour)
                 return false;
     return true;
+}
+
+std::vector<Push>& pushes() {
+    static std::vector<Push> all;
+    return all;
+}
+
+static void SDLCALL record_push(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
+    pushes().push_back({surface, x, y, static_cast<int>(w), static_cast<int>(h)});
+}
+
+void record_pushes(bool on) {
+    pushes().clear();
+    display_push = on ? record_push : SDL_UpdateRect;
+}
+
+std::ostream& operator<<(std::ostream& out, const Push& p) {
+    return out << "(" << p.x << "," << p.y << " " << p.w << "x" << p.h << ")";
 }
 
 void feed(const std::string& bytes) {

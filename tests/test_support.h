@@ -2,7 +2,9 @@
 #pragma once
 
 #include <SDL.h>
+#include <ostream>
 #include <string>
+#include <vector>
 
 // Starts SDL on the dummy driver with a 320x240x16 screen and a fresh text
 // layer for the given font size (1 or 2) and keyboard setting. Colours, the
@@ -17,6 +19,17 @@ SDL_Surface* install_background(Uint16 colour, int w = 320, int h = 240);
 Uint16 pixel_at(SDL_Surface* surface, int x, int y);
 // True when every pixel of the rectangle equals colour.
 bool rect_is(SDL_Surface* surface, int x, int y, int w, int h, Uint16 colour);
+
+// Every rectangle pushed to the display while recording, in order.
+struct Push {
+    SDL_Surface* surface;
+    int x, y, w, h;
+    bool operator==(const Push& o) const {
+        return surface == o.surface && x == o.x && y == o.y && w == o.w && h == o.h;
+    }
+};
+std::vector<Push>& pushes();
+void record_pushes(bool on);
 
 // Writes a whole string through terminal_write.
 void feed(const std::string& bytes);
@@ -33,3 +46,5 @@ struct TempDir {
     void write(const std::string& name, const std::string& content) const;
     std::string path;
 };
+
+std::ostream& operator<<(std::ostream& out, const Push& p);

@@ -76,10 +76,14 @@ TEST_F(ButtonDrawing, PlainLabelFillsOneCellPerByte) {
     VornaKey key("a", "AA");
     VornaButton button(screen_surface, 21, 0, &key, 0x001F, 0xF800);
     EXPECT_EQ(changed_pixels(), 0) << "the constructor draws nothing";
+    record_pushes(true);
     button.Draw(false);
     EXPECT_EQ(cell(screen_surface, 21, 0, 0xF800, 0x001F), letter_a);
     EXPECT_EQ(cell(screen_surface, 21, 1, 0xF800, 0x001F), letter_a);
     EXPECT_EQ(changed_pixels(), 2 * 60);
+    std::vector<Push> each_cell = {{screen_surface, 0, 210, 6, 10},
+                                   {screen_surface, 6, 210, 6, 10}};
+    EXPECT_EQ(pushes(), each_cell) << "every glyph pushes its own cell";
 }
 
 TEST_F(ButtonDrawing, SelectedDrawsReversed) {
@@ -110,9 +114,11 @@ TEST_F(ButtonDrawing, OnlyLowSixteenBitsOfColoursAreDrawn) {
 TEST_F(ButtonDrawing, EmptyLabelWritesNothing) {
     VornaKey key("x", "");
     VornaButton button(screen_surface, 21, 0, &key, 0xFFFF, 0);
+    record_pushes(true);
     button.Draw(false);
     button.Select();
     EXPECT_EQ(changed_pixels(), 0);
+    EXPECT_TRUE(pushes().empty());
 }
 
 TEST_F(ButtonDrawing, SpaceLabelIsOneSolidCell) {
