@@ -38,6 +38,9 @@ static void write_message(const char* text) {
 }
 
 void on_exit_sync() {
+    // A sequence cut off by the end would swallow the message's line feed.
+    in_escape = 0;
+    escape_state = Escape;
     carriage_return();
     write_message("\nSyncing SD card, don't power off...");
     sync();
@@ -45,7 +48,7 @@ void on_exit_sync() {
     if (!display_live())
         fputc('\n', stdout);
     sleep(1);
-    if (display_live())
+    if (sdl_active)
         display_shutdown();
     if (pty_master_fd >= 0)
         close(pty_master_fd);
@@ -59,6 +62,7 @@ void init_video_and_shell() {
         fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
         exit(1);
     }
+    sdl_active = true;
     SDL_Surface* screen = SDL_SetVideoMode(320, 240, 16, 0);
     if (screen == nullptr) {
         printf("Unable to set %dx%d video: %s\n", 320, 240, SDL_GetError());
@@ -161,6 +165,8 @@ void main_loop_pass(LoopState& state) {
     int result = select(pty_master_fd + 1, &readable, &writable, nullptr, &wait);
     if (shell_ended)
         exit(0);
+    if (result == -1 && errno == EINTR)
+        return; // a signal (SDL's quit request, say): the next tick sees to it
     if (result == -1) {
         perror("select()");
         sleep(1);

@@ -108,27 +108,29 @@ void start_program(const char* path) {
     window_size.ws_xpixel = 0;
     window_size.ws_ypixel = 0;
 
-    // SIGCHLD stays blocked until the handler is in place, so a shell that
-    // ends at once is still noticed.
+    // The handler is in place, with SIGCHLD blocked, before the fork: a shell
+    // that ends at once raises a signal that waits until the parent is ready.
     sigset_t chld, old;
     sigemptyset(&chld);
     sigaddset(&chld, SIGCHLD);
     sigprocmask(SIG_BLOCK, &chld, &old);
-    signal(SIGCHLD, SIG_IGN);
+    signal(SIGCHLD, on_sigchld);
 
     pid_t pid = term_forkpty(&pty_master_fd, nullptr, nullptr, &window_size);
     if (pid == -1) {
         perror("Unable to forkpty");
+        signal(SIGCHLD, SIG_IGN);
         sigprocmask(SIG_SETMASK, &old, nullptr);
         exit(1);
     }
     if (pid > 0) {
         // A shell that stops reading must not stall the loop in write().
         fcntl(pty_master_fd, F_SETFL, fcntl(pty_master_fd, F_GETFL) | O_NONBLOCK);
-        signal(SIGCHLD, on_sigchld);
         sigprocmask(SIG_SETMASK, &old, nullptr);
         return;
     }
+    // The shell starts with SIGCHLD ignored and nothing blocked.
+    signal(SIGCHLD, SIG_IGN);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     char* const argv[] = {const_cast<char*>(path), nullptr};
     char* const envp[] = {const_cast<char*>("HOME=/mnt/sd"), const_cast<char*>("TERM=linux"),

@@ -43,12 +43,15 @@ void set_geometry(int term_size, bool with_keyboard) {
     term_rows = text_height / cell_height;
 }
 
+bool sdl_active = false;
+
 bool display_live() {
     return screen_surface != nullptr && text_surface != nullptr;
 }
 
 void display_shutdown() {
     SDL_Quit();
+    sdl_active = false;
     screen_surface = nullptr;
     text_surface = nullptr;
     background_surface = nullptr;
@@ -112,7 +115,14 @@ void compose_rect(int x, int y, int w, int h) {
         return;
     SDL_Rect r = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
                   static_cast<Uint16>(h)};
-    fill_uncovered(r);
+    // A picture that is not opaque is laid over default_bg, not over old pixels.
+    if (background_surface != nullptr &&
+        (background_surface->flags & (SDL_SRCALPHA | SDL_SRCCOLORKEY)) == 0) {
+        fill_uncovered(r);
+    } else {
+        SDL_Rect all = r;
+        SDL_FillRect(screen_surface, &all, static_cast<Uint16>(default_bg));
+    }
     if (background_surface != nullptr) {
         SDL_Rect src = r, dst = r;
         SDL_UpperBlit(background_surface, &src, screen_surface, &dst);

@@ -33,6 +33,8 @@ extern const unsigned char font_4x6[256 * 6];
 // Picks the 6x10 (size != 2) or the 4x6 font (size == 2) and derives the grid.
 void set_geometry(int term_size, bool with_keyboard);
 
+// True from a successful SDL_Init until display_shutdown.
+extern bool sdl_active;
 // True while the screen and text layer exist and SDL has not been shut down.
 bool display_live();
 // SDL_Quit, after which nothing draws any more.

@@ -182,3 +182,15 @@ TEST_F(TerminalTest, ScrollingPushesTheTextAreaOnly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TerminalTest, ATransparentPictureIsLaidOverTheBackgroundColour) {
+    setup_display();
+    SDL_Surface* picture = install_background(0x1234);
+    SDL_SetAlpha(picture, SDL_SRCALPHA, 0); // wholly transparent
+    feed("A\b\033[K");
+    EXPECT_TRUE(rect_is(screen_surface, 0, 0, 6, 9, 0x0000)) << "no trace of the erased A";
+}
+
+} // namespace

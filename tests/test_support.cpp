@@ -12,6 +12,7 @@ void setup_display(int term_size, bool with_keyboard) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         SDL_Init(SDL_INIT_VIDEO);
+    sdl_active = true;
     set_geometry(term_size, with_keyboard);
     screen_surface = SDL_SetVideoMode(320, 240, 16, 0);
     if (text_surface != nullptr)
@@ -44,6 +45,7 @@ void teardown_display() {
     background_surface = nullptr;
     screen_surface = nullptr;
     SDL_Quit();
+    sdl_active = false;
 }
 
 SDL_Surface* install_background(Uint16 colour, int w, int h) {
