@@ -32,6 +32,8 @@ static void write_message(const char* text) {
     if (display_live()) {
         terminal_write(text, static_cast<int>(strlen(text)));
         draw_cursor();
+        // Nothing runs the event loop from here on: push the whole screen.
+        display_update(screen_surface, 0, 0, 0, 0);
     } else {
         fputs(text, stdout);
     }

@@ -162,6 +162,9 @@ static void key_down(const SDL_keysym& keysym) {
         unsigned int c = keysym.unicode;
         if (c < 1 || c > 127)
             c = static_cast<unsigned int>(keysym.sym) & 0xFF;
+        // Some SDL builds leave Ctrl out of the Unicode translation.
+        if (usb_auto && (keysym.mod & KMOD_CTRL) && c >= 0x40 && c < 0x7F)
+            c &= 0x1F;
         send_char(static_cast<char>(static_cast<unsigned char>(c)));
         break;
     }

@@ -232,6 +232,35 @@ TEST_F(InputTest, KeyDownSendsItsBytes) {
     }
 }
 
+// Where SDL's translation leaves Ctrl out, a held Ctrl still makes the
+// control code; codes SDL already made stay as they are.
+TEST_F(InputTest, CtrlWithTranslatedLettersSendsControlCodes) {
+    struct {
+        const char* name;
+        bool automatic;
+        SDLMod mod;
+        Uint16 unicode;
+        std::string bytes;
+    } rows[] = {
+        {"ctrl c left untranslated", true, KMOD_LCTRL, 'c', "\x03"},
+        {"right ctrl too", true, KMOD_RCTRL, 'C', "\x03"},
+        {"ctrl [ gives escape", true, KMOD_LCTRL, '[', "\x1b"},
+        {"already a control code", true, KMOD_LCTRL, 0x03, "\x03"},
+        {"digits stay", true, KMOD_LCTRL, '1', "1"},
+        {"no ctrl held", true, KMOD_NONE, 'c', "c"},
+        {"not in auto mode", false, KMOD_LCTRL, 'c', "c"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        usb_auto = row.automatic;
+        pending_output.clear();
+        SDL_Event e = key_down(SDLK_c, row.unicode);
+        e.key.keysym.mod = row.mod;
+        handle_event(e);
+        EXPECT_EQ(pending_output, row.bytes);
+    }
+}
+
 TEST_F(InputTest, EditingKeysAndArrowsIgnoreModifiers) {
     shift_active = ctrl_active = alt_active = true;
     const KeyBytes rows[] = {
