@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs what is missing, builds, and runs every test:
 #  - unit, integration and end-to-end tests under AddressSanitizer and UBSan,
+#  - the same tests built against sdl12-compat,
 #  - the benchmarks once, briefly, from an optimised build,
 #  - the units that need no SDL cross-built for ARM and run under qemu-arm,
 #  - the INI fuzz target for a bounded time.
@@ -21,6 +22,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 build/bench/terminal_bench --benchmark_min_time=0.05
 build/bench/idle_bench
+
+echo "== the same tests against sdl12-compat"
+tests/compat/run.sh
 
 echo "== ARM cross build under qemu"
 tests/arm/run.sh

@@ -198,23 +198,10 @@ if [ $fail -ne 0 ]; then
     exit 1
 fi
 
-# The end-to-end tests under Xvfb do not pass here yet: SDL 2 widens RGB565
-# to the window's colours differently, leaves Ctrl out of the Unicode
-# translation, and shows small updates only at a later update or event poll.
-# COMPAT_E2E=1 runs them too.
+# COMPAT_E2E=0 leaves the end-to-end tests under Xvfb out.
 exclude=()
-if [ "${COMPAT_E2E:-0}" != 1 ]; then
-    e2e="$(ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
-import json, re, sys
-tests = json.load(sys.stdin)["tests"]
-names = [t["name"] for t in tests
-         if "e2e" in t["name"] or any("/e2e/" in a for a in t.get("command", []))]
-print("|".join(re.sub(r"([][.^$*+?(){}|\\])", r"\\\1", n) for n in names))
-')"
-    if [ -n "$e2e" ]; then
-        echo "Left out, end-to-end under Xvfb: ${e2e//|/ }"
-        exclude=(-E "^($e2e)\$")
-    fi
+if [ "${COMPAT_E2E:-1}" = 0 ]; then
+    exclude=(-E '^e2e_')
 fi
 
 # The unit tests choose the dummy driver themselves.
