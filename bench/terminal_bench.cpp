@@ -17,6 +17,7 @@ void setup() {
         SDL_Init(SDL_INIT_VIDEO);
     set_geometry(1, true);
     screen_surface = SDL_SetVideoMode(320, 240, 16, 0);
+    SDL_ShowCursor(0); // as the program does
     if (text_surface == nullptr)
         text_surface = SDL_CreateRGBSurface(0, 320, text_height, 16, 0xF800, 0x07E0, 0x001F, 0);
     if (background_surface == nullptr) {
