@@ -35,11 +35,7 @@ class ConfigTest : public ::testing::Test {
         switch_keys = false;
         free(background_path);
         background_path = nullptr;
-        default_fg = current_fg = 0xffff;
-        default_bg = current_bg = 0;
-        cursor_color = 0x07e0;
-        cursor_pos = 0;
-        cursor_drawn_at = -1;
+        reset_terminal_state();
         if (pty_master_fd >= 0)
             close(pty_master_fd);
         pty_master_fd = -1;

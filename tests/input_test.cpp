@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -112,6 +111,13 @@ std::string tick() {
     return pending_output;
 }
 
+// What handling one event queued for the shell.
+std::string sent_by(const SDL_Event& e) {
+    pending_output.clear();
+    handle_event(e);
+    return pending_output;
+}
+
 void reset_input_state() {
     shift_active = caps_lock = ctrl_active = alt_active = select_held = false;
     memset(&repeat_event, 0, sizeof repeat_event);
@@ -185,6 +191,14 @@ class InputTest : public ::testing::Test {
         keys.clear();
     }
 
+    // Handles events from the start: no flags, the modifier buttons unselected.
+    void replay(const std::vector<SDL_Event>& events) {
+        reset_input_state();
+        for (VornaButton* b : {shift_button, ctrl_button, alt_button})
+            b->UnSelect();
+        dispatch(events);
+    }
+
     void expect_indicators_follow_flags() {
         EXPECT_EQ(indicator_pixel(21), shift_active ? indicator_on : indicator_off) << "shift";
         EXPECT_EQ(indicator_pixel(22), ctrl_active ? indicator_on : indicator_off) << "ctrl";
@@ -224,9 +238,7 @@ TEST_F(InputTest, KeyDownSendsItsBytes) {
     };
     for (const KeyBytes& row : rows) {
         SCOPED_TRACE(row.name);
-        pending_output.clear();
-        handle_event(key_down(row.sym, row.unicode));
-        EXPECT_EQ(pending_output, row.bytes);
+        EXPECT_EQ(sent_by(key_down(row.sym, row.unicode)), row.bytes);
         EXPECT_EQ(flags(), none);
         EXPECT_EQ(keyboard->Get_Val(), "a");
     }
@@ -253,11 +265,9 @@ TEST_F(InputTest, CtrlWithTranslatedLettersSendsControlCodes) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         usb_auto = row.automatic;
-        pending_output.clear();
         SDL_Event e = key_down(SDLK_c, row.unicode);
         e.key.keysym.mod = row.mod;
-        handle_event(e);
-        EXPECT_EQ(pending_output, row.bytes);
+        EXPECT_EQ(sent_by(e), row.bytes);
     }
 }
 
@@ -273,14 +283,10 @@ TEST_F(InputTest, EditingKeysAndArrowsIgnoreModifiers) {
     };
     for (const KeyBytes& row : rows) {
         SCOPED_TRACE(row.name);
-        pending_output.clear();
-        handle_event(key_down(row.sym, row.unicode));
-        EXPECT_EQ(pending_output, row.bytes);
+        EXPECT_EQ(sent_by(key_down(row.sym, row.unicode)), row.bytes);
     }
     // Everything else goes through the key translation.
-    pending_output.clear();
-    handle_event(key_down(SDLK_c));
-    EXPECT_EQ(pending_output, "\x83");
+    EXPECT_EQ(sent_by(key_down(SDLK_c)), "\x83");
     EXPECT_EQ(flags(), (Flags{true, false, true, true, false}));
 }
 
@@ -354,10 +360,7 @@ TEST_F(InputTest, ModifierKeysDownAndUp) {
     };
     for (const Sequence& row : rows) {
         SCOPED_TRACE(row.name);
-        reset_input_state();
-        for (VornaButton* b : {shift_button, ctrl_button, alt_button})
-            b->UnSelect();
-        dispatch(row.events);
+        replay(row.events);
         EXPECT_EQ(flags(), row.after);
         EXPECT_EQ(pending_output, "");
         expect_indicators_follow_flags();
@@ -386,8 +389,7 @@ TEST_F(InputTest, PadButtonsSendTheirBytes) {
         SCOPED_TRACE(testing::Message() << "button " << row.button << " select " << row.select);
         reset_input_state();
         select_held = row.select;
-        handle_event(button_down(row.button));
-        EXPECT_EQ(pending_output, row.bytes);
+        EXPECT_EQ(sent_by(button_down(row.button)), row.bytes);
         EXPECT_EQ(flags(), row.select || row.button == 9 ? select_only : none);
         EXPECT_EQ(keyboard->Current()->Get_Val(), "a");
         EXPECT_EQ(keyboard->Get_Val(), "a");
@@ -402,9 +404,7 @@ TEST_F(InputTest, PadDirectionsMoveTheSelection) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.button);
         keyboard->Current()->SelectButton(0, 0);
-        pending_output.clear();
-        handle_event(button_down(row.button));
-        EXPECT_EQ(pending_output, "");
+        EXPECT_EQ(sent_by(button_down(row.button)), "");
         EXPECT_EQ(keyboard->Get_Val(), row.selected);
     }
 }
@@ -456,10 +456,7 @@ TEST_F(InputTest, PadModifierButtons) {
     };
     for (const Sequence& row : rows) {
         SCOPED_TRACE(row.name);
-        reset_input_state();
-        for (VornaButton* b : {shift_button, ctrl_button, alt_button})
-            b->UnSelect();
-        dispatch(row.events);
+        replay(row.events);
         EXPECT_EQ(flags(), row.after);
         expect_indicators_follow_flags();
     }
@@ -491,15 +488,9 @@ TEST_F(InputTest, SelectedKeyUsesAndReleasesModifiers) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        reset_input_state();
-        for (VornaButton* b : {shift_button, ctrl_button, alt_button})
-            b->UnSelect();
-        dispatch(row.engage);
-        for (const std::string& expected : row.sends) {
-            pending_output.clear();
-            handle_event(button_down(12));
-            EXPECT_EQ(pending_output, expected);
-        }
+        replay(row.engage);
+        for (const std::string& expected : row.sends)
+            EXPECT_EQ(sent_by(button_down(12)), expected);
         EXPECT_EQ(flags(), row.after);
         expect_indicators_follow_flags();
     }
@@ -574,10 +565,8 @@ TEST_F(InputTest, SwitchKeysExchangesDirectionsWithButtons12To15) {
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "button " << row.button << " select " << row.select);
         keyboard->Current()->SelectButton(0, 0);
-        pending_output.clear();
         select_held = row.select;
-        handle_event(button_down(row.button));
-        EXPECT_EQ(pending_output, row.bytes);
+        EXPECT_EQ(sent_by(button_down(row.button)), row.bytes);
         EXPECT_EQ(keyboard->Get_Val(), row.selected);
     }
     select_held = false;
@@ -679,18 +668,6 @@ TEST_F(InputTest, NothingReceivedRepeatsNothing) {
 }
 
 // ---- screenshot from the pad ---------------------------------------------
-
-std::vector<std::string> files_in(const std::string& path) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr)
-        return names;
-    while (dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.')
-            names.push_back(entry->d_name);
-    closedir(dir);
-    return names;
-}
 
 TEST_F(InputTest, Select18TakesAScreenshot) {
     TempDir dir;

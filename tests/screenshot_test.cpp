@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -91,18 +90,6 @@ TEST(ScreenshotName, PrefixMicrosecondsAndHexSeconds) {
     gettimeofday(&after, nullptr);
     expect_name_pattern(name, "shot", before, after);
     EXPECT_EQ(make_screenshot_name("").find_first_not_of("0123456789abcdef"), std::string::npos);
-}
-
-std::vector<std::string> files_in(const std::string& path) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr)
-        return names;
-    while (dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.')
-            names.push_back(entry->d_name);
-    closedir(dir);
-    return names;
 }
 
 // Reads the text of a row of the text layer back by matching cells against the font.

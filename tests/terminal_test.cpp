@@ -11,17 +11,6 @@ class TerminalTest : public ::testing::Test {
     void TearDown() override { teardown_display(); }
 };
 
-const char* const a_6x10 = "......\n"
-                           "..#...\n"
-                           ".#.#..\n"
-                           "#...#.\n"
-                           "#...#.\n"
-                           "#####.\n"
-                           "#...#.\n"
-                           "#...#.\n"
-                           "......\n"
-                           "......";
-
 const char* const a_4x6 = ".#..\n"
                           "#.#.\n"
                           "###.\n"
@@ -51,7 +40,7 @@ TEST_F(TerminalTest, GeometryOfBothFontsWithAndWithoutKeyboard) {
 TEST_F(TerminalTest, DrawsTheLetterAOfEachFont) {
     setup_display(1, true);
     draw_glyph(screen_surface, background_surface, text_surface, 2, 3, 'A', 0x0000, 0xffff, 0);
-    EXPECT_EQ(cell_picture(2, 3, 0xffff, 0x0000), a_6x10);
+    EXPECT_EQ(cell_picture(2, 3, 0xffff, 0x0000), letter_a_6x10);
     teardown_display();
 
     setup_display(2, true);
@@ -73,7 +62,7 @@ TEST_F(TerminalTest, BlankAndBoxGlyphs) {
 TEST_F(TerminalTest, ReverseVideoSwapsTheColours) {
     setup_display();
     draw_glyph(screen_surface, background_surface, text_surface, 1, 1, 'A', 0x0000, 0xf800, 1);
-    EXPECT_EQ(cell_picture(1, 1, 0x0000, 0xf800), a_6x10);
+    EXPECT_EQ(cell_picture(1, 1, 0x0000, 0xf800), letter_a_6x10);
 }
 
 TEST_F(TerminalTest, DefaultBackgroundIsTransparentOverThePicture) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <string>
 #include <unistd.h>
 
@@ -21,6 +22,13 @@ void setup_display(int term_size, bool with_keyboard) {
     if (background_surface != nullptr)
         SDL_FreeSurface(background_surface);
     background_surface = nullptr;
+    reset_terminal_state();
+    SDL_SetColorKey(text_surface, SDL_SRCCOLORKEY, static_cast<Uint16>(default_bg));
+    SDL_FillRect(text_surface, nullptr, static_cast<Uint16>(default_bg));
+    SDL_FillRect(screen_surface, nullptr, 0);
+}
+
+void reset_terminal_state() {
     default_fg = current_fg = 0xffff;
     default_bg = current_bg = 0x0000;
     cursor_color = 0x07e0;
@@ -30,9 +38,6 @@ void setup_display(int term_size, bool with_keyboard) {
     in_escape = 0;
     escape_state = Escape;
     csi_param1 = csi_param2 = 0;
-    SDL_SetColorKey(text_surface, SDL_SRCCOLORKEY, static_cast<Uint16>(default_bg));
-    SDL_FillRect(text_surface, nullptr, static_cast<Uint16>(default_bg));
-    SDL_FillRect(screen_surface, nullptr, 0);
 }
 
 void teardown_display() {
@@ -104,6 +109,17 @@ std::string cell_picture(int row, int col, Uint16 fg, Uint16 bg) {
     return out;
 }
 
+const char* const letter_a_6x10 = "......\n"
+                                  "..#...\n"
+                                  ".#.#..\n"
+                                  "#...#.\n"
+                                  "#...#.\n"
+                                  "#####.\n"
+                                  "#...#.\n"
+                                  "#...#.\n"
+                                  "......\n"
+                                  "......";
+
 TempDir::TempDir() {
     char pattern[] = "/tmp/dravilune-test-XXXXXX";
     const char* made = mkdtemp(pattern);
@@ -124,4 +140,16 @@ void TempDir::write(const std::string& name, const std::string& content) const {
         fwrite(content.data(), 1, content.size(), f);
         fclose(f);
     }
+}
+
+std::vector<std::string> files_in(const std::string& path) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr)
+        return names;
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            names.push_back(entry->d_name);
+    closedir(dir);
+    return names;
 }

@@ -12,6 +12,8 @@
 void setup_display(int term_size = 1, bool with_keyboard = true);
 // Frees what setup_display made and shuts SDL down.
 void teardown_display();
+// Colours, the cursor and the interpreter back to their initial values.
+void reset_terminal_state();
 
 // A background picture filled with one colour, installed as background_surface.
 SDL_Surface* install_background(Uint16 colour, int w = 320, int h = 240);
@@ -37,6 +39,8 @@ void feed(const std::string& bytes);
 // The glyph bits of a cell on the text layer as one char per pixel:
 // '#' for fg, '.' for bg, '?' for anything else; rows joined with '\n'.
 std::string cell_picture(int row, int col, Uint16 fg, Uint16 bg);
+// The letter 'A' of the 6x10 font in that form.
+extern const char* const letter_a_6x10;
 
 // A temporary directory removed with everything in it at destruction.
 struct TempDir {
@@ -46,5 +50,8 @@ struct TempDir {
     void write(const std::string& name, const std::string& content) const;
     std::string path;
 };
+
+// The names in a directory, those starting with '.' left out.
+std::vector<std::string> files_in(const std::string& path);
 
 std::ostream& operator<<(std::ostream& out, const Push& p);

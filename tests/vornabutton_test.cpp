@@ -40,17 +40,6 @@ std::string glyph_picture(unsigned char ch) {
     return out;
 }
 
-const std::string letter_a = "......\n"
-                             "..#...\n"
-                             ".#.#..\n"
-                             "#...#.\n"
-                             "#...#.\n"
-                             "#####.\n"
-                             "#...#.\n"
-                             "#...#.\n"
-                             "......\n"
-                             "......";
-
 const std::string solid = "######\n######\n######\n######\n######\n"
                           "######\n######\n######\n######\n######";
 
@@ -78,8 +67,8 @@ TEST_F(ButtonDrawing, PlainLabelFillsOneCellPerByte) {
     EXPECT_EQ(changed_pixels(), 0) << "the constructor draws nothing";
     record_pushes(true);
     button.Draw(false);
-    EXPECT_EQ(cell(screen_surface, 21, 0, 0xF800, 0x001F), letter_a);
-    EXPECT_EQ(cell(screen_surface, 21, 1, 0xF800, 0x001F), letter_a);
+    EXPECT_EQ(cell(screen_surface, 21, 0, 0xF800, 0x001F), letter_a_6x10);
+    EXPECT_EQ(cell(screen_surface, 21, 1, 0xF800, 0x001F), letter_a_6x10);
     EXPECT_EQ(changed_pixels(), 2 * 60);
     std::vector<Push> each_cell = {{screen_surface, 0, 210, 6, 10},
                                    {screen_surface, 6, 210, 6, 10}};
@@ -90,13 +79,13 @@ TEST_F(ButtonDrawing, SelectedDrawsReversed) {
     VornaKey key("a", "A");
     VornaButton button(screen_surface, 22, 10, &key, 0x001F, 0xF800);
     button.Draw(true);
-    EXPECT_EQ(cell(screen_surface, 22, 10, 0x001F, 0xF800), letter_a);
+    EXPECT_EQ(cell(screen_surface, 22, 10, 0x001F, 0xF800), letter_a_6x10);
     button.UnSelect();
-    EXPECT_EQ(cell(screen_surface, 22, 10, 0xF800, 0x001F), letter_a);
+    EXPECT_EQ(cell(screen_surface, 22, 10, 0xF800, 0x001F), letter_a_6x10);
     button.Select();
-    EXPECT_EQ(cell(screen_surface, 22, 10, 0x001F, 0xF800), letter_a);
+    EXPECT_EQ(cell(screen_surface, 22, 10, 0x001F, 0xF800), letter_a_6x10);
     button.UnSelect();
-    EXPECT_EQ(cell(screen_surface, 22, 10, 0xF800, 0x001F), letter_a);
+    EXPECT_EQ(cell(screen_surface, 22, 10, 0xF800, 0x001F), letter_a_6x10);
     EXPECT_EQ(changed_pixels(), 60);
 }
 
@@ -104,7 +93,7 @@ TEST_F(ButtonDrawing, OnlyLowSixteenBitsOfColoursAreDrawn) {
     VornaKey key("", "A ");
     VornaButton button(screen_surface, 21, 0, &key, 0xFFFFFF, 0x12345678);
     button.Draw(false);
-    EXPECT_EQ(cell(screen_surface, 21, 0, 0x5678, 0xFFFF), letter_a);
+    EXPECT_EQ(cell(screen_surface, 21, 0, 0x5678, 0xFFFF), letter_a_6x10);
     EXPECT_TRUE(rect_is(screen_surface, 6, 210, 6, 10, 0xFFFF));
     VornaButton negative(screen_surface, 23, 0, &key, -2, 0);
     negative.Draw(false);
@@ -147,7 +136,7 @@ TEST_F(ButtonDrawing, CellsNotWhollyOnTheSurfaceAreSkipped) {
     // The second cell would cover x 318-323.
     VornaButton right(screen_surface, 23, 52, &key, 0, 0xFFFF);
     right.Draw(false);
-    EXPECT_EQ(cell(screen_surface, 23, 52, 0xFFFF, 0), letter_a);
+    EXPECT_EQ(cell(screen_surface, 23, 52, 0xFFFF, 0), letter_a_6x10);
     EXPECT_TRUE(rect_is(screen_surface, 318, 230, 2, 10, untouched));
     EXPECT_EQ(changed_pixels(), 60);
 
@@ -172,7 +161,7 @@ TEST_F(ButtonDrawing, NarrowSurfaceGetsOnlyWholeCells) {
     VornaKey key("", "AA");
     VornaButton button(small, 0, 0, &key, 0, 0xFFFF);
     button.Draw(false);
-    EXPECT_EQ(cell(small, 0, 0, 0xFFFF, 0), letter_a);
+    EXPECT_EQ(cell(small, 0, 0, 0xFFFF, 0), letter_a_6x10);
     EXPECT_TRUE(rect_is(small, 6, 0, 2, 10, untouched));
     SDL_FreeSurface(small);
 }
@@ -191,8 +180,8 @@ TEST_F(ButtonDrawing, SurfaceWithPixelsOnlyWhileLockedIsDrawn) {
     VornaButton button(coded, 0, 0, &key, 0x001F, 0xF800);
     button.Draw(false);
     ASSERT_EQ(SDL_LockSurface(coded), 0);
-    EXPECT_EQ(cell(coded, 0, 0, 0xF800, 0x001F), letter_a);
-    EXPECT_EQ(cell(coded, 0, 1, 0xF800, 0x001F), letter_a);
+    EXPECT_EQ(cell(coded, 0, 0, 0xF800, 0x001F), letter_a_6x10);
+    EXPECT_EQ(cell(coded, 0, 1, 0xF800, 0x001F), letter_a_6x10);
     SDL_UnlockSurface(coded);
     SDL_FreeSurface(coded);
 }
@@ -202,12 +191,12 @@ TEST_F(ButtonDrawing, ColourSettersRedrawUnselected) {
     VornaButton button(screen_surface, 21, 3, &key, 0, 0x07E0);
     button.Select();
     button.Set_Bg_Color(0x001F);
-    EXPECT_EQ(cell(screen_surface, 21, 3, 0x07E0, 0x001F), letter_a);
+    EXPECT_EQ(cell(screen_surface, 21, 3, 0x07E0, 0x001F), letter_a_6x10);
     button.Select();
     button.Set_Fg_Color(0xF800);
-    EXPECT_EQ(cell(screen_surface, 21, 3, 0xF800, 0x001F), letter_a);
+    EXPECT_EQ(cell(screen_surface, 21, 3, 0xF800, 0x001F), letter_a_6x10);
     button.Select();
-    EXPECT_EQ(cell(screen_surface, 21, 3, 0x001F, 0xF800), letter_a);
+    EXPECT_EQ(cell(screen_surface, 21, 3, 0x001F, 0xF800), letter_a_6x10);
 }
 
 TEST_F(ButtonDrawing, ButtonWithoutKeyDrawsNothing) {

@@ -920,6 +920,18 @@ class Session:
                 raise ScenarioFailure(message, shot, expected)
             time.sleep(0.1)
 
+    def wait_text(self, predictor, model, what):
+        """Waits for the text area to show `model`, the cursor's underline aside."""
+        return self.wait_frame(predictor.frame(model), what, region=(0, 0, WIDTH, TEXT_HEIGHT),
+                               mask=predictor.cursor_mask(model), predictor=predictor)
+
+    def wait_prompt(self, predictor):
+        """Waits for the shell's first prompt; returns the model of that screen."""
+        model = predictor.model()
+        model.feed(PROMPT)
+        self.wait_text(predictor, model, "the prompt")
+        return model
+
 
 def _xlib():
     lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")

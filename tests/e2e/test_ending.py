@@ -87,10 +87,7 @@ def scenario(ctx):
 
     # the shell ends
     with ctx.session() as s:
-        model = predictor.model()
-        model.feed(PROMPT)
-        s.wait_frame(predictor.frame(model), "the prompt", region=(0, 0, WIDTH, TEXT_HEIGHT),
-                     mask=predictor.cursor_mask(model), predictor=predictor)
+        model = s.wait_prompt(predictor)
         shell = s.shell_pid()
         check(shell is not None, "the program has no shell process")
         times = {}
@@ -98,9 +95,7 @@ def scenario(ctx):
         watcher.start()
         s.type("exit")
         model.feed("exit")
-        s.wait_frame(predictor.frame(model), "the echo of \"exit\"",
-                     region=(0, 0, WIDTH, TEXT_HEIGHT), mask=predictor.cursor_mask(model),
-                     predictor=predictor)
+        s.wait_text(predictor, model, "the echo of \"exit\"")
         # The shell may end before the program has read the echo of Return: the
         # program then ends at once, and the cursor is still on the command's row.
         echoed = predictor.model()
@@ -116,10 +111,7 @@ def scenario(ctx):
 
     # the window manager asks the window to close
     with ctx.session() as s:
-        model = predictor.model()
-        model.feed(PROMPT)
-        s.wait_frame(predictor.frame(model), "the prompt", region=(0, 0, WIDTH, TEXT_HEIGHT),
-                     mask=predictor.cursor_mask(model), predictor=predictor)
+        model = s.wait_prompt(predictor)
         shell = s.shell_pid()
         asked = []
 

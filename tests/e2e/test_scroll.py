@@ -12,7 +12,7 @@ import time
 
 sys.dont_write_bytecode = True
 import harness  # noqa: E402
-from harness import check, ScenarioFailure, TEXT_HEIGHT, WIDTH, PROMPT  # noqa: E402
+from harness import check, ScenarioFailure, PROMPT  # noqa: E402
 
 COMMAND = "echo 0123456789 abcdefghijklm > keys.txt"
 
@@ -57,10 +57,7 @@ def scenario(ctx):
         return shot, rows
 
     with ctx.session() as s:
-        model = predictor.model()
-        model.feed(PROMPT)
-        s.wait_frame(predictor.frame(model), "the prompt", region=(0, 0, WIDTH, TEXT_HEIGHT),
-                     mask=predictor.cursor_mask(model), predictor=predictor)
+        s.wait_prompt(predictor)
         shell = s.shell_pid()
         check(shell is not None, "the program has no shell process")
         s.type("seq 1 5000")
@@ -121,8 +118,7 @@ def scenario(ctx):
         final.feed("".join("%d\r\n" % n for n in range(4900, 5001)))
         final.feed(PROMPT + COMMAND + "\r\n" + PROMPT if rows[-1] == PROMPT.strip() else
                    COMMAND + "\r\n" + PROMPT * 2)
-        s.wait_frame(predictor.frame(final), "the last screen", region=(0, 0, WIDTH, TEXT_HEIGHT),
-                     mask=predictor.cursor_mask(final), predictor=predictor)
+        s.wait_text(predictor, final, "the last screen")
         print("%d pictures checked; the typing ended while %d was the last number on the screen"
               % (len(checked), during))
 
