@@ -115,7 +115,7 @@ void IniReader::Parse() {
 
         if (*p == '[') {
             char* name = p + 1;
-            while (*name == '\t')
+            while (is_blank(*name))
                 ++name;
             char* close = name;
             while (*close != ']' && !is_line_end(*close))

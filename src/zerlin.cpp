@@ -152,10 +152,11 @@ void set_display(int mode) {
 }
 
 void set_speed_clock(int mhz) {
-    int q = mhz * 14 / 200;
+    // 64 bits: MHz x 14 must not overflow for any int.
+    long long q = static_cast<long long>(mhz) * 14 / 200;
     if (q > 63)
         q = 63;
-    set_reg(0x0924, (reg(0x0924) & 0x00FF) | (((q | 0x40) & 0xFF) << 8));
+    set_reg(0x0924, (reg(0x0924) & 0x00FF) | ((static_cast<unsigned int>(q | 0x40) & 0xFF) << 8));
     set_FCLK(static_cast<unsigned int>(mhz));
     clear_bits(0x091C, 0x01C0);
     clear_bits(0x091C, 0x0007);

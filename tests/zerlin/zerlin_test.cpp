@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -137,8 +138,10 @@ TEST_F(ZerlinTest, SetSpeedClockRegisters) {
         unsigned int pll;
     };
     const Case cases[] = {
-        {200, 0x4E, 0x4904}, {320, 0x56, 0x7A04},  {60, 0x44, 0x1004},
-        {900, 0x7F, 0x6604}, {1000, 0x7F, 0x8E04}, // divider capped at 63
+        {200, 0x4E, 0x4904},     {320, 0x56, 0x7A04},  {60, 0x44, 0x1004},
+        {900, 0x7F, 0x6604},     {1000, 0x7F, 0x8E04}, // divider capped at 63
+        {INT_MAX, 0x7F, 0x3E04},                       // MHz x 14 beyond 32 bits
+        {INT_MIN, 0x71, 0xF804},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mhz);
