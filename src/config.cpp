@@ -5,7 +5,6 @@
 #include <list>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "app.h"
 #include "ini_reader.h"
@@ -23,19 +22,6 @@ char* background_path = nullptr;
 
 static bool is_flag(const char* value, const char* word) {
     return value != nullptr && strcmp(value, word) == 0;
-}
-
-static void load_background() {
-    if (background_path != nullptr) {
-        SDL_Surface* picture = IMG_Load(background_path);
-        if (picture != nullptr) {
-            if (background_surface != nullptr)
-                SDL_FreeSurface(background_surface);
-            background_surface = picture;
-            SDL_UpperBlit(background_surface, nullptr, screen_surface, nullptr);
-        }
-    }
-    display_update(screen_surface, 0, 0, 0, 0);
 }
 
 static void prepare_text_layer() {
@@ -121,7 +107,7 @@ void read_configuration() {
         free(background_path);
         background_path = strdup(background);
     }
-    load_background();
+    load_background(background_path);
 
     const char* bg = ini.FirstValue("COLORS", "bgcolor", nullptr);
     if (bg != nullptr)

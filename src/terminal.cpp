@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <SDL_image.h>
+
 SDL_Surface* screen_surface = nullptr;
 SDL_Surface* background_surface = nullptr;
 SDL_Surface* text_surface = nullptr;
@@ -85,8 +87,9 @@ void unlock_surface(SDL_Surface* surface) {
 }
 
 // Whether the w x h block at (x, y) lies wholly inside the surface.
-static bool inside(SDL_Surface* s, int x, int y, int w, int h) {
-    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= s->w && y + h <= s->h;
+static bool inside(SDL_Surface* s, long long x, long long y, int w, int h) {
+    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= s->w && y + h <= s->h &&
+           (x + w) * 2 <= s->pitch;
 }
 
 static inline Uint16* pixel_row(SDL_Surface* s, int y) {
@@ -132,6 +135,41 @@ void compose_rect(int x, int y, int w, int h) {
     display_update(screen_surface, x, y, w, h);
 }
 
+bool write_glyph(SDL_Surface* surface, long long x, long long y, const unsigned char* glyph,
+                 int width, int height, int on, int off) {
+    if (surface == nullptr || !inside(surface, x, y, width, height) || !lock_surface(surface))
+        return false;
+    // A surface that needs locking may have its pixel memory only while locked.
+    if (surface->pixels == nullptr) {
+        unlock_surface(surface);
+        return false;
+    }
+    for (int r = 0; r < height; ++r) {
+        Uint16* out = pixel_row(surface, static_cast<int>(y) + r) + x;
+        unsigned bits = glyph[r];
+        for (int i = 0; i < width; ++i) {
+            out[i] = static_cast<Uint16>((bits & 0x80) ? on : off);
+            bits <<= 1;
+        }
+    }
+    unlock_surface(surface);
+    return true;
+}
+
+void load_background(const char* path) {
+    if (path != nullptr) {
+        SDL_Surface* picture = IMG_Load(path);
+        if (picture != nullptr) {
+            if (background_surface != nullptr)
+                SDL_FreeSurface(background_surface);
+            background_surface = picture;
+        }
+    }
+    if (background_surface != nullptr && screen_surface != nullptr)
+        SDL_UpperBlit(background_surface, nullptr, screen_surface, nullptr);
+    display_update(screen_surface, 0, 0, 0, 0);
+}
+
 void draw_glyph(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer, int row, int col,
                 unsigned char ch, int bg, int fg, unsigned char reverse) {
     (void)screen;
@@ -142,20 +180,8 @@ void draw_glyph(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer
     int y0 = row * cell_height;
     if (!inside(layer, x0, y0, cell_width, cell_height))
         return;
-    const unsigned char* glyph = font_table + ch * cell_height;
-    Uint16 on = static_cast<Uint16>(reverse ? bg : fg);
-    Uint16 off = static_cast<Uint16>(reverse ? fg : bg);
-    if (lock_surface(layer)) {
-        for (int r = 0; r < cell_height; ++r) {
-            Uint16* out = pixel_row(layer, y0 + r) + x0;
-            unsigned bits = glyph[r];
-            for (int x = 0; x < cell_width; ++x) {
-                out[x] = (bits & 0x80) ? on : off;
-                bits <<= 1;
-            }
-        }
-        unlock_surface(layer);
-    }
+    write_glyph(layer, x0, y0, font_table + ch * cell_height, cell_width, cell_height,
+                reverse ? bg : fg, reverse ? fg : bg);
     compose_rect(x0, y0, cell_width, cell_height);
 }
 

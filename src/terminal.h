@@ -49,6 +49,16 @@ extern void(SDLCALL* display_push)(SDL_Surface* surface, Sint32 x, Sint32 y, Uin
 bool lock_surface(SDL_Surface* surface);
 void unlock_surface(SDL_Surface* surface);
 
+// Writes the width x height glyph bits at pixel (x, y) of a 16-bit surface,
+// set bits in on, clear bits in off. False when the block is not wholly on
+// the surface or the lock failed: then no pixel was touched.
+bool write_glyph(SDL_Surface* surface, long long x, long long y, const unsigned char* glyph,
+                 int width, int height, int on, int off);
+
+// Loads the picture at path (if any) as background_surface, keeping the old
+// one when it cannot be loaded, copies it onto the screen and updates it all.
+void load_background(const char* path);
+
 void draw_glyph(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer, int row, int col,
                 unsigned char ch, int bg, int fg, unsigned char reverse);
 void erase_cell(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer, int row, int col,

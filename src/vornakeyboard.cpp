@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "config.h"
 #include "terminal.h"
@@ -179,24 +178,11 @@ std::string VornaKeyboard::Get_Ctrl_Val() const {
     return sections[current] != nullptr ? sections[current]->Get_Ctrl_Val() : std::string();
 }
 
-// Repaints the screen from the background picture, read again from its file.
-static void reload_background() {
-    SDL_Surface* picture = IMG_Load(background_path);
-    if (picture != nullptr) {
-        if (background_surface != nullptr)
-            SDL_FreeSurface(background_surface);
-        background_surface = picture;
-    }
-    if (background_surface != nullptr && screen_surface != nullptr)
-        SDL_UpperBlit(background_surface, nullptr, screen_surface, nullptr);
-    display_update(screen_surface, 0, 0, 0, 0);
-}
-
 void build_modifier_section() {
     if (keyboard == nullptr)
         return;
     if (background_path != nullptr)
-        reload_background();
+        load_background(background_path);
     VornaSection* section = new VornaSection(3, 2, false);
     static const char* const labels[3] = {"SHF", "CTR", "ALT"};
     for (int i = 0; i < 3; ++i) {
