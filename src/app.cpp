@@ -7,11 +7,12 @@
 #include <ctime>
 #include <sys/select.h>
 #include <unistd.h>
+#include <vector>
 
 #include <SDL.h>
 
 #include "config.h"
-#include "editing.h"
+#include "console.h"
 #include "escape.h"
 #include "input.h"
 #include "pty.h"
@@ -20,6 +21,7 @@
 
 const char* config_path = "dravilune.ini";
 volatile sig_atomic_t shell_ended = 0;
+size_t pty_read_limit = 512;
 
 static const long tick_period_us = 90000;
 
@@ -41,9 +43,7 @@ static void write_message(const char* text) {
 
 void on_exit_sync() {
     // A sequence cut off by the end would swallow the message's line feed.
-    in_escape = 0;
-    escape_state = Escape;
-    carriage_return();
+    terminal_restart_line();
     write_message("\nSyncing SD card, don't power off...");
     sync();
     write_message("done.");
@@ -112,6 +112,8 @@ static VornaTouchscreen* touchscreen = nullptr;
 LoopState start_program_from_args(int argc, char** argv) {
     config_path = (argc > 1 && argv[1] != nullptr) ? argv[1] : "dravilune.ini";
     read_configuration();
+    if (console_emulation)
+        console_start(scrollback_lines);
     if (usb_auto)
         SDL_EnableUNICODE(1);
     LoopState state;
@@ -177,10 +179,18 @@ void main_loop_pass(LoopState& state) {
     if (result == 0)
         return;
     if (FD_ISSET(pty_master_fd, &readable)) {
-        char buffer[512];
-        ssize_t n = read(pty_master_fd, buffer, sizeof buffer);
-        if (n > 0)
-            terminal_write(buffer, static_cast<int>(n));
+        static std::vector<char> buffer;
+        if (buffer.size() < pty_read_limit)
+            buffer.resize(pty_read_limit);
+        size_t got = 0;
+        while (got < pty_read_limit) {
+            ssize_t n = read(pty_master_fd, buffer.data() + got, pty_read_limit - got);
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        if (got > 0)
+            terminal_write(buffer.data(), static_cast<int>(got));
     }
     if (FD_ISSET(pty_master_fd, &writable)) {
         ssize_t n = write(pty_master_fd, pending_output.data(), pending_output.size());

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <sys/time.h>
 
 extern const char* config_path;
 extern volatile sig_atomic_t shell_ended;
+// Most bytes one pass takes from the master; reads go on while it has more.
+extern size_t pty_read_limit;
 
 void init_video_and_shell();
 void on_exit_sync();

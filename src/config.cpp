@@ -19,6 +19,15 @@ bool vkeyboard_enabled = true;
 bool usb_auto = true;
 bool switch_keys = false;
 char* background_path = nullptr;
+bool console_emulation = false;
+int scrollback_lines = 1000;
+const int scrollback_bound = 10000;
+
+// A number read like atoi, kept within low..high (strtol saturates instead of overflowing).
+static int clamped_number(const char* text, long low, long high) {
+    long value = strtol(text, nullptr, 10);
+    return static_cast<int>(value < low ? low : value > high ? high : value);
+}
 
 static bool is_flag(const char* value, const char* word) {
     return value != nullptr && strcmp(value, word) == 0;
@@ -99,6 +108,9 @@ void read_configuration() {
     usb_auto = is_flag(ini.FirstValue("GENERAL", "usbkeyboard", "auto"), "auto");
     set_geometry(atoi(ini.FirstValue("GENERAL", "term_size", "1")), vkeyboard_enabled);
     switch_keys = is_flag(ini.FirstValue("GENERAL", "switch_keys", "false"), "true");
+    console_emulation = is_flag(ini.FirstValue("GENERAL", "emulation", ""), "linux");
+    scrollback_lines =
+        clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
 
     init_video_and_shell();
 

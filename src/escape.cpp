@@ -207,7 +207,7 @@ static void delete_back() {
                current_bg);
 }
 
-void terminal_write(const char* bytes, int length) {
+void interpreter_write(const char* bytes, int length) {
     erase_cursor();
     for (int i = 0; i < length; ++i) {
         unsigned char b = static_cast<unsigned char>(bytes[i]);
@@ -243,4 +243,20 @@ void terminal_write(const char* bytes, int length) {
             break;
         }
     }
+}
+
+void interpreter_restart_line() {
+    in_escape = 0;
+    escape_state = Escape;
+    carriage_return();
+}
+
+TerminalEmulation terminal_emulation = {interpreter_write, interpreter_restart_line};
+
+void terminal_write(const char* bytes, int length) {
+    terminal_emulation.write(bytes, length);
+}
+
+void terminal_restart_line() {
+    terminal_emulation.restart_line();
 }

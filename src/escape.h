@@ -15,6 +15,20 @@ extern int escape_state;
 extern int csi_param1;
 extern int csi_param2;
 
+// The one entry for text on the screen: hands the bytes to the emulation in use.
 void terminal_write(const char* bytes, int length);
+// Abandons a sequence cut off part-way and returns to column 0 (before the exit message).
+void terminal_restart_line();
+
+// The emulation behind terminal_write and terminal_restart_line: the interpreter
+// here unless another has been installed.
+struct TerminalEmulation {
+    void (*write)(const char* bytes, int length);
+    void (*restart_line)();
+};
+extern TerminalEmulation terminal_emulation;
+void interpreter_write(const char* bytes, int length);
+void interpreter_restart_line();
+
 int escape_byte(unsigned char ch);
 void apply_sgr(int code);

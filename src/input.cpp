@@ -112,6 +112,18 @@ void launch_selector() {
     exit(0);
 }
 
+unsigned char usb_key_char(const SDL_keysym& keysym) {
+    unsigned int c = keysym.unicode;
+    if (c < 1 || c > 127)
+        c = static_cast<unsigned int>(keysym.sym) & 0xFF;
+    // Some SDL builds leave Ctrl out of the Unicode translation.
+    if (usb_auto && (keysym.mod & KMOD_CTRL) && c >= 0x40 && c < 0x7F)
+        c &= 0x1F;
+    return static_cast<unsigned char>(c);
+}
+
+bool (*event_filter)(const SDL_Event& event) = nullptr;
+
 static void key_down(const SDL_keysym& keysym) {
     switch (keysym.sym) {
     case SDLK_BACKSPACE:
@@ -158,16 +170,9 @@ static void key_down(const SDL_keysym& keysym) {
     case SDLK_LALT:
         set_alt(!alt_active);
         break;
-    default: {
-        unsigned int c = keysym.unicode;
-        if (c < 1 || c > 127)
-            c = static_cast<unsigned int>(keysym.sym) & 0xFF;
-        // Some SDL builds leave Ctrl out of the Unicode translation.
-        if (usb_auto && (keysym.mod & KMOD_CTRL) && c >= 0x40 && c < 0x7F)
-            c &= 0x1F;
-        send_char(static_cast<char>(static_cast<unsigned char>(c)));
+    default:
+        send_char(static_cast<char>(usb_key_char(keysym)));
         break;
-    }
     }
 }
 
@@ -278,6 +283,8 @@ static void button_down(int button) {
 }
 
 void handle_event(const SDL_Event& event) {
+    if (event_filter != nullptr && event_filter(event))
+        return;
     switch (event.type) {
     case SDL_KEYDOWN:
         key_down(event.key.keysym);

@@ -2,6 +2,7 @@
 #pragma once
 
 union SDL_Event;
+struct SDL_keysym;
 
 extern bool shift_active;
 extern bool caps_lock;
@@ -11,6 +12,12 @@ extern bool select_held;
 
 extern SDL_Event repeat_event;
 extern int repeat_countdown;
+
+// Offered every event before handle_event acts on it; true when it took the event.
+extern bool (*event_filter)(const SDL_Event& event);
+
+// The byte a USB key without a fixed meaning sends, before send_char's modifiers.
+unsigned char usb_key_char(const SDL_keysym& keysym);
 
 void poll_events();
 void handle_event(const SDL_Event& event);

@@ -18,6 +18,7 @@ int term_rows = 210 / 10;
 int cursor_pos = 0;
 int saved_cursor_pos = 0;
 int cursor_drawn_at = -1;
+bool cursor_visible = true;
 
 int default_fg = 0xffff;
 int default_bg = 0x0000;
@@ -200,7 +201,7 @@ void draw_cursor() {
     if (cursor_drawn_at == cursor_pos)
         return;
     erase_cursor();
-    if (!display_live())
+    if (!display_live() || !cursor_visible)
         return;
     int x, y;
     cursor_strip(cursor_pos, &x, &y);

@@ -17,6 +17,8 @@ extern int term_rows;
 extern int cursor_pos;
 extern int saved_cursor_pos;
 extern int cursor_drawn_at;
+// False while the program on the terminal has hidden the cursor: draw_cursor draws none.
+extern bool cursor_visible;
 
 extern int default_fg;
 extern int default_bg;

@@ -1,0 +1,42 @@
+// The full console emulation behind terminal_write, on libvterm: the parser, the
+// state and the screen are the library's; glyphs, colours, the text layer, the
+// cursor, the keys and the scrollback are drawn and kept here.
+#pragma once
+
+#include <cstdint>
+
+union SDL_Event;
+
+// Takes over terminal_write, the USB keys and the main loop's reads for a screen
+// of term_rows x term_cols, keeping up to scrollback lines that scroll off the top.
+void console_start(int scrollback);
+// Back to the built-in interpreter.
+void console_stop();
+bool console_active();
+
+void console_write(const char* bytes, int length);
+void console_restart_line();
+// Keys that differ from the built-in mode; true when the event was taken.
+bool console_event(const SDL_Event& event);
+
+// The glyph that stands for a code point in the font in use.
+int console_glyph(uint32_t code_point);
+// The glyph shown for code points the tables do not hold.
+extern const int replacement_glyph;
+// RGB565 of colour index 0-255: the 16 of the palette, then the cube and the greys.
+int console_colour(int index);
+
+// A cell as the text layer shows it.
+struct ConsoleCell {
+    int glyph;
+    int fg;
+    int bg;
+    bool underline;
+};
+ConsoleCell console_cell(int row, int col);
+
+// Lines held back, and how far the view is paged into them (0: the live screen).
+int console_scrollback_count();
+int console_view_offset();
+// Pages half a screen back (direction > 0) or forward (direction < 0).
+void console_page(int direction);

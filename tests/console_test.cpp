@@ -1,0 +1,474 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "console.h"
+#include "escape.h"
+#include "input.h"
+#include "pty.h"
+#include "terminal.h"
+#include "test_support.h"
+
+namespace {
+
+const int white = 0xffff, black = 0, red = 0xf800, blue = 0x001f;
+
+int rgb(int r, int g, int b) {
+    return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+}
+
+class ConsoleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setup_display();
+        pending_output.clear();
+        console_start(1000);
+    }
+    void TearDown() override {
+        console_stop();
+        pending_output.clear();
+        teardown_display();
+    }
+};
+
+// The characters of a row as their glyph numbers show them ('.' for blank).
+std::string row_text(int row, int from = 0, int to = 53) {
+    std::string out;
+    for (int c = from; c < to; ++c) {
+        int g = console_cell(row, c).glyph;
+        out += g == 32 ? '.' : (g > 32 && g < 127) ? static_cast<char>(g) : '?';
+    }
+    return out;
+}
+
+struct Expect {
+    int row, col;
+    const char* text; // from (row, col) on, as row_text shows it
+};
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::vector<Expect> cells;
+    int cursor_row, cursor_col;
+};
+
+const Case cases[] = {
+    {"plain text", "ab", {{0, 0, "ab."}}, 0, 2},
+    {"cup", "\033[5;10Hx", {{4, 8, ".x."}}, 4, 10},
+    {"ri at the top scrolls down", "A\033[1;1H\033M", {{0, 0, "."}, {1, 0, "A"}}, 0, 0},
+    {"ind at the bottom scrolls up", "A\033[21;1HZ\n", {{0, 0, "."}, {19, 0, "Z"}}, 20, 1},
+    {"csr keeps the rows outside",
+     "top\033[2;3r\033[3;1Hlow\n",
+     {{0, 0, "top"}, {1, 0, "low"}, {2, 0, "..."}},
+     2,
+     3},
+    {"il with a count", "A\r\nB\033[1;1H\033[2L", {{0, 0, "."}, {2, 0, "A"}, {3, 0, "B"}}, 0, 0},
+    {"dl with a count", "A\r\nB\r\nC\033[1;1H\033[2M", {{0, 0, "C"}, {1, 0, "."}}, 0, 0},
+    {"ich", "abc\033[1;1H\033[2@", {{0, 0, "..abc"}}, 0, 0},
+    {"dch", "abcd\033[1;1H\033[2P", {{0, 0, "cd.."}}, 0, 0},
+    {"ech leaves the cursor", "abcd\033[1;1H\033[2X", {{0, 0, "..cd"}}, 0, 0},
+    {"el", "abcd\033[1;3H\033[K", {{0, 0, "ab.."}}, 0, 2},
+    {"el1", "abcd\033[1;3H\033[1K", {{0, 0, "...d"}}, 0, 2},
+    {"ed", "ab\r\ncd\033[1;2H\033[J", {{0, 0, "a."}, {1, 0, ".."}}, 0, 1},
+    {"hpa and vpa", "\033[7G\033[4dx", {{3, 6, "x"}}, 3, 7},
+    {"hts and tbc", "\033[3g\033[1;5H\033H\r\tx\tx", {{0, 0, "....x"}}, 0, 52},
+    {"smir and rmir", "abc\033[1;1H\033[4hXY\033[4lZ", {{0, 0, "XYZbc."}}, 0, 3},
+    {"rmam keeps the last column",
+     "\033[?7l" + std::string(60, 'a') + "z",
+     {{0, 51, "az"}, {1, 0, "."}},
+     0,
+     52},
+    {"deferred wrap", std::string(53, 'a'), {{0, 52, "a"}, {1, 0, "."}}, 0, 52},
+    {"deferred wrap goes on", std::string(53, 'a') + "b", {{1, 0, "b"}}, 1, 1},
+    {"ESC c clears", "abc\033cX", {{0, 0, "X.."}}, 0, 1},
+    {"palette forms print nothing", "\033]P1123456\033]RX", {{0, 0, "X."}}, 0, 1},
+    {"tput reset", "junk\033c\033]Rok", {{0, 0, "ok.."}}, 0, 2},
+    {"cursor shapes print nothing",
+     "\033[?25l\033[?1c\033[?25h\033[?0c\033[?25h\033[?8cX",
+     {{0, 0, "X."}},
+     0,
+     1},
+    {"split palette form", "\033]P", {{0, 0, "."}}, 0, 0},
+    {"not a palette form", "\033]Px", {{0, 0, "."}}, 0, 0},
+    {"cut-off forms let the next ESC restart",
+     "\033[?12\033[2;2HA\033]P12\033[3;3HB",
+     {{1, 1, "A"}, {2, 2, "B"}},
+     2,
+     3},
+    {"DA parameters that are not ours", "\033[5cX", {{0, 0, "X"}}, 0, 1},
+};
+
+class ConsoleCases : public ConsoleTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ConsoleCases, LeavesCellsAndCursor) {
+    const Case& c = GetParam();
+    feed(c.input);
+    for (const Expect& e : c.cells) {
+        int len = static_cast<int>(strlen(e.text));
+        EXPECT_EQ(row_text(e.row, e.col, e.col + len), e.text) << "row " << e.row;
+    }
+    EXPECT_EQ(cursor_pos, c.cursor_row * 53 + c.cursor_col);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capabilities, ConsoleCases, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST_F(ConsoleTest, SplitAtEveryPointActsAsOnePiece) {
+    const std::string input =
+        "\033[2;3H\033[1;31mred\033]P2aabbcc\033[32mg\033[?25l\xc3\xa9\033[6n";
+    feed(input);
+    std::vector<ConsoleCell> whole;
+    for (int c = 0; c < 8; ++c)
+        whole.push_back(console_cell(1, c));
+    std::string answers = pending_output;
+    for (size_t cut = 1; cut < input.size(); ++cut) {
+        console_start(1000);
+        pending_output.clear();
+        feed(input.substr(0, cut));
+        feed(input.substr(cut));
+        for (int c = 0; c < 8; ++c) {
+            EXPECT_EQ(console_cell(1, c).glyph, whole[c].glyph) << "cut " << cut;
+            EXPECT_EQ(console_cell(1, c).fg, whole[c].fg) << "cut " << cut;
+        }
+        EXPECT_EQ(pending_output, answers) << "cut " << cut;
+        EXPECT_FALSE(cursor_visible);
+    }
+}
+
+struct ColourCase {
+    const char* name;
+    std::string input;
+    int fg, bg;
+    bool underline;
+};
+
+const int bright_red = rgb(255, 85, 85);
+
+const ColourCase colour_cases[] = {
+    {"defaults", "X", white, black, false},
+    {"many parameters", "\033[0;4;31;44mX", red, blue, true},
+    {"sgr0 resets", "\033[31;44m\033[mX", white, black, false},
+    {"sgr of the linux entry", "\033[0;10;7;4;1m\016X", black, white, true},
+    {"bold is bright", "\033[1;31mX", bright_red, black, false},
+    {"bright codes", "\033[91;104mX", bright_red, rgb(85, 85, 255), false},
+    {"256 colours", "\033[38;5;196;48;5;21mX", rgb(255, 0, 0), rgb(0, 0, 255), false},
+    {"greys", "\033[38;5;244mX", rgb(128, 128, 128), black, false},
+    {"direct colour", "\033[38;2;10;200;30;48;2;0;128;255mX", rgb(10, 200, 30), rgb(0, 128, 255),
+     false},
+    {"reverse per cell", "\033[7mX", black, white, false},
+    {"reverse screen", "\033[?5hX", black, white, false},
+    {"reverse cell on a reverse screen", "\033[?5h\033[7mX", white, black, false},
+    {"palette entry", "\033]P1102030\033[31mX", rgb(0x10, 0x20, 0x30), black, false},
+    {"palette reset", "\033]P1102030\033]R\033[31mX", red, black, false},
+    {"sc and rc keep the pen", "\033[31m\0337\033[0m\033[5;5H\0338X", red, black, false},
+};
+
+class ConsoleColours : public ConsoleTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(ConsoleColours, CellColours) {
+    const ColourCase& c = GetParam();
+    feed(c.input);
+    ConsoleCell cell = console_cell(0, 0);
+    EXPECT_EQ(cell.fg, c.fg);
+    EXPECT_EQ(cell.bg, c.bg);
+    EXPECT_EQ(cell.underline, c.underline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sgr, ConsoleColours, ::testing::ValuesIn(colour_cases),
+                         [](const ::testing::TestParamInfo<ColourCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST_F(ConsoleTest, PaletteChangeRecoloursCellsOnScreen) {
+    feed("\033[34mX");
+    EXPECT_EQ(console_cell(0, 0).fg, blue);
+    feed("\033]P4ff0000");
+    EXPECT_EQ(console_cell(0, 0).fg, red);
+}
+
+TEST_F(ConsoleTest, CellsArePaintedIntoTheTextLayer) {
+    feed("\033[4;1HA\033[4mA\033[0;41m \033[0m ");
+    EXPECT_EQ(cell_picture(3, 0, white, black), letter_a_6x10);
+    std::string underlined = letter_a_6x10;
+    underlined.replace(underlined.size() - 6, 6, "######");
+    EXPECT_EQ(cell_picture(3, 1, white, black), underlined);
+    EXPECT_TRUE(rect_is(text_surface, 12, 30, 6, 10, red));
+    // The default background is the colour key: the picture shows through.
+    EXPECT_TRUE(rect_is(text_surface, 18, 30, 6, 10, black));
+    // And the screen shows it.
+    EXPECT_EQ(pixel_at(screen_surface, 12, 30), red);
+}
+
+TEST_F(ConsoleTest, ScrollingMovesThePixels) {
+    feed("\033[21;1HA");
+    // The scroll on its own pass is a move of the layer's pixels.
+    feed("\n");
+    EXPECT_EQ(cell_picture(19, 0, white, black), letter_a_6x10);
+    EXPECT_TRUE(rect_is(text_surface, 0, 200, 6, 10, black));
+    EXPECT_EQ(row_text(19, 0, 1), "A");
+}
+
+struct GlyphCase {
+    const char* name;
+    std::string input;
+    std::vector<int> glyphs;
+};
+
+const GlyphCase glyph_cases[] = {
+    {"Latin-1 in UTF-8", "\xc3\xa9\xc2\xa3", {0xe9, 30}},
+    {"invalid UTF-8 shows a replacement",
+     "\xff"
+     "a",
+     {replacement_glyph, 'a'}},
+    {"box drawing", "\xe2\x94\x80\xe2\x94\x82\xe2\x94\x8c\xe2\x94\xbc", {18, 25, 13, 15}},
+    {"symbols",
+     "\xe2\x97\x86\xe2\x96\x92\xc2\xb0\xc2\xb1\xe2\x89\xa4\xcf\x80\xe2\x89\xa0\xc2\xb7",
+     {1, 2, 7, 8, 26, 28, 29, 31}},
+    {"special graphics through SO",
+     "\033)0\016`aqxjklmn~\017q",
+     {1, 2, 18, 25, 11, 12, 13, 14, 15, 31, 'q'}},
+    {"special graphics through G0", "\033(0lqk\033(Bq", {13, 18, 12, 'q'}},
+    {"heavy lines", "\xe2\x94\x81\xe2\x95\x91", {18, 25}},
+    {"unknown code point",
+     "\xe2\x82\xac"
+     "a",
+     {replacement_glyph, 'a'}},
+    {"wide character takes two cells",
+     "\xe4\xb8\xad"
+     "a",
+     {replacement_glyph, 32, 'a'}},
+};
+
+class ConsoleGlyphs : public ConsoleTest, public ::testing::WithParamInterface<GlyphCase> {};
+
+TEST_P(ConsoleGlyphs, CodePointsToGlyphs) {
+    const GlyphCase& c = GetParam();
+    feed(c.input);
+    for (size_t i = 0; i < c.glyphs.size(); ++i)
+        EXPECT_EQ(console_cell(0, static_cast<int>(i)).glyph, c.glyphs[i]) << "cell " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, ConsoleGlyphs, ::testing::ValuesIn(glyph_cases),
+                         [](const ::testing::TestParamInfo<GlyphCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST_F(ConsoleTest, EverySpecialGraphicMatchesItsUnicodeForm) {
+    for (int ch = 0x60; ch <= 0x7e; ++ch) {
+        console_start(0);
+        feed(std::string("\033)0\016") + static_cast<char>(ch));
+        EXPECT_EQ(console_cell(0, 0).glyph, ch - 0x5f) << "character " << ch;
+    }
+}
+
+TEST_F(ConsoleTest, ReplacementGlyphIsVisibleInBothFonts) {
+    for (const unsigned char* table : {font_6x10, font_4x6}) {
+        int height = table == font_6x10 ? 10 : 6;
+        int bits = 0;
+        for (int r = 0; r < height; ++r)
+            bits |= table[replacement_glyph * height + r];
+        EXPECT_NE(bits, 0);
+    }
+}
+
+TEST(ConsoleSmallFont, LatinOneSitsLowerInTheSmallFont) {
+    setup_display(2, false);
+    console_start(0);
+    feed("\xc3\xa9\xc2\xa1\xc2\xa0");
+    EXPECT_EQ(console_cell(0, 0).glyph, 0xe9 - 33);
+    EXPECT_EQ(console_cell(0, 1).glyph, 128);
+    EXPECT_EQ(console_cell(0, 2).glyph, 32);
+    feed("\033[40;80Hz");
+    EXPECT_EQ(console_cell(39, 79).glyph, 'z');
+    console_stop();
+    teardown_display();
+}
+
+TEST_F(ConsoleTest, AnswersLikeTheConsole) {
+    feed("\033[3;5H\033[6n");
+    EXPECT_EQ(pending_output, "\033[3;5R");
+    pending_output.clear();
+    feed("\033[c\033[0c\033Z");
+    EXPECT_EQ(pending_output, "\033[?6c\033[?6c\033[?6c");
+    pending_output.clear();
+    feed("\033[5n");
+    EXPECT_EQ(pending_output, "\033[0n");
+}
+
+TEST_F(ConsoleTest, HiddenCursorIsNotDrawn) {
+    feed("\033[?25l");
+    EXPECT_FALSE(cursor_visible);
+    EXPECT_EQ(cursor_drawn_at, -1);
+    draw_cursor(); // the blink
+    EXPECT_EQ(cursor_drawn_at, -1);
+    feed("\033[?25h");
+    EXPECT_TRUE(cursor_visible);
+    EXPECT_EQ(cursor_drawn_at, 0);
+    EXPECT_TRUE(rect_is(screen_surface, 0, 9, 6, 1, 0x07e0));
+}
+
+TEST_F(ConsoleTest, OnePassComposesOnceAndDrawsOnlyWhatChanged) {
+    feed("hello");
+    record_pushes(true);
+    feed("\rhellO");
+    // The cursor strip, the changed cell, the cursor again.
+    std::vector<Push> expected = {{screen_surface, 30, 9, 6, 1},
+                                  {screen_surface, 24, 0, 6, 10},
+                                  {screen_surface, 30, 9, 6, 1}};
+    EXPECT_EQ(pushes(), expected);
+    record_pushes(true);
+    std::string lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    feed(lines);
+    // Only the cells that changed: "line NN" in rows 0-19.
+    ASSERT_EQ(pushes().size(), 3u);
+    EXPECT_EQ(pushes()[1], (Push{screen_surface, 0, 0, 42, 200}));
+    EXPECT_EQ(row_text(19, 0, 8), "line.99.");
+}
+
+TEST_F(ConsoleTest, ScrollbackPagesByHalfAScreen) {
+    for (int i = 0; i < 40; ++i)
+        feed("L" + std::to_string(i) + (i < 39 ? "\r\n" : ""));
+    EXPECT_EQ(console_scrollback_count(), 19);
+    console_page(1);
+    EXPECT_EQ(console_view_offset(), 10);
+    EXPECT_EQ(row_text(0, 0, 3), "L9.");
+    EXPECT_FALSE(cursor_visible);
+    console_page(1);
+    EXPECT_EQ(console_view_offset(), 19);
+    EXPECT_EQ(row_text(0, 0, 3), "L0.");
+    console_page(1);
+    EXPECT_EQ(console_view_offset(), 19);
+    console_page(-1);
+    EXPECT_EQ(console_view_offset(), 9);
+    // New output returns to the live screen.
+    feed("!");
+    EXPECT_EQ(console_view_offset(), 0);
+    EXPECT_EQ(row_text(20, 0, 4), "L39!");
+    EXPECT_TRUE(cursor_visible);
+}
+
+TEST_F(ConsoleTest, ScrollbackIsBounded) {
+    console_start(5);
+    for (int i = 0; i < 100; ++i)
+        feed("L" + std::to_string(i) + "\r\n");
+    EXPECT_EQ(console_scrollback_count(), 5);
+    console_page(1);
+    EXPECT_EQ(console_view_offset(), 5);
+    EXPECT_EQ(row_text(0, 0, 4), "L75.");
+    console_start(0);
+    for (int i = 0; i < 30; ++i)
+        feed("x\r\n");
+    EXPECT_EQ(console_scrollback_count(), 0);
+    console_page(1);
+    EXPECT_EQ(console_view_offset(), 0);
+}
+
+TEST_F(ConsoleTest, RestartLineEndsACutOffSequence) {
+    feed("abc\033[3");
+    terminal_restart_line();
+    feed("\nSyncing");
+    EXPECT_EQ(row_text(1, 0, 8), "Syncing.");
+    EXPECT_EQ(row_text(0, 0, 4), "abc.");
+}
+
+TEST_F(ConsoleTest, StopGivesTheInterpreterBack) {
+    console_stop();
+    feed("\033[0;1;32m");
+    // The interpreter prints the tail of a three-parameter SGR.
+    EXPECT_EQ(cursor_pos, 3);
+    EXPECT_EQ(pty_read_limit, 512u);
+    EXPECT_EQ(event_filter, nullptr);
+}
+
+// ------------------------------------------------------------------ keys
+
+SDL_Event key(SDLKey sym, Uint16 unicode = 0, SDLMod mod = KMOD_NONE) {
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = SDL_KEYDOWN;
+    e.key.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.unicode = unicode;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+std::string sent(const SDL_Event& e) {
+    pending_output.clear();
+    handle_event(e);
+    std::string out = pending_output;
+    pending_output.clear();
+    return out;
+}
+
+struct KeyCase {
+    SDLKey sym;
+    const char* bytes;
+};
+
+TEST_F(ConsoleTest, KeysOfTheLinuxEntry) {
+    const KeyCase keys[] = {
+        {SDLK_HOME, "\033[1~"},     {SDLK_END, "\033[4~"},    {SDLK_PAGEUP, "\033[5~"},
+        {SDLK_PAGEDOWN, "\033[6~"}, {SDLK_DELETE, "\033[3~"}, {SDLK_F1, "\033[[A"},
+        {SDLK_F5, "\033[[E"},       {SDLK_F6, "\033[17~"},    {SDLK_F10, "\033[21~"},
+        {SDLK_F11, "\033[23~"},     {SDLK_F12, "\033[24~"},   {SDLK_UP, "\033[A"},
+        {SDLK_DOWN, "\033[B"},      {SDLK_RIGHT, "\033[C"},   {SDLK_LEFT, "\033[D"},
+        {SDLK_RETURN, "\r"},        {SDLK_BACKSPACE, "\x7f"}, {SDLK_TAB, "\t"},
+    };
+    for (const KeyCase& k : keys)
+        EXPECT_EQ(sent(key(k.sym)), k.bytes) << "key " << k.sym;
+    feed("\033[?1h");
+    EXPECT_EQ(sent(key(SDLK_UP)), "\033OA");
+    EXPECT_EQ(sent(key(SDLK_LEFT)), "\033OD");
+    feed("\033[?1l");
+    EXPECT_EQ(sent(key(SDLK_UP)), "\033[A");
+}
+
+TEST_F(ConsoleTest, AltSendsEscapeFirst) {
+    alt_active = true;
+    EXPECT_EQ(sent(key(SDLK_b, 'b')), "\033b");
+    EXPECT_EQ(sent(key(SDLK_RETURN)), "\r");
+    alt_active = false;
+    EXPECT_EQ(sent(key(SDLK_b, 'b')), "b");
+    EXPECT_EQ(sent(key(SDLK_e, 0xe9)), "\xc3\xa9");
+}
+
+TEST_F(ConsoleTest, ShiftPageUpPagesAndOtherKeysReturn) {
+    for (int i = 0; i < 40; ++i)
+        feed("L" + std::to_string(i) + "\r\n");
+    shift_active = true;
+    EXPECT_EQ(sent(key(SDLK_PAGEUP)), "");
+    EXPECT_EQ(console_view_offset(), 10);
+    EXPECT_EQ(sent(key(SDLK_PAGEDOWN)), "");
+    EXPECT_EQ(console_view_offset(), 0);
+    EXPECT_EQ(sent(key(SDLK_PAGEUP)), "");
+    shift_active = false;
+    EXPECT_EQ(sent(key(SDLK_a, 'a')), "a");
+    EXPECT_EQ(console_view_offset(), 0);
+}
+
+TEST_F(ConsoleTest, SelectLayerArrowsStayWithTheKeyboard) {
+    select_held = true;
+    EXPECT_EQ(sent(key(SDLK_UP)), "");
+    select_held = false;
+}
+
+} // namespace
