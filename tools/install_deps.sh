@@ -5,7 +5,7 @@ set -euo pipefail
 
 run_packages="cmake g++ make pkg-config libsdl1.2-dev libsdl-image1.2-dev libvterm-dev ash"
 test_packages="$run_packages libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xdotool
-  x11-apps python3 clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user binutils
+  x11-apps python3 dialog vim-tiny ncurses-bin clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user binutils
   libsdl2-2.0-0"
 
 case "${1:-test}" in

@@ -6,6 +6,7 @@ Only the Python standard library is used, plus Xvfb, xdotool and xwd.
 """
 
 import argparse
+import atexit
 import ctypes
 import ctypes.util
 import os
@@ -537,6 +538,41 @@ class Predictor:
         return out
 
 
+    def read_glyphs(self, image, rows=21, cols=53):
+        """The glyph codes of the text area whatever their colours: a cell shows glyph g
+        when its pixels fall into two classes (the picture counting as one colour) along
+        g's bits. Unknown cells read as None; the bottom pixel row is ignored."""
+        font = self.fonts["6x10"]
+        table = {}
+        for code in list(range(32, 127)) + list(range(0, 32)) + list(range(127, 256)):
+            bits = tuple(b for r in glyph_bits(font, 6, 10, code)[:9] for b in r)
+            table.setdefault(bits, code)
+            table.setdefault(tuple(not b for b in bits), code)
+        out = []
+        for r in range(rows):
+            line = []
+            for c in range(cols):
+                tokens = []
+                for y in range(9):
+                    for x in range(6):
+                        px, py = c * 6 + x, r * 10 + y
+                        seen = image.get(px, py)
+                        tokens.append(None if seen == self.picture.get(px, py) else seen)
+                first = tokens[0]
+                kinds = set(tokens)
+                if len(kinds) > 2:
+                    line.append(None)
+                    continue
+                line.append(table.get(tuple(t != first for t in tokens)))
+            out.append(line)
+        return out
+
+
+def glyph_line(codes):
+    """A row of glyph codes as text: ASCII as itself, others as '?' (unknown) or '#'."""
+    return "".join("?" if g is None else chr(g) if 32 <= g < 127 else "#" for g in codes).rstrip()
+
+
 def differences(seen, expected, region=(0, 0, WIDTH, HEIGHT), mask=()):
     """The pixels (x, y) of the region that differ, outside `mask`."""
     x0, y0, w, h = region
@@ -925,6 +961,22 @@ class Session:
         return self.wait_frame(predictor.frame(model), what, region=(0, 0, WIDTH, TEXT_HEIGHT),
                                mask=predictor.cursor_mask(model), predictor=predictor)
 
+    def wait_glyphs(self, predictor, test, what, timeout=WAIT):
+        """Captures until test(rows of glyph codes) holds; returns those rows."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self._check_running("while waiting for " + what)
+            shot = self.capture()
+            rows = predictor.read_glyphs(shot)
+            if test(rows):
+                self.ctx.last_shot = shot
+                return rows
+            if time.monotonic() > deadline:
+                text = "\n".join("  %2d %s" % (i, glyph_line(row)) for i, row in enumerate(rows))
+                raise ScenarioFailure("%s: not shown within %.0f s; the screen reads:\n%s"
+                                      % (what, timeout, text), shot)
+            time.sleep(0.1)
+
     def wait_prompt(self, predictor):
         """Waits for the shell's first prompt; returns the model of that screen."""
         model = predictor.model()
@@ -1036,16 +1088,27 @@ class Context:
         self.artifacts = os.path.abspath(args.artifacts)
         self.args = args
         self.last_shot = None  # the last picture that matched a prediction
+        self.scratch = tempfile.mkdtemp(prefix="dravilune-e2e-config-")
+        atexit.register(shutil.rmtree, self.scratch, True)
         os.makedirs(self.artifacts, exist_ok=True)
         for f in os.listdir(self.artifacts):
             if f == name + ".png" or f.startswith(name + "-"):
                 os.remove(os.path.join(self.artifacts, f))
 
-    def shipped(self):
-        """The shipped configuration and its picture, as the working directory's files."""
+    def shipped(self, console=False):
+        """The shipped configuration and its picture, as the working directory's files.
+
+        The scenarios of the built-in interpreter get the configuration without
+        its emulation line; console=True keeps it as shipped."""
         data = os.path.join(self.source_dir, "data")
-        return {"dravilune.ini": os.path.join(data, "dravilune.ini"),
-                "background.png": os.path.join(data, "background.png")}
+        ini = os.path.join(data, "dravilune.ini")
+        if not console:
+            with open(ini, encoding="latin-1") as f:
+                lines = [l for l in f if not l.lower().startswith("emulation=")]
+            ini = os.path.join(self.scratch, "dravilune.ini")
+            with open(ini, "w", encoding="latin-1") as f:
+                f.writelines(lines)
+        return {"dravilune.ini": ini, "background.png": os.path.join(data, "background.png")}
 
     def predictor(self):
         data = os.path.join(self.source_dir, "data")

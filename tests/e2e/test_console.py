@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""The console emulation of the shipped configuration running full-screen programs:
+a change made in vi and saved, a dialog box drawn with the line-drawing glyphs,
+and a working screen after tput reset. The screen is read back glyph by glyph.
+"""
+import sys
+
+sys.dont_write_bytecode = True
+import harness  # noqa: E402
+from harness import PROMPT, glyph_line  # noqa: E402
+
+# glyphs of the line-drawing set
+LOWER_RIGHT, UPPER_RIGHT, UPPER_LEFT, LOWER_LEFT, HORIZONTAL = 11, 12, 13, 14, 18
+LEFT_TEE, RIGHT_TEE, VERTICAL = 21, 22, 25
+
+
+def text(rows):
+    return [glyph_line(r) for r in rows]
+
+
+def has_line(rows, wanted):
+    return any(line.startswith(wanted) for line in text(rows))
+
+
+def vi_session(ctx, predictor):
+    with ctx.session(ctx.shipped(console=True)) as s:
+        with open(s.path("notes.txt"), "w") as f:
+            f.write("alpha\nbeta\ngamma\n")
+        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
+                      "the prompt")
+        s.type("vi notes.txt")
+        s.key("Return")
+        s.wait_glyphs(predictor, lambda rows: text(rows)[:3] == ["alpha", "beta", "gamma"],
+                      "the file in vi")
+        s.key("j")
+        s.key("A")
+        s.type(" changed")
+        s.key("Escape")
+        s.wait_glyphs(predictor, lambda rows: text(rows)[1] == "beta changed", "the change in vi")
+        s.type(":wq")
+        s.key("Return")
+        s.wait_file("notes.txt", b"alpha\nbeta changed\ngamma\n")
+        s.wait_glyphs(predictor, lambda rows: text(rows)[-1].startswith(PROMPT.strip())
+                      or any(l.startswith(PROMPT.strip()) for l in text(rows)[1:]),
+                      "the prompt after vi")
+
+
+def dialog_session(ctx, predictor):
+    def boxed(rows):
+        for r, row in enumerate(rows):
+            for c, g in enumerate(row):
+                if g != UPPER_LEFT:
+                    continue
+                right = next((x for x in range(c + 1, len(row)) if row[x] == UPPER_RIGHT), None)
+                if right is None or right - c < 10:
+                    continue
+                if any(row[x] != HORIZONTAL for x in range(c + 1, right)):
+                    continue
+                bottom = next((y for y in range(r + 1, len(rows)) if rows[y][c] == LOWER_LEFT),
+                              None)
+                if bottom is None or rows[bottom][right] != LOWER_RIGHT:
+                    continue
+                if all(rows[y][c] in (VERTICAL, LEFT_TEE) and rows[y][right] in (VERTICAL, RIGHT_TEE)
+                       for y in range(r + 1, bottom)) and any(
+                           glyph_line(rows[y]).find("Hello there") >= 0
+                           for y in range(r + 1, bottom)):
+                    return True
+        return False
+
+    with ctx.session(ctx.shipped(console=True)) as s:
+        # Without colours every edge is drawn in the default ink (with them the
+        # top and left edges are bright white on white).
+        with open(s.path("dialogrc"), "w") as f:
+            f.write("use_colors = OFF\nuse_shadow = OFF\n")
+        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
+                      "the prompt")
+        s.type("DIALOGRC=%s dialog --msgbox 'Hello there' 7 30; echo closed > closed.txt"
+               % s.path("dialogrc"))
+        s.key("Return")
+        s.wait_glyphs(predictor, boxed, "a box of line-drawing glyphs around the message")
+        s.key("Return")
+        s.wait_file("closed.txt", b"closed\n")
+
+
+def reset_session(ctx, predictor):
+    with ctx.session(ctx.shipped(console=True)) as s:
+        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
+                      "the prompt")
+        s.type("printf '\\033[31m\\033)0\\016'; tput reset; echo done")
+        s.key("Return")
+        s.wait_glyphs(predictor, lambda rows: text(rows)[0] == "done"
+                      and text(rows)[1].startswith(PROMPT.strip()), "the screen after tput reset")
+        s.type("echo ok")
+        s.key("Return")
+        s.wait_glyphs(predictor, lambda rows: text(rows)[2] == "ok", "a command after the reset")
+
+
+def scenario(ctx):
+    predictor = ctx.predictor()
+    vi_session(ctx, predictor)
+    dialog_session(ctx, predictor)
+    reset_session(ctx, predictor)
+
+
+if __name__ == "__main__":
+    harness.run("console", scenario)
