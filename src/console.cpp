@@ -336,6 +336,7 @@ const VTermScreenCallbacks screen_callbacks = {on_damage, on_moverect, nullptr, 
 // Held back until they are known to be a palette change (ESC ] P nrrggbb),
 // a palette reset (ESC ] R), a cursor shape (ESC [ ? n c) or an identification
 // request (ESC [ c, ESC [ 0 c, ESC Z), which are answered as the console does.
+// A control character inside one is looked at afresh, as the console does.
 enum FilterState { Ground, Esc, Osc, OscPalette, Csi, CsiPrivate };
 int filter_state = Ground;
 std::string held;
@@ -409,10 +410,19 @@ bool filter_byte(unsigned char ch) {
             mark_all();
             return true;
         }
-        return false;
-    case OscPalette:
-        if (hex_value(ch) < 0)
+        // Digits open an operating system command, which the library reads to its end;
+        // any other character ends the sequence and is dropped, as on the console.
+        if ((ch >= '0' && ch <= '9') || ch < 0x20)
             return false;
+        take_held();
+        return true;
+    case OscPalette:
+        if (ch < 0x20)
+            return false;
+        if (hex_value(ch) < 0) {
+            take_held();
+            return true;
+        }
         held += static_cast<char>(ch);
         if (held.size() == 10) {
             set_palette_entry();

@@ -33,6 +33,8 @@ class ConfigTest : public ::testing::Test {
         usb_key_map.clear();
         vkeyboard_enabled = usb_auto = true;
         switch_keys = false;
+        console_emulation = false;
+        scrollback_lines = 1000;
         free(background_path);
         background_path = nullptr;
         reset_terminal_state();
@@ -71,6 +73,30 @@ TEST_F(ConfigTest, AnEmptyFileGivesTheDefaults) {
     EXPECT_EQ(default_fg, 0xffff);
     EXPECT_EQ(cursor_color, 2016);
     EXPECT_TRUE(rect_is(screen_surface, 0, 210, 320, 30, 0));
+}
+
+TEST_F(ConfigTest, EmulationAndScrollback) {
+    struct {
+        const char* general;
+        bool console;
+        int scrollback;
+    } cases[] = {
+        {"", false, 1000},
+        {"emulation=linux\n", true, 1000},
+        {"emulation=Linux\n", false, 1000},
+        {"emulation=linux \n", false, 1000}, // the space is part of the value
+        {"emulation=vt100\nscrollback=0\n", false, 0},
+        {"emulation=linux\nscrollback=250\n", true, 250},
+        {"scrollback=-5\n", false, 0},
+        {"scrollback=99999999999999999999\n", false, scrollback_bound},
+        {"scrollback=lots\n", false, 0},
+    };
+    for (const auto& c : cases) {
+        read(std::string("[GENERAL]\n") + c.general);
+        EXPECT_EQ(console_emulation, c.console) << c.general;
+        EXPECT_EQ(scrollback_lines, c.scrollback) << c.general;
+        reset();
+    }
 }
 
 TEST_F(ConfigTest, AMissingFileIsReportedAndTheDefaultsApply) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -93,7 +96,8 @@ const Case cases[] = {
      0,
      1},
     {"split palette form", "\033]P", {{0, 0, "."}}, 0, 0},
-    {"not a palette form", "\033]Px", {{0, 0, "."}}, 0, 0},
+    {"not a palette form drops the character", "\033]P12xY\033]xZ", {{0, 0, "YZ."}}, 0, 2},
+    {"operating system commands end at BEL", "\033]0;title\aA", {{0, 0, "A."}}, 0, 1},
     {"cut-off forms let the next ESC restart",
      "\033[?12\033[2;2HA\033]P12\033[3;3HB",
      {{1, 1, "A"}, {2, 2, "B"}},
@@ -395,6 +399,30 @@ TEST_F(ConsoleTest, StopGivesTheInterpreterBack) {
     EXPECT_EQ(cursor_pos, 3);
     EXPECT_EQ(pty_read_limit, 512u);
     EXPECT_EQ(event_filter, nullptr);
+}
+
+TEST(ConsoleLoop, OnePassTakesEverythingTheShellHasWritten) {
+    TempDir dir;
+    dir.write("shell.sh", "#!/bin/sh\ni=0\nwhile [ $i -lt 400 ]; do echo \"line $i\"; "
+                          "i=$((i+1)); done\necho END\nsleep 5\n");
+    chmod(dir.file("shell.sh").c_str(), 0755);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setup_display();
+        testing::internal::CaptureStdout();
+        start_program(dir.file("shell.sh").c_str());
+        console_start(0);
+        usleep(1500000); // all of it is waiting in the terminal by now
+        LoopState state = {tick_clock_now(), 5, false, false};
+        for (int i = 0; i < 100 && cursor_pos == 0; ++i)
+            main_loop_pass(state);
+        // One pass read it all: the last line is on screen.
+        _exit(row_text(cursor_pos / 53 - 1, 0, 4) == "END." ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // ------------------------------------------------------------------ keys
