@@ -21,6 +21,7 @@ echo "== optimised build and benchmarks"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 build/bench/terminal_bench --benchmark_min_time=0.05
+build/bench/console_bench --benchmark_min_time=0.05
 build/bench/idle_bench
 
 echo "== the same tests against sdl12-compat"

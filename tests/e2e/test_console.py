@@ -2,7 +2,11 @@
 """The console emulation of the shipped configuration running full-screen programs:
 a change made in vi and saved, a dialog box drawn with the line-drawing glyphs,
 and a working screen after tput reset. The screen is read back glyph by glyph.
+
+    test_console.py ... --save-screenshot docs/console.png
+keeps vi's screen after the change as the README's picture.
 """
+import os
 import sys
 
 sys.dont_write_bytecode = True
@@ -37,6 +41,9 @@ def vi_session(ctx, predictor):
         s.type(" changed")
         s.key("Escape")
         s.wait_glyphs(predictor, lambda rows: text(rows)[1] == "beta changed", "the change in vi")
+        if ctx.args.save_screenshot:
+            os.makedirs(os.path.dirname(os.path.abspath(ctx.args.save_screenshot)), exist_ok=True)
+            ctx.last_shot.save_png(ctx.args.save_screenshot)
         s.type(":wq")
         s.key("Return")
         s.wait_file("notes.txt", b"alpha\nbeta changed\ngamma\n")
@@ -103,4 +110,5 @@ def scenario(ctx):
 
 
 if __name__ == "__main__":
-    harness.run("console", scenario)
+    harness.run("console", scenario,
+                [("--save-screenshot", "also write vi's screen to this PNG file")])

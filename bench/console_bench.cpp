@@ -1,0 +1,137 @@
+// Bytes per second through the console emulation against the built-in
+// interpreter, on the same streams, each fed in the pieces its main loop reads
+// (512 bytes for the interpreter, up to 64 KiB for the console). Both run in the
+// same loop so that the ratio comes from the same conditions. Dummy video driver.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "app.h"
+#include "console.h"
+#include "escape.h"
+#include "terminal.h"
+
+namespace {
+
+void setup() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        SDL_Init(SDL_INIT_VIDEO);
+    set_geometry(1, true);
+    screen_surface = SDL_SetVideoMode(320, 240, 16, 0);
+    SDL_ShowCursor(0);
+    if (text_surface == nullptr)
+        text_surface = SDL_CreateRGBSurface(0, 320, text_height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    if (background_surface == nullptr) {
+        background_surface = SDL_CreateRGBSurface(0, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+        SDL_FillRect(background_surface, nullptr, 0x1234);
+    }
+    SDL_SetColorKey(text_surface, SDL_SRCCOLORKEY, 0);
+    SDL_FillRect(text_surface, nullptr, 0);
+    cursor_pos = 0;
+    cursor_drawn_at = -1;
+    current_fg = default_fg = 0xffff;
+    current_bg = default_bg = 0;
+    in_escape = 0;
+    escape_state = Escape;
+}
+
+void feed(const std::string& stream) {
+    size_t piece = pty_read_limit;
+    for (size_t at = 0; at < stream.size(); at += piece) {
+        size_t n = stream.size() - at < piece ? stream.size() - at : piece;
+        terminal_write(stream.data() + at, static_cast<int>(n));
+    }
+}
+
+std::string text_of(int n, int offset) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>('!' + (i + offset) % 90);
+    return s;
+}
+
+// Twenty rows placed with cursor addressing, never scrolling.
+std::string plain_stream() {
+    std::string s;
+    for (int r = 0; r < 20; ++r)
+        s += "\033[" + std::to_string(r + 1) + ";1H" + text_of(52, r);
+    return s;
+}
+
+// The 2000-line cat of a 50-column file.
+std::string scrolling_stream() {
+    std::string s;
+    for (int i = 0; i < 2000; ++i)
+        s += text_of(50, i) + "\r\n";
+    return s;
+}
+
+std::string colour_stream() {
+    std::string s;
+    for (int r = 0; r < 20; ++r) {
+        s += "\033[" + std::to_string(r + 1) + ";1H";
+        for (int i = 0; i < 10; ++i)
+            s += "\033[3" + std::to_string(i % 8) + ";4" + std::to_string((i + r) % 8) +
+                 "mword\033[0m";
+    }
+    return s;
+}
+
+// What an editor sends to redraw its screen: clear, every row placed, a status line.
+std::string redraw_stream() {
+    std::string s = "\033[H\033[J";
+    for (int r = 0; r < 20; ++r)
+        s += "\033[" + std::to_string(r + 1) + ";1H" + text_of(40 + r % 13, r * 7) + "\033[K";
+    s += "\033[21;1H\033[7m\"notes.txt\" 20L, 1000C\033[m\033[1;1H";
+    return s;
+}
+
+void compare(benchmark::State& state, const std::string& stream) {
+    setup();
+    double builtin_ns = 0, console_ns = 0;
+    long long bytes = 0;
+    for (auto _ : state) {
+        console_stop();
+        auto t0 = std::chrono::steady_clock::now();
+        feed(stream);
+        auto t1 = std::chrono::steady_clock::now();
+        console_start(1000);
+        auto t2 = std::chrono::steady_clock::now();
+        feed(stream);
+        auto t3 = std::chrono::steady_clock::now();
+        builtin_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        console_ns += std::chrono::duration<double, std::nano>(t3 - t2).count();
+        bytes += static_cast<long long>(stream.size());
+    }
+    console_stop();
+    state.counters["builtin_MB_per_s"] = bytes / builtin_ns * 1e3;
+    state.counters["console_MB_per_s"] = bytes / console_ns * 1e3;
+    state.counters["console_speedup"] = builtin_ns / console_ns;
+}
+
+void BM_PlainText(benchmark::State& state) {
+    compare(state, plain_stream());
+}
+BENCHMARK(BM_PlainText);
+
+void BM_Scroll2000Lines(benchmark::State& state) {
+    compare(state, scrolling_stream());
+}
+BENCHMARK(BM_Scroll2000Lines);
+
+void BM_ColourHeavy(benchmark::State& state) {
+    compare(state, colour_stream());
+}
+BENCHMARK(BM_ColourHeavy);
+
+void BM_EditorRedraw(benchmark::State& state) {
+    compare(state, redraw_stream());
+}
+BENCHMARK(BM_EditorRedraw);
+
+} // namespace
+
+BENCHMARK_MAIN();
