@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -399,6 +400,43 @@ TEST_F(ConsoleTest, StopGivesTheInterpreterBack) {
     EXPECT_EQ(cursor_pos, 3);
     EXPECT_EQ(pty_read_limit, 512u);
     EXPECT_EQ(event_filter, nullptr);
+}
+
+TEST_F(ConsoleTest, RandomStreamsStayInsideTheGrid) {
+    std::mt19937 random(7);
+    // Bytes that matter to the parser come often.
+    const std::string alphabet =
+        "\033[]?;0123456789PRcmHJKLMrhlABCD\016\017\r\n\b\t\x9b\xc3\xe2 ax";
+    for (int round = 0; round < 200; ++round) {
+        std::string stream;
+        int n = static_cast<int>(random() % 400);
+        for (int i = 0; i < n; ++i)
+            stream += random() % 4 ? alphabet[random() % alphabet.size()]
+                                   : static_cast<char>(random() % 256);
+        size_t at = 0;
+        while (at < stream.size()) {
+            size_t piece = 1 + random() % 64;
+            feed(stream.substr(at, piece));
+            at += piece;
+        }
+        ASSERT_GE(cursor_pos, 0);
+        ASSERT_LT(cursor_pos, 21 * 53);
+        // Once cancelled, the next sequence is understood whatever came before.
+        feed("\030\033cQ");
+        ASSERT_EQ(console_cell(0, 0).glyph, 'Q') << "round " << round;
+        ASSERT_LE(console_scrollback_count(), 1000);
+    }
+    // Nothing was drawn outside the text area.
+    EXPECT_TRUE(rect_is(screen_surface, 318, 0, 2, 210, 0));
+}
+
+TEST_F(ConsoleTest, ExitMessageAtTheStartOfTheRowBelow) {
+    feed("\033[4;18Hpartial\033[3");
+    on_exit_sync();
+    EXPECT_EQ(row_text(4, 0, 41), "Syncing.SD.card,.don't.power.off...done..");
+    EXPECT_EQ(row_text(3, 17, 25), "partial.");
+    pty_master_fd = -1;
+    setup_display(); // for the teardown
 }
 
 TEST(ConsoleLoop, OnePassTakesEverythingTheShellHasWritten) {
