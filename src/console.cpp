@@ -24,12 +24,14 @@ struct Cell {
     uint16_t fg;
     uint16_t bg;
     uint8_t glyph;
-    uint8_t underline;
+    uint8_t underline; // 0, 1, or unknown when the pixels are not what the cell says
     bool operator==(const Cell& o) const {
         return fg == o.fg && bg == o.bg && glyph == o.glyph && underline == o.underline;
     }
     bool operator!=(const Cell& o) const { return !(*this == o); }
 };
+
+const uint8_t unknown = 2;
 
 VTerm* vt = nullptr;
 VTermScreen* vscreen = nullptr;
@@ -176,6 +178,14 @@ void mark_all() {
     mark(0, rows, 0, cols);
 }
 
+// The pixels under a block are not known: its cells are drawn again.
+void forget(VTermRect r) {
+    for (int row = r.start_row; row < r.end_row; ++row)
+        for (int col = r.start_col; col < r.end_col; ++col)
+            shown[static_cast<size_t>(row) * cols + col].underline = unknown;
+    mark(r.start_row, r.end_row, r.start_col, r.end_col);
+}
+
 // Moves a block of cells, pixels and bookkeeping alike, as the library scrolls.
 void move_block(VTermRect dest, VTermRect src) {
     int height = src.end_row - src.start_row;
@@ -191,9 +201,13 @@ void move_block(VTermRect dest, VTermRect src) {
         memmove(&dirty[to], &dirty[from], static_cast<size_t>(width));
         row_dirty[dest.start_row + k] = 1;
     }
-    if (text_surface == nullptr || !lock_surface(text_surface))
+    if (text_surface == nullptr || !lock_surface(text_surface)) {
+        forget(dest);
         return;
-    if (text_surface->pixels != nullptr) {
+    }
+    if (text_surface->pixels == nullptr) {
+        forget(dest);
+    } else {
         Uint8* pixels = static_cast<Uint8*>(text_surface->pixels);
         size_t span = static_cast<size_t>(width) * cell_width * 2;
         int lines = height * cell_height;
