@@ -3,7 +3,8 @@
 #  - unit, integration and end-to-end tests under AddressSanitizer and UBSan,
 #  - the same tests built against sdl12-compat,
 #  - the benchmarks once, briefly, from an optimised build,
-#  - the units that need no SDL cross-built for ARM and run under qemu-arm,
+#  - the program and the same tests cross-built for ARM and run under qemu-arm,
+#    its memory at the prompt, the bundle for the device's SD card,
 #  - the INI fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"

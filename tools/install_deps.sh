@@ -1,15 +1,19 @@
 #!/bin/bash
 # Installs the Debian packages the build and the tests need, when missing.
-# Usage: tools/install_deps.sh run|test
+# Usage: tools/install_deps.sh run|test|arm
 set -euo pipefail
 
 run_packages="cmake g++ make pkg-config libsdl1.2-dev libsdl-image1.2-dev libvterm-dev ash"
 test_packages="$run_packages libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xdotool
   x11-apps python3 dialog vim-tiny ncurses-bin clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user binutils
   libsdl2-2.0-0"
+# The ARM cross build: its SDL, SDL_image and libvterm come from armel packages
+# that tests/arm/sysroot.sh unpacks.
+arm_packages="cmake make pkg-config g++-arm-linux-gnueabi qemu-user binutils googletest ash"
 
 case "${1:-test}" in
 run) wanted=$run_packages ;;
+arm) wanted=$arm_packages ;;
 *) wanted=$test_packages ;;
 esac
 
