@@ -351,10 +351,14 @@ const VTermScreenCallbacks screen_callbacks = {on_damage, on_moverect, nullptr, 
 // a palette reset (ESC ] R), a cursor shape (ESC [ ? n c) or an identification
 // request (ESC [ c, ESC [ 0 c, ESC Z), which are answered as the console does.
 // A control character inside one is looked at afresh, as the console does.
-enum FilterState { Ground, Esc, Osc, OscPalette, Csi, CsiPrivate };
+// Any other control sequence goes on to the library, with its numbers cut to four
+// digits: the library counts some of them out one by one (repeats, tabs).
+enum FilterState { Ground, Esc, Osc, OscPalette, Csi, CsiPrivate, CsiPass };
 int filter_state = Ground;
 std::string held;
 std::string passed;
+long csi_number = -1; // the number being read, -1 between numbers
+const long csi_number_limit = 9999;
 const size_t held_limit = 32;
 const char identity[] = "\033[?6c";
 
@@ -475,22 +479,116 @@ bool filter_byte(unsigned char ch) {
     return false;
 }
 
-void filter_feed(const char* bytes, int length) {
-    for (int i = 0; i < length; ++i) {
-        unsigned char ch = static_cast<unsigned char>(bytes[i]);
-        if (filter_state == Ground && ch != 0x1B) {
-            passed += static_cast<char>(ch);
-            continue;
-        }
-        if (filter_byte(ch))
-            continue;
-        // Not ours after all: the held bytes go on, and this one is looked at afresh.
-        passed += held;
-        held.clear();
-        filter_state = Ground;
-        if (!filter_byte(ch))
-            passed += static_cast<char>(ch);
+void flush_number() {
+    if (csi_number >= 0)
+        passed += std::to_string(csi_number);
+    csi_number = -1;
+}
+
+// One byte of a control sequence on its way to the library.
+void csi_pass(unsigned char ch) {
+    if (ch >= '0' && ch <= '9') {
+        csi_number =
+            std::min((csi_number < 0 ? 0 : csi_number * 10) + (ch - '0'), csi_number_limit);
+        return;
     }
+    flush_number();
+    if (ch == 0x1B) {
+        filter_state = Ground;
+        filter_byte(ch);
+        return;
+    }
+    passed += static_cast<char>(ch);
+    // A final byte, a cancel or a byte the sequence cannot hold ends it.
+    if ((ch >= 0x40 && ch <= 0x7E) || ch == 0x18 || ch == 0x1A || ch >= 0x80)
+        filter_state = Ground;
+}
+
+void filter_ascii(unsigned char ch) {
+    if (filter_state == Ground && ch != 0x1B) {
+        passed += static_cast<char>(ch);
+        return;
+    }
+    if (filter_state == CsiPass) {
+        csi_pass(ch);
+        return;
+    }
+    if (filter_byte(ch))
+        return;
+    // Not ours after all: the held bytes go on, and this one is looked at afresh.
+    if (filter_state == Csi || filter_state == CsiPrivate) {
+        std::string sequence;
+        sequence.swap(held);
+        filter_state = CsiPass;
+        passed.append(sequence, 0, 2);
+        for (size_t i = 2; i < sequence.size(); ++i)
+            csi_pass(static_cast<unsigned char>(sequence[i]));
+        csi_pass(ch);
+        return;
+    }
+    passed += held;
+    held.clear();
+    filter_state = Ground;
+    if (!filter_byte(ch))
+        passed += static_cast<char>(ch);
+}
+
+// UTF-8 as the library takes it: every malformed or cut-off sequence becomes
+// U+FFFD, so that only well-formed sequences reach its decoder.
+int utf8_needed = 0;
+unsigned char utf8_low = 0x80, utf8_high = 0xBF;
+std::string utf8_held;
+
+void replace_malformed() {
+    utf8_held.clear();
+    utf8_needed = 0;
+    for (char c : std::string("\xEF\xBF\xBD"))
+        filter_ascii(static_cast<unsigned char>(c));
+}
+
+void utf8_byte(unsigned char ch) {
+    if (utf8_needed > 0) {
+        if (ch >= utf8_low && ch <= utf8_high) {
+            utf8_held += static_cast<char>(ch);
+            utf8_low = 0x80, utf8_high = 0xBF;
+            if (--utf8_needed == 0) {
+                for (char c : utf8_held)
+                    filter_ascii(static_cast<unsigned char>(c));
+                utf8_held.clear();
+            }
+            return;
+        }
+        replace_malformed();
+    }
+    if (ch < 0x80) {
+        filter_ascii(ch);
+        return;
+    }
+    utf8_low = 0x80, utf8_high = 0xBF;
+    if (ch >= 0xC2 && ch <= 0xDF) {
+        utf8_needed = 1;
+    } else if (ch >= 0xE0 && ch <= 0xEF) {
+        utf8_needed = 2;
+        if (ch == 0xE0)
+            utf8_low = 0xA0; // no overlong forms
+        if (ch == 0xED)
+            utf8_high = 0x9F; // no surrogates
+    } else if (ch >= 0xF0 && ch <= 0xF4) {
+        utf8_needed = 3;
+        if (ch == 0xF0)
+            utf8_low = 0x90;
+        if (ch == 0xF4)
+            utf8_high = 0x8F; // nothing above U+10FFFF
+    } else {
+        replace_malformed();
+        return;
+    }
+    utf8_held.assign(1, static_cast<char>(ch));
+}
+
+void filter_feed(const char* bytes, int length) {
+    for (int i = 0; i < length; ++i)
+        utf8_byte(static_cast<unsigned char>(bytes[i]));
     pass_on();
 }
 
@@ -686,6 +784,9 @@ void console_start(int scrollback) {
     filter_state = Ground;
     held.clear();
     passed.clear();
+    csi_number = -1;
+    utf8_held.clear();
+    utf8_needed = 0;
     vterm_screen_reset(vscreen, 1);
 
     terminal_emulation = TerminalEmulation{console_write, console_restart_line};
@@ -727,6 +828,9 @@ void console_restart_line() {
     if (vt == nullptr)
         return;
     held.clear();
+    csi_number = -1;
+    utf8_held.clear();
+    utf8_needed = 0;
     filter_state = Ground;
     // Cancel any sequence, back to the first character set, column 0.
     vterm_input_write(vt, "\030\017\r", 3);

@@ -105,6 +105,14 @@ const Case cases[] = {
      2,
      3},
     {"DA parameters that are not ours", "\033[5cX", {{0, 0, "X"}}, 0, 1},
+    {"numbers keep their value", "\033[0003;0000004Hx", {{2, 3, "x"}}, 2, 4},
+    {"huge counts are cut",
+     "a\033[99999999999b\033[3000000000I\033[H\033[2JQ",
+     {{0, 0, "Q."}},
+     0,
+     1},
+    {"huge private numbers are cut", "\033[?99999999999999hQ", {{0, 0, "Q"}}, 0, 1},
+    {"a control inside a sequence is carried out", "\033[3\n;5Hx", {{2, 4, "x"}}, 2, 5},
 };
 
 class ConsoleCases : public ConsoleTest, public ::testing::WithParamInterface<Case> {};
@@ -233,6 +241,14 @@ struct GlyphCase {
 
 const GlyphCase glyph_cases[] = {
     {"Latin-1 in UTF-8", "\xc3\xa9\xc2\xa3", {0xe9, 30}},
+    {"cut-off UTF-8", "\xf9\x02\xe2mz", {replacement_glyph, replacement_glyph, 'm', 'z'}},
+    {"surrogates and overlong forms",
+     "\xed\xa0\x80\xc0\xaf!",
+     {replacement_glyph, replacement_glyph, replacement_glyph, replacement_glyph, replacement_glyph,
+      '!'}},
+    {"four-byte forms",
+     "\xf0\x9f\x98\x80!\xf4\x90\x80\x80",
+     {replacement_glyph, 32, '!', replacement_glyph}},
     {"invalid UTF-8 shows a replacement",
      "\xff"
      "a",
