@@ -6,6 +6,10 @@
 
 extern const char* config_path;
 extern volatile sig_atomic_t shell_ended;
+// Off by default. When on, the main loop also wakes when the display
+// connection has input (its descriptor, from SDL_GetWMInfo, in the select)
+// and dispatches the queued events at once; auto-repeat still counts ticks.
+extern bool wake_on_display_input;
 
 void init_video_and_shell();
 void on_exit_sync();

@@ -12,7 +12,10 @@ extern bool select_held;
 extern SDL_Event repeat_event;
 extern int repeat_countdown;
 
+// Dispatches every queued event, then counts down the auto-repeat (one tick).
 void poll_events();
+// Dispatches every queued event as poll_events does, without the countdown.
+void dispatch_events();
 void handle_event(const SDL_Event& event);
 void send_selected_key();
 void quit_program();

@@ -3,10 +3,11 @@
 # Usage: tools/install_deps.sh run|test
 set -euo pipefail
 
-run_packages="cmake g++ make pkg-config libsdl1.2-dev libsdl-image1.2-dev ash"
+# SDL 1.2 is sdl12-compat (over SDL 2); tests/classic/run.sh unpacks the classic one.
+run_packages="cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libx11-dev ash"
 test_packages="$run_packages libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xdotool
   x11-apps python3 clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user binutils
-  libsdl2-2.0-0"
+  libsdl2-2.0-0 libxtst6 xterm xfonts-base"
 
 case "${1:-test}" in
 run) wanted=$run_packages ;;
