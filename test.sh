@@ -1,8 +1,9 @@
 #!/bin/bash
 # Installs what is missing, builds, and runs every test:
 #  - unit, integration and end-to-end tests under AddressSanitizer and UBSan,
-#  - the same tests built against sdl12-compat,
 #  - the benchmarks once, briefly, from an optimised build,
+#  - the same tests built against the classic SDL 1.2,
+#  - the window benchmark of both SDL builds beside xterm,
 #  - the program and the same tests cross-built for ARM and run under qemu-arm,
 #    its memory at the prompt, the bundle for the device's SD card,
 #  - the INI fuzz target for a bounded time.
@@ -25,8 +26,16 @@ build/bench/terminal_bench --benchmark_min_time=0.05
 build/bench/console_bench --benchmark_min_time=0.05
 build/bench/idle_bench
 
-echo "== the same tests against sdl12-compat"
-tests/compat/run.sh
+echo "== the same tests against the classic SDL 1.2"
+tests/classic/run.sh
+
+echo "== the program in a window beside xterm (measures, never fails on a figure)"
+classic_lib="$(find build-classic/prefix -name libSDL-1.2.so.0 | head -n 1)"
+bench/window_bench.py --program compat=build/dravilune \
+    --program classic=build-classic/build/dravilune \
+    --env "classic=LD_LIBRARY_PATH=$(cd "$(dirname "$classic_lib")" && pwd)" --repeat-for classic=1 \
+    --program wake=build/tests/e2e/dravilune_wake --repeat-for wake=1 ||
+    echo "The window benchmark could not run (see above); it does not fail the build."
 
 echo "== ARM cross build under qemu"
 tests/arm/run.sh

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "config.h"
 #include "console.h"
@@ -22,6 +23,7 @@
 const char* config_path = "dravilune.ini";
 volatile sig_atomic_t shell_ended = 0;
 size_t pty_read_limit = 512;
+bool wake_on_display_input = false;
 
 static const long tick_period_us = 90000;
 
@@ -60,6 +62,10 @@ void on_exit_sync() {
 
 void init_video_and_shell() {
     atexit(on_exit_sync);
+    // SDL 2 behind sdl12-compat: its software renderer, unless the user chose
+    // one, and the window's own framebuffer without a probe of OpenGL first.
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
         exit(1);
@@ -70,6 +76,7 @@ void init_video_and_shell() {
         printf("Unable to set %dx%d video: %s\n", 320, 240, SDL_GetError());
         exit(1);
     }
+    SDL_WM_SetCaption("dravilune", "dravilune");
     if (SDL_JoystickOpen(0) == nullptr)
         printf("Unable to open Joystick 0: %s\n", SDL_GetError());
     SDL_ShowCursor(0);
@@ -145,6 +152,24 @@ static void run_tick(LoopState& state, const struct timeval& now) {
     }
 }
 
+// The descriptor of the X connection that SDL reads its events from; -1 without one.
+static int display_input_fd() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    static int fd = -2;
+    if (fd == -2) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        fd = -1;
+        if (SDL_GetWMInfo(&info) > 0 && info.subsystem == SDL_SYSWM_X11 &&
+            info.info.x11.display != nullptr)
+            fd = ConnectionNumber(info.info.x11.display);
+    }
+    return fd;
+#else
+    return -1;
+#endif
+}
+
 void main_loop_pass(LoopState& state) {
     if (shell_ended)
         exit(0);
@@ -160,13 +185,29 @@ void main_loop_pass(LoopState& state) {
         return;
     }
 
+    int display_fd = -1;
+    if (wake_on_display_input && sdl_active) {
+        // Events SDL has already taken from the connection leave it unreadable.
+        dispatch_events();
+        display_fd = display_input_fd();
+    }
     fd_set readable, writable;
     FD_ZERO(&readable);
     FD_ZERO(&writable);
     FD_SET(pty_master_fd, &readable);
     if (!pending_output.empty())
         FD_SET(pty_master_fd, &writable);
-    int result = select(pty_master_fd + 1, &readable, &writable, nullptr, &wait);
+    if (display_fd >= 0)
+        FD_SET(display_fd, &readable);
+    int top = (display_fd > pty_master_fd ? display_fd : pty_master_fd) + 1;
+    if (display_update_unshown()) {
+        // What this pass drew is shown before the loop waits.
+        fd_set r = readable, w = writable;
+        struct timeval now_only = {0, 0};
+        if (select(top, &r, &w, nullptr, &now_only) == 0)
+            display_show();
+    }
+    int result = select(top, &readable, &writable, nullptr, &wait);
     if (shell_ended)
         exit(0);
     if (result == -1 && errno == EINTR)
@@ -178,6 +219,8 @@ void main_loop_pass(LoopState& state) {
     }
     if (result == 0)
         return;
+    if (display_fd >= 0 && FD_ISSET(display_fd, &readable))
+        dispatch_events();
     if (FD_ISSET(pty_master_fd, &readable)) {
         static std::vector<char> buffer;
         if (buffer.size() < pty_read_limit)

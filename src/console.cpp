@@ -792,6 +792,7 @@ void console_start(int scrollback) {
     terminal_emulation = TerminalEmulation{console_write, console_restart_line};
     event_filter = console_event;
     pty_read_limit = 64 * 1024;
+    wake_on_display_input = true;
 }
 
 void console_stop() {
@@ -805,6 +806,7 @@ void console_stop() {
     terminal_emulation = TerminalEmulation{interpreter_write, interpreter_restart_line};
     event_filter = nullptr;
     pty_read_limit = 512;
+    wake_on_display_input = false;
     cursor_visible = true;
 }
 

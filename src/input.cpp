@@ -112,13 +112,29 @@ void launch_selector() {
     exit(0);
 }
 
+// What X's translation gives for a character typed with Ctrl: letters and
+// the like lose bits 5 and 6, unshifted 3 to 7 give ESC to US, 8 DEL, / US.
+static unsigned int ctrl_code(unsigned int c, bool shifted) {
+    if (c >= 0x40 && c < 0x7F)
+        return c & 0x1F;
+    if (shifted)
+        return c;
+    if (c >= '3' && c <= '7')
+        return c - '3' + 0x1B;
+    if (c == '8')
+        return 0x7F;
+    if (c == '/')
+        return 0x1F;
+    return c;
+}
+
 unsigned char usb_key_char(const SDL_keysym& keysym) {
     unsigned int c = keysym.unicode;
     if (c < 1 || c > 127)
         c = static_cast<unsigned int>(keysym.sym) & 0xFF;
     // Some SDL builds leave Ctrl out of the Unicode translation.
-    if (usb_auto && (keysym.mod & KMOD_CTRL) && c >= 0x40 && c < 0x7F)
-        c &= 0x1F;
+    if (usb_auto && (keysym.mod & KMOD_CTRL))
+        c = ctrl_code(c, (keysym.mod & KMOD_SHIFT) != 0);
     return static_cast<unsigned char>(c);
 }
 
@@ -315,13 +331,17 @@ void handle_event(const SDL_Event& event) {
     }
 }
 
-void poll_events() {
+void dispatch_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         memcpy(&repeat_event, &event, sizeof event);
         repeat_countdown = repeat_delay;
         handle_event(event);
     }
+}
+
+void poll_events() {
+    dispatch_events();
     if (--repeat_countdown == 0) {
         repeat_countdown = 1;
         handle_event(repeat_event);

@@ -19,7 +19,10 @@ extern bool (*event_filter)(const SDL_Event& event);
 // The byte a USB key without a fixed meaning sends, before send_char's modifiers.
 unsigned char usb_key_char(const SDL_keysym& keysym);
 
+// Dispatches every queued event, then counts down the auto-repeat (one tick).
 void poll_events();
+// Dispatches every queued event as poll_events does, without the countdown.
+void dispatch_events();
 void handle_event(const SDL_Event& event);
 void send_selected_key();
 void quit_program();

@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <SDL_image.h>
 
@@ -48,11 +49,18 @@ void set_geometry(int term_size, bool with_keyboard) {
 
 bool sdl_active = false;
 
+static void forget_picture_copy();
+
 bool display_live() {
     return screen_surface != nullptr && text_surface != nullptr;
 }
 
+// A partial update pushed that SDL may not have shown yet.
+static bool update_unshown = false;
+
 void display_shutdown() {
+    forget_picture_copy();
+    update_unshown = false;
     SDL_Quit();
     sdl_active = false;
     screen_surface = nullptr;
@@ -62,10 +70,32 @@ void display_shutdown() {
 
 void(SDLCALL* display_push)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32) = SDL_UpdateRect;
 
+// SDL 1.2 over SDL 2 (versions 1.2.50 on) shows a partial update only at a
+// later update or event poll; the whole screen it shows at once.
+static bool partial_updates_deferred() {
+    static const bool deferred = [] {
+        const SDL_version* v = SDL_Linked_Version();
+        return v->major == 1 && v->minor == 2 && v->patch >= 50;
+    }();
+    return deferred;
+}
+
 void display_update(SDL_Surface* surface, int x, int y, int w, int h) {
     if (surface == nullptr)
         return;
+    bool whole = x == 0 && y == 0 && (w == 0 || w == surface->w) && (h == 0 || h == surface->h);
+    if (surface == screen_surface)
+        update_unshown = !whole && partial_updates_deferred();
     display_push(surface, x, y, static_cast<Uint32>(w), static_cast<Uint32>(h));
+}
+
+bool display_update_unshown() {
+    return update_unshown && display_live();
+}
+
+void display_show() {
+    if (display_update_unshown())
+        display_update(screen_surface, 0, 0, 0, 0);
 }
 
 static bool needs_lock(SDL_Surface* surface) {
@@ -114,14 +144,113 @@ static void fill_uncovered(SDL_Rect r) {
     }
 }
 
+static bool opaque(const SDL_Surface* s) {
+    return (s->flags & (SDL_SRCALPHA | SDL_SRCCOLORKEY)) == 0;
+}
+
+static bool same_16bit_format(const SDL_Surface* a, const SDL_Surface* b) {
+    const SDL_PixelFormat* f = a->format;
+    const SDL_PixelFormat* g = b->format;
+    return f->BitsPerPixel == 16 && g->BitsPerPixel == 16 && f->Rmask == g->Rmask &&
+           f->Gmask == g->Gmask && f->Bmask == g->Bmask && f->Amask == 0 && g->Amask == 0;
+}
+
+// An opaque picture of another format converted to the screen's once, as a
+// blit onto the screen converts it, and the picture it was made from.
+static SDL_Surface* picture_copy = nullptr;
+static SDL_Surface* picture_copied_from = nullptr;
+
+static void forget_picture_copy() {
+    if (picture_copy != nullptr)
+        SDL_FreeSurface(picture_copy);
+    picture_copy = nullptr;
+    picture_copied_from = nullptr;
+}
+
+static void copy_picture() {
+    forget_picture_copy();
+    SDL_Surface* picture = background_surface;
+    if (picture == nullptr || screen_surface == nullptr || !opaque(picture) ||
+        same_16bit_format(picture, screen_surface))
+        return;
+    picture_copy = SDL_ConvertSurface(picture, screen_surface->format, SDL_SWSURFACE);
+    if (picture_copy != nullptr)
+        picture_copied_from = picture;
+}
+
+// The opaque picture in the screen's format, or null.
+static SDL_Surface* picture_as_screen() {
+    SDL_Surface* picture = background_surface;
+    if (picture == nullptr || !opaque(picture))
+        return nullptr;
+    if (same_16bit_format(picture, screen_surface))
+        return picture;
+    if (picture == picture_copied_from && same_16bit_format(picture_copy, screen_surface))
+        return picture_copy;
+    return nullptr;
+}
+
+// One row of text over the picture: key-coloured text pixels show the picture.
+// Kept out of line: inlined, the loop is no longer vectorised.
+__attribute__((noinline)) static void compose_row(Uint16* __restrict out,
+                                                  const Uint16* __restrict text,
+                                                  const Uint16* __restrict under, int w, bool keyed,
+                                                  Uint16 key) {
+    if (!keyed) {
+        memcpy(out, text, static_cast<size_t>(w) * 2);
+        return;
+    }
+    // Both read unconditionally, so that the loop vectorises.
+    for (int i = 0; i < w; ++i) {
+        Uint16 t = text[i];
+        Uint16 u = under[i];
+        out[i] = t == key ? u : t;
+    }
+}
+
+// What the two blits of compose_rect do, for an opaque picture that covers
+// the rectangle and a colour-keyed or opaque text layer, all in one format.
+static bool compose_directly(int x, int y, int w, int h) {
+    SDL_Surface* picture = picture_as_screen();
+    SDL_Surface* layer = text_surface;
+    SDL_Surface* screen = screen_surface;
+    if (picture == nullptr || !same_16bit_format(layer, screen) ||
+        (layer->flags & SDL_SRCALPHA) != 0 || !inside(picture, x, y, w, h) ||
+        !inside(layer, x, y, w, h) || !inside(screen, x, y, w, h))
+        return false;
+    if (!lock_surface(screen))
+        return false;
+    bool done = false;
+    if (lock_surface(layer)) {
+        if (lock_surface(picture)) {
+            if (screen->pixels != nullptr && layer->pixels != nullptr &&
+                picture->pixels != nullptr) {
+                bool keyed = (layer->flags & SDL_SRCCOLORKEY) != 0;
+                Uint16 key = static_cast<Uint16>(layer->format->colorkey);
+                for (int r = y; r < y + h; ++r)
+                    compose_row(pixel_row(screen, r) + x, pixel_row(layer, r) + x,
+                                pixel_row(picture, r) + x, w, keyed, key);
+                done = true;
+            }
+            unlock_surface(picture);
+        }
+        unlock_surface(layer);
+    }
+    unlock_surface(screen);
+    return done;
+}
+
 void compose_rect(int x, int y, int w, int h) {
     if (!display_live() || w <= 0 || h <= 0)
         return;
+    if (compose_directly(x, y, w, h)) {
+        display_update(screen_surface, x, y, w, h);
+        return;
+    }
     SDL_Rect r = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
                   static_cast<Uint16>(h)};
     // A picture that is not opaque is laid over default_bg, not over old pixels.
-    if (background_surface != nullptr &&
-        (background_surface->flags & (SDL_SRCALPHA | SDL_SRCCOLORKEY)) == 0) {
+    if (background_surface != nullptr && opaque(background_surface)) {
         fill_uncovered(r);
     } else {
         SDL_Rect all = r;
@@ -166,6 +295,7 @@ void load_background(const char* path) {
             background_surface = picture;
         }
     }
+    copy_picture();
     if (background_surface != nullptr && screen_surface != nullptr)
         SDL_UpperBlit(background_surface, nullptr, screen_surface, nullptr);
     display_update(screen_surface, 0, 0, 0, 0);

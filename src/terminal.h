@@ -44,6 +44,10 @@ void display_shutdown();
 
 // The one place that pushes pixels of a surface to the display.
 void display_update(SDL_Surface* surface, int x, int y, int w, int h);
+// Whether a partial update was pushed that SDL may hold back (sdl12-compat
+// does, until a later update or event poll), and the push that shows it.
+bool display_update_unshown();
+void display_show();
 // What display_update calls: SDL_UpdateRect, or a recorder in tests.
 extern void(SDLCALL* display_push)(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
 

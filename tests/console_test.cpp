@@ -416,6 +416,7 @@ TEST_F(ConsoleTest, StopGivesTheInterpreterBack) {
     EXPECT_EQ(cursor_pos, 3);
     EXPECT_EQ(pty_read_limit, 512u);
     EXPECT_EQ(event_filter, nullptr);
+    EXPECT_FALSE(wake_on_display_input);
 }
 
 TEST_F(ConsoleTest, RandomStreamsStayInsideTheGrid) {

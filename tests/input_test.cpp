@@ -271,6 +271,42 @@ TEST_F(InputTest, CtrlWithTranslatedLettersSendsControlCodes) {
     }
 }
 
+// With Ctrl and no control code from SDL, the character gets the code X's
+// own translation gives, so that both SDL builds send the same bytes.
+TEST_F(InputTest, CtrlWithDigitsAndSlashSendsXsControlCodes) {
+    struct {
+        const char* name;
+        SDLKey sym;
+        Uint16 unicode;
+        SDLMod mod;
+        std::string bytes;
+    } rows[] = {
+        {"ctrl 3 escape", SDLK_3, 0, KMOD_LCTRL, "\x1b"},
+        {"ctrl 4", SDLK_4, 0, KMOD_LCTRL, "\x1c"},
+        {"ctrl 5", SDLK_5, 0, KMOD_LCTRL, "\x1d"},
+        {"ctrl 6", SDLK_6, 0, KMOD_LCTRL, "\x1e"},
+        {"ctrl 7", SDLK_7, 0, KMOD_RCTRL, "\x1f"},
+        {"ctrl 8 delete", SDLK_8, 0, KMOD_LCTRL, "\x7f"},
+        {"ctrl slash", SDLK_SLASH, 0, KMOD_LCTRL, "\x1f"},
+        {"code already made", SDLK_6, 0x1e, KMOD_LCTRL, "\x1e"},
+        {"ctrl 2 keeps its digit", SDLK_2, 0, KMOD_LCTRL, "2"},
+        {"ctrl space keeps the space", SDLK_SPACE, 0, KMOD_LCTRL, " "},
+        {"ctrl 1 and 9 stay", SDLK_9, 0, KMOD_LCTRL, "9"},
+        {"ctrl minus stays", SDLK_MINUS, 0, KMOD_LCTRL, "-"},
+        {"shifted, nothing changes", SDLK_3, 0, static_cast<SDLMod>(KMOD_LCTRL | KMOD_LSHIFT), "3"},
+        {"shifted letters still do", SDLK_a, 0, static_cast<SDLMod>(KMOD_LCTRL | KMOD_LSHIFT),
+         "\x01"},
+        {"no ctrl", SDLK_6, '6', KMOD_NONE, "6"},
+    };
+    usb_auto = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SDL_Event e = key_down(row.sym, row.unicode);
+        e.key.keysym.mod = row.mod;
+        EXPECT_EQ(sent_by(e), row.bytes);
+    }
+}
+
 TEST_F(InputTest, EditingKeysAndArrowsIgnoreModifiers) {
     shift_active = ctrl_active = alt_active = true;
     const KeyBytes rows[] = {
@@ -637,6 +673,29 @@ TEST_F(InputTest, AnyEventEndsTheRepeatOfThePreviousOne) {
     push(typed_event(SDL_MOUSEMOTION));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(tick(), "") << "tick " << i;
+}
+
+// Dispatching between ticks handles every queued event and restarts the
+// repeat on the last one, but only a tick counts the repeat down.
+TEST_F(InputTest, DispatchBetweenTicksLeavesTheRepeatToTheTicks) {
+    push(key_down(SDLK_x));
+    push(key_down(SDLK_y));
+    pending_output.clear();
+    dispatch_events();
+    EXPECT_EQ(pending_output, "xy");
+    EXPECT_EQ(repeat_countdown, 3);
+    EXPECT_EQ(repeat_event.key.keysym.sym, SDLK_y);
+    dispatch_events();
+    EXPECT_EQ(repeat_countdown, 3) << "nothing queued: no step of the countdown";
+    std::vector<std::string> sent;
+    for (int i = 0; i < 4; ++i)
+        sent.push_back(tick());
+    EXPECT_EQ(sent, (std::vector<std::string>{"", "", "y", "y"}));
+    push(key_up(SDLK_y));
+    pending_output.clear();
+    dispatch_events();
+    EXPECT_EQ(repeat_event.type, SDL_NOEVENT);
+    EXPECT_EQ(tick(), "");
 }
 
 TEST_F(InputTest, HeldSelectedKeyUsesShiftOnlyOnce) {

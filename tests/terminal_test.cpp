@@ -183,3 +183,116 @@ TEST_F(TerminalTest, ATransparentPictureIsLaidOverTheBackgroundColour) {
 }
 
 } // namespace
+
+namespace {
+
+// The screen as the SDL blits of the picture and the text layer make it.
+std::vector<Uint16> blitted(SDL_Surface* picture, SDL_Surface* layer) {
+    SDL_Surface* out = SDL_CreateRGBSurface(0, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+    SDL_FillRect(out, nullptr, 0x0841);
+    SDL_UpperBlit(picture, nullptr, out, nullptr);
+    SDL_Rect area = {0, 0, 320, static_cast<Uint16>(text_height)};
+    SDL_Rect src = area, dst = area;
+    SDL_UpperBlit(layer, &src, out, &dst);
+    std::vector<Uint16> pixels;
+    for (int y = 0; y < text_height; ++y)
+        for (int x = 0; x < 320; ++x)
+            pixels.push_back(pixel_at(out, x, y));
+    SDL_FreeSurface(out);
+    return pixels;
+}
+
+std::vector<Uint16> text_area() {
+    std::vector<Uint16> pixels;
+    for (int y = 0; y < text_height; ++y)
+        for (int x = 0; x < 320; ++x)
+            pixels.push_back(pixel_at(screen_surface, x, y));
+    return pixels;
+}
+
+void fill_pattern(SDL_Surface* s, Uint32 seed) {
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w * s->format->BytesPerPixel; ++x) {
+            seed = seed * 1103515245 + 12345;
+            static_cast<Uint8*>(s->pixels)[y * s->pitch + x] = static_cast<Uint8>(seed >> 16);
+        }
+    SDL_UnlockSurface(s);
+}
+
+// The text area composed over pictures of the screen's format and of others,
+// with and without the layer's colour key, is what SDL's blits give.
+TEST_F(TerminalTest, ComposedTextAreaIsWhatTheBlitsGive) {
+    struct {
+        const char* name;
+        int depth;
+        bool keyed;
+    } cases[] = {{"picture read from a file, 24 bits", 24, true},
+                 {"picture of the screen's format", 16, true},
+                 {"32-bit picture", 32, true},
+                 {"layer without colour key", 24, false}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setup_display();
+        SDL_Surface* picture =
+            c.depth == 16 ? SDL_CreateRGBSurface(0, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0)
+            : c.depth == 24
+                ? SDL_CreateRGBSurface(0, 320, 240, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0)
+                : SDL_CreateRGBSurface(0, 320, 240, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+        fill_pattern(picture, 7);
+        std::string path = dir.file("picture.bmp");
+        ASSERT_EQ(SDL_SaveBMP(picture, path.c_str()), 0);
+        SDL_FreeSurface(picture);
+        load_background(path.c_str());
+        ASSERT_NE(background_surface, nullptr);
+        fill_pattern(text_surface, 3);
+        // Whole cells of the key colour, so that the picture shows through.
+        SDL_Rect hole = {30, 20, 60, 40};
+        SDL_FillRect(text_surface, &hole, 0);
+        if (!c.keyed)
+            SDL_SetColorKey(text_surface, 0, 0);
+        std::vector<Uint16> want = blitted(background_surface, text_surface);
+        compose_rect(0, 0, 320, text_height);
+        EXPECT_TRUE(text_area() == want);
+        // A cell on its own too.
+        SDL_FillRect(screen_surface, nullptr, 0x0841);
+        compose_rect(0, 0, 320, text_height);
+        SDL_FillRect(screen_surface, nullptr, 0xffff);
+        for (int row = 0; row < term_rows; ++row)
+            for (int col = 0; col < term_cols; ++col)
+                compose_rect(col * cell_width, row * cell_height, cell_width, cell_height);
+        compose_rect(term_cols * cell_width, 0, 320 - term_cols * cell_width, text_height);
+        EXPECT_TRUE(text_area() == want) << "cell by cell";
+        teardown_display();
+    }
+}
+
+// sdl12-compat (1.2.50 on) holds back a partial update until a later update
+// or event poll: the loop then shows it with one push of the whole screen.
+TEST_F(TerminalTest, PartialUpdatesHeldBackAreShownByOneWholePush) {
+    const SDL_version* v = SDL_Linked_Version();
+    bool deferred = v->major == 1 && v->minor == 2 && v->patch >= 50;
+    setup_display();
+    display_update(screen_surface, 0, 0, 0, 0); // whatever earlier tests left unshown
+    EXPECT_FALSE(display_update_unshown());
+    record_pushes(true);
+    feed("a");
+    EXPECT_EQ(display_update_unshown(), deferred);
+    size_t before = pushes().size();
+    display_show();
+    if (deferred) {
+        ASSERT_EQ(pushes().size(), before + 1);
+        EXPECT_EQ(pushes().back(), (Push{screen_surface, 0, 0, 0, 0}));
+    } else {
+        EXPECT_EQ(pushes().size(), before);
+    }
+    EXPECT_FALSE(display_update_unshown());
+    display_show();
+    EXPECT_EQ(pushes().size(), before + (deferred ? 1 : 0)) << "nothing left to show";
+    feed("b");
+    display_update(screen_surface, 0, 0, 320, 240);
+    EXPECT_FALSE(display_update_unshown()) << "a whole push shows everything";
+}
+
+} // namespace

@@ -3,10 +3,12 @@
 # Usage: tools/install_deps.sh run|test|arm
 set -euo pipefail
 
-run_packages="cmake g++ make pkg-config libsdl1.2-dev libsdl-image1.2-dev libvterm-dev ash"
+# SDL 1.2 is sdl12-compat (over SDL 2); tests/classic/run.sh unpacks the classic one.
+run_packages="cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libvterm-dev libx11-dev
+  ash"
 test_packages="$run_packages libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xdotool
-  x11-apps python3 dialog vim-tiny ncurses-bin clang libclang-rt-14-dev g++-arm-linux-gnueabi qemu-user binutils
-  libsdl2-2.0-0"
+  x11-apps python3 dialog vim-tiny ncurses-bin clang libclang-rt-14-dev g++-arm-linux-gnueabi
+  qemu-user binutils libsdl2-2.0-0 libxtst6 xterm xfonts-base"
 # The ARM cross build: its SDL, SDL_image and libvterm come from armel packages
 # that tests/arm/sysroot.sh unpacks.
 arm_packages="cmake make pkg-config g++-arm-linux-gnueabi qemu-user binutils googletest ash"

@@ -1,0 +1,408 @@
+#!/usr/bin/env python3
+"""The real program in a window, side by side with xterm in the same run.
+
+Each terminal runs in its own Xvfb server of depth 16. Measured:
+  - output: `cat FILE; exit` typed at the prompt, from the Return key to the
+    shell's end, less the same for an empty file; 2000 lines of 50 columns
+    and 256 KiB of mixed text (rows addressed with CUP and cleared with EL,
+    coloured words, tabs, a fifth plain lines); median of --repeat runs;
+    printed as ratios to xterm;
+  - start-up (dravilune only): from exec to the shell's first prompt drawn;
+  - typing latency: a key pressed through XTEST at a random phase, until the
+    pixels of the echo's cell row change (XGetImage), over --keys keys.
+It measures and never fails on a figure; it fails only when it cannot run.
+
+Usage: window_bench.py --program LABEL=PATH [--env LABEL=NAME=VALUE] ...
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import random
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIR = os.path.dirname(HERE)
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
+import harness  # noqa: E402
+
+WAIT = 60.0
+
+
+class BenchError(Exception):
+    pass
+
+
+# ---------------------------------------------------------------- Xlib through ctypes
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class Display:
+    """One connection to an X server: window pixels and XTEST keys."""
+
+    def __init__(self, name):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        x = self.x
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.POINTER(XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        # a window that goes away while it is read must not end the benchmark
+        self._handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p,
+                                         ctypes.c_void_p)(lambda d, e: 0)
+        x.XSetErrorHandler(self._handler)
+        self.dpy = x.XOpenDisplay(name.encode())
+        if not self.dpy:
+            raise BenchError("cannot open display %s" % name)
+
+    def close(self):
+        if self.dpy:
+            self.x.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def pixels(self, window, x, y, w, h):
+        img = self.x.XGetImage(self.dpy, window, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not img:
+            return None
+        i = img.contents
+        data = ctypes.string_at(i.data, i.bytes_per_line * i.height)
+        self.x.XFree(i.data)
+        self.x.XFree(img)
+        return data
+
+    def key(self, keysym, press):
+        code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(keysym.encode()))
+        if code == 0:
+            raise BenchError("the X keyboard has no key for %s" % keysym)
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1 if press else 0, 0)
+        self.x.XFlush(self.dpy)
+
+    def tap(self, keysym):
+        self.key(keysym, True)
+        self.key(keysym, False)
+
+    def type(self, text):
+        names = {" ": "space", ".": "period", ";": "semicolon", "/": "slash", "-": "minus"}
+        for ch in text:
+            # as xdotool types: keys closer together get lost under sdl12-compat
+            self.tap(names.get(ch, ch))
+            time.sleep(0.04)
+        self.x.XSync(self.dpy, 0)
+
+
+# ---------------------------------------------------------------- workloads
+
+
+def write_workloads(directory):
+    rng = random.Random(11)
+    lines = ["%04d " % i + "".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789 ")
+                                   for _ in range(45)) for i in range(2000)]
+    with open(os.path.join(directory, "lines.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    # What full-screen programs and coloured listings send: rows addressed
+    # with CUP and cleared with EL, coloured words, tabs, and plain lines.
+    words = ["the", "terminal", "draws", "each", "cell", "of", "output", "in", "a", "window",
+             "0x1f", "/usr/lib", "==>", "{}", "[ok]", "value=42", "#include", "3.14159"]
+    out, size = [], 0
+    while size < 256 * 1024:
+        if rng.random() < 0.8:
+            row = ["\033[%d;1H" % rng.randrange(1, 22)]
+            width = 0
+            while width < 44:
+                word = rng.choice(words)
+                row.append("\033[%d;%dm%s\033[0m " % (30 + rng.randrange(8), 40 + rng.randrange(8),
+                                                      word) if rng.random() < 0.5 else word + " ")
+                width += len(word) + 1
+            row.append("\t\033[K")
+        else:
+            row = [" ".join(rng.choice(words) for _ in range(rng.randrange(1, 9))), "\r\n"]
+        piece = "".join(row)
+        out.append(piece)
+        size += len(piece)
+    with open(os.path.join(directory, "mixed.txt"), "w") as f:
+        f.write("".join(out)[:256 * 1024])
+    open(os.path.join(directory, "empty.txt"), "w").close()
+    return {"2000 lines": "lines.txt", "256 KiB": "mixed.txt"}
+
+
+# ---------------------------------------------------------------- processes
+
+
+def start_xvfb(log):
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x16",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                            stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                            preexec_fn=harness._die_with_harness)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + WAIT
+    while not number.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        ready, _, _ = select.select([read_end], [], [], max(left, 0))
+        chunk = os.read(read_end, 64) if ready else b""
+        if not chunk:
+            os.close(read_end)
+            harness.end_process(proc)
+            raise BenchError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return proc, ":" + number.decode().strip()
+
+
+def children(pid):
+    return [p for p, _ in harness.descendants(pid) if harness._parent(p) == pid]
+
+
+def wait_for(condition, what, timeout=WAIT, step=0.0005):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise BenchError("%s did not happen within %.0f s" % (what, timeout))
+        time.sleep(step)
+
+
+class Terminal:
+    """One run of a terminal program in a fresh Xvfb, with its shell at the prompt."""
+
+    def __init__(self, kind, program, env_extra, workdir, fonts, layout):
+        self.kind, self.program, self.workdir = kind, program, workdir
+        self.fonts, self.layout = fonts, layout
+        self.log = open(os.path.join(workdir, "x-%s.log" % kind), "ab")
+        self.xvfb, self.display_name = start_xvfb(self.log)
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith("SDL_") and k not in ("DISPLAY", "XAUTHORITY")}
+        self.env.update(env_extra)
+        self.env["DISPLAY"] = self.display_name
+        self.env["SHELL"] = "/bin/ash"
+        self.proc = None
+        self.dpy = Display(self.display_name)
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self):
+        if self.kind == "xterm":
+            args = ["xterm", "-fn", "6x10", "-geometry", "53x21", "-e", "/bin/ash"]
+            wm_class = "xterm"
+        else:
+            args = [self.program, "dravilune.ini"]
+            wm_class = "dravilune"
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(args, cwd=self.workdir, env=self.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=self.log, preexec_fn=harness._child_signals)
+
+        def window():
+            if self.proc.poll() is not None:
+                raise BenchError("%s ended with status %d at start-up"
+                                 % (self.kind, self.proc.returncode))
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", wm_class],
+                               env=self.env, capture_output=True)
+            ids = r.stdout.split()
+            return int(ids[0]) if r.returncode == 0 and ids else None
+
+        self.window = wait_for(window, "the %s window" % self.kind, step=0.005)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(self.window)], env=self.env,
+                       capture_output=True, timeout=WAIT)
+        self.shell = wait_for(lambda: children(self.proc.pid), "the shell")[0]
+        if self.kind == "xterm":
+            # the prompt is on the first text row once the row stops being blank
+            self.row = (0, 2, 320, 12)
+
+            def drawn():
+                data = self.dpy.pixels(self.window, *self.row)
+                return data is not None and len(set(data[i:i + 2] for i in range(0, 640, 2))) > 1
+
+            wait_for(drawn, "xterm's prompt")
+            self.prompt_after = time.monotonic() - self.started
+        else:
+            self.row = (0, 0, 320, 9)  # the cursor's underline row left out
+            wait_for(self._prompt_drawn, "the prompt")
+            self.prompt_after = time.monotonic() - self.started
+        time.sleep(0.05)
+
+    def _prompt_drawn(self):
+        """The prompt's first character in ink at the top-left cell."""
+        data = self.dpy.pixels(self.window, 0, 0, 6, 9)
+        if data is None or len(data) < 6 * 9 * 2:
+            return False
+        fg = self.layout.fg & 0xFFFF
+        bits = harness.glyph_bits(self.fonts["6x10"], 6, 10, ord(harness.PROMPT[0]))
+        stride = len(data) // 9
+        for y in range(9):
+            for x in range(6):
+                pixel = int.from_bytes(data[y * stride + 2 * x:y * stride + 2 * x + 2], "little")
+                if bits[y][x] and pixel != fg:
+                    return False
+        return True
+
+    def latency(self, keys, rng):
+        """Key press to changed pixels of the echo's row, in ms, for each key."""
+        out = []
+        for _ in range(keys):
+            time.sleep(rng.uniform(0.0, 0.09))
+            before = self.dpy.pixels(self.window, *self.row)
+            self.dpy.key("x", True)
+            t0 = time.monotonic()
+            wait_for(lambda: self.dpy.pixels(self.window, *self.row) != before, "an echo",
+                     timeout=5, step=0.0002)
+            out.append((time.monotonic() - t0) * 1000)
+            self.dpy.key("x", False)
+        self.dpy.tap("Return")
+        time.sleep(0.2)
+        return out
+
+    def run_cat(self, name):
+        """`cat NAME; exit` from its Return key to the shell's end, in ms."""
+        self.dpy.type("cat %s; exit" % name)
+        time.sleep(0.25)  # every key of the line has been taken
+        shell = os.pidfd_open(self.shell)
+        try:
+            self.dpy.key("Return", True)
+            t0 = time.monotonic()
+            ready, _, _ = select.select([shell], [], [], 300)
+            if not ready:
+                raise BenchError("the shell did not end")
+            return (time.monotonic() - t0) * 1000
+        finally:
+            os.close(shell)
+            self.dpy.key("Return", False)
+
+    def close(self):
+        self.dpy.close()
+        # the rest of the exit (its one-second wait included) is not measured
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        harness.end_process(self.xvfb)
+        self.log.close()
+
+
+# ---------------------------------------------------------------- the run
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(p / 100.0 * (len(ordered) - 1))))]
+
+
+def measure(label, kind, program, env, workdir, workloads, repeat, keys, rng, fonts, layout):
+    result = {"label": label}
+    timings = {name: [] for name in workloads}
+    starts = []
+    for i in range(repeat):
+        for name, path in [("empty", "empty.txt")] + list(workloads.items()):
+            t = Terminal(kind, program, env, workdir, fonts, layout)
+            try:
+                starts.append(t.prompt_after * 1000)
+                if name == "empty" and i == 0 and keys:
+                    result["latency"] = t.latency(keys, rng)
+                timings.setdefault(name, []).append(t.run_cat(path))
+            finally:
+                t.close()
+    base = statistics.median(timings.pop("empty"))
+    result["output"] = {name: max(statistics.median(v) - base, 0.1) for name, v in timings.items()}
+    result["startup"] = statistics.median(starts)
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--program", action="append", default=[], metavar="LABEL=PATH",
+                        help="a build of dravilune; may be repeated")
+    parser.add_argument("--env", action="append", default=[], metavar="LABEL=NAME=VALUE",
+                        help="an environment variable for one build's runs")
+    parser.add_argument("--repeat", type=int, default=3, help="runs of each workload")
+    parser.add_argument("--repeat-for", action="append", default=[], metavar="LABEL=N",
+                        help="runs of each workload for one build")
+    parser.add_argument("--keys", type=int, default=24, help="keys of the latency test")
+    args = parser.parse_args()
+    # a SIGTERM unwinds the runs, which end what they started
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("window_bench: ended by SIGTERM"))
+    for tool in ("Xvfb", "xdotool", "xterm"):
+        if shutil.which(tool) is None:
+            sys.exit("window_bench: %s is missing (tools/install_deps.sh test installs it)" % tool)
+    programs = [p.split("=", 1) for p in args.program]
+    envs = {}
+    for e in args.env:
+        label, setting = e.split("=", 1)
+        name, value = setting.split("=", 1)
+        envs.setdefault(label, {})[name] = value
+    repeats = {label: int(n) for label, n in (r.split("=", 1) for r in args.repeat_for)}
+
+    fonts = harness.load_fonts(SOURCE_DIR)
+    layout = harness.Layout(os.path.join(SOURCE_DIR, "data", "dravilune.ini"))
+    rng = random.Random(7)
+    workdir = tempfile.mkdtemp(prefix="dravilune-window-bench-")
+    try:
+        for name in ("dravilune.ini", "background.png"):
+            shutil.copy(os.path.join(SOURCE_DIR, "data", name), workdir)
+        workloads = write_workloads(workdir)
+        results = [measure("xterm", "xterm", None, {}, workdir, workloads, args.repeat,
+                           args.keys, rng, fonts, layout)]
+        for label, path in programs:
+            results.append(measure(label, "dravilune", os.path.abspath(path),
+                                   envs.get(label, {}), workdir, workloads,
+                                   repeats.get(label, args.repeat), args.keys, rng, fonts, layout))
+    except BenchError as e:
+        sys.exit("window_bench: %s" % e)
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+    xterm = results[0]
+    print("window benchmark (Xvfb depth 16; output: median ms from Return to the shell's end, "
+          "less an empty file's)")
+    for r in results:
+        cells = []
+        for name in workloads:
+            ms = r["output"][name]
+            ratio = "" if r is xterm else " (x%.1f)" % (ms / xterm["output"][name])
+            cells.append("%s %.0f ms%s" % (name, ms, ratio))
+        print("  %-8s %s" % (r["label"], "; ".join(cells)))
+    for r in results[1:]:
+        print("  %-8s start-up to the first prompt: %.0f ms" % (r["label"], r["startup"]))
+    for r in results:
+        lat = r.get("latency")
+        if lat:
+            print("  %-8s typing latency over %d keys: median %.1f ms, p90 %.1f ms, worst %.1f ms"
+                  % (r["label"], len(lat), statistics.median(lat), percentile(lat, 90), max(lat)))
+
+
+if __name__ == "__main__":
+    main()
