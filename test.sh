@@ -34,7 +34,8 @@ classic_lib="$(find build-classic/prefix -name libSDL-1.2.so.0 | head -n 1)"
 bench/window_bench.py --program compat=build/dravilune \
     --program classic=build-classic/build/dravilune \
     --env "classic=LD_LIBRARY_PATH=$(cd "$(dirname "$classic_lib")" && pwd)" --repeat-for classic=1 \
-    --program wake=build/tests/e2e/dravilune_wake --repeat-for wake=1 ||
+    --program wake=build/tests/e2e/dravilune_wake --repeat-for wake=1 \
+    --program console=build/dravilune --console console ||
     echo "The window benchmark could not run (see above); it does not fail the build."
 
 echo "== ARM cross build under qemu"

@@ -12,7 +12,11 @@ Each terminal runs in its own Xvfb server of depth 16. Measured:
     pixels of the echo's cell row change (XGetImage), over --keys keys.
 It measures and never fails on a figure; it fails only when it cannot run.
 
-Usage: window_bench.py --program LABEL=PATH [--env LABEL=NAME=VALUE] ...
+The builds run the built-in interpreter (the shipped configuration without its
+emulation line), except those named with --console, which run the shipped
+configuration and so the console emulation.
+
+Usage: window_bench.py --program LABEL=PATH [--env LABEL=NAME=VALUE] [--console LABEL] ...
 """
 
 import argparse
@@ -198,8 +202,8 @@ def wait_for(condition, what, timeout=WAIT, step=0.0005):
 class Terminal:
     """One run of a terminal program in a fresh Xvfb, with its shell at the prompt."""
 
-    def __init__(self, kind, program, env_extra, workdir, fonts, layout):
-        self.kind, self.program, self.workdir = kind, program, workdir
+    def __init__(self, kind, program, env_extra, workdir, fonts, layout, config):
+        self.kind, self.program, self.workdir, self.config = kind, program, workdir, config
         self.fonts, self.layout = fonts, layout
         self.log = open(os.path.join(workdir, "x-%s.log" % kind), "ab")
         self.xvfb, self.display_name = start_xvfb(self.log)
@@ -221,7 +225,7 @@ class Terminal:
             args = ["xterm", "-fn", "6x10", "-geometry", "53x21", "-e", "/bin/ash"]
             wm_class = "xterm"
         else:
-            args = [self.program, "dravilune.ini"]
+            args = [self.program, self.config]
             wm_class = "dravilune"
         self.started = time.monotonic()
         self.proc = subprocess.Popen(args, cwd=self.workdir, env=self.env,
@@ -322,13 +326,14 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(round(p / 100.0 * (len(ordered) - 1))))]
 
 
-def measure(label, kind, program, env, workdir, workloads, repeat, keys, rng, fonts, layout):
+def measure(label, kind, program, env, workdir, workloads, repeat, keys, rng, fonts, layout,
+            config="builtin.ini"):
     result = {"label": label}
     timings = {name: [] for name in workloads}
     starts = []
     for i in range(repeat):
         for name, path in [("empty", "empty.txt")] + list(workloads.items()):
-            t = Terminal(kind, program, env, workdir, fonts, layout)
+            t = Terminal(kind, program, env, workdir, fonts, layout, config)
             try:
                 starts.append(t.prompt_after * 1000)
                 if name == "empty" and i == 0 and keys:
@@ -352,6 +357,8 @@ def main():
     parser.add_argument("--repeat-for", action="append", default=[], metavar="LABEL=N",
                         help="runs of each workload for one build")
     parser.add_argument("--keys", type=int, default=24, help="keys of the latency test")
+    parser.add_argument("--console", action="append", default=[], metavar="LABEL",
+                        help="a build that runs the shipped configuration's console emulation")
     args = parser.parse_args()
     # a SIGTERM unwinds the runs, which end what they started
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("window_bench: ended by SIGTERM"))
@@ -373,13 +380,18 @@ def main():
     try:
         for name in ("dravilune.ini", "background.png"):
             shutil.copy(os.path.join(SOURCE_DIR, "data", name), workdir)
+        with open(os.path.join(workdir, "dravilune.ini"), encoding="latin-1") as f:
+            builtin = [l for l in f if not l.lower().startswith("emulation=")]
+        with open(os.path.join(workdir, "builtin.ini"), "w", encoding="latin-1") as f:
+            f.writelines(builtin)
         workloads = write_workloads(workdir)
         results = [measure("xterm", "xterm", None, {}, workdir, workloads, args.repeat,
                            args.keys, rng, fonts, layout)]
         for label, path in programs:
             results.append(measure(label, "dravilune", os.path.abspath(path),
                                    envs.get(label, {}), workdir, workloads,
-                                   repeats.get(label, args.repeat), args.keys, rng, fonts, layout))
+                                   repeats.get(label, args.repeat), args.keys, rng, fonts, layout,
+                                   "dravilune.ini" if label in args.console else "builtin.ini"))
     except BenchError as e:
         sys.exit("window_bench: %s" % e)
     finally:
