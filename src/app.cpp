@@ -112,6 +112,7 @@ static VornaTouchscreen* touchscreen = nullptr;
 LoopState start_program_from_args(int argc, char** argv) {
     config_path = (argc > 1 && argv[1] != nullptr) ? argv[1] : "dravilune.ini";
     read_configuration();
+    keep_arriving_events();
     if (usb_auto)
         SDL_EnableUNICODE(1);
     LoopState state;
@@ -120,6 +121,7 @@ LoopState start_program_from_args(int argc, char** argv) {
     state.tick_reference = tick_clock_now();
     state.blink_countdown = 5;
     state.cursor_shown = false;
+    state.master_failed = false;
     return state;
 }
 
@@ -131,6 +133,7 @@ static void run_tick(LoopState& state, const struct timeval& now) {
     }
     poll_events();
     state.tick_reference = now;
+    state.master_failed = false;
     if (--state.blink_countdown == 0) {
         if (state.cursor_shown) {
             erase_cursor();
@@ -141,6 +144,11 @@ static void run_tick(LoopState& state, const struct timeval& now) {
         }
         state.blink_countdown = 5;
     }
+}
+
+// A read or write result that is worth retrying at once.
+static bool transient_failure(ssize_t n) {
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
 }
 
 void main_loop_pass(LoopState& state) {
@@ -161,9 +169,11 @@ void main_loop_pass(LoopState& state) {
     fd_set readable, writable;
     FD_ZERO(&readable);
     FD_ZERO(&writable);
-    FD_SET(pty_master_fd, &readable);
-    if (!pending_output.empty())
-        FD_SET(pty_master_fd, &writable);
+    if (!state.master_failed) {
+        FD_SET(pty_master_fd, &readable);
+        if (!pending_output.empty())
+            FD_SET(pty_master_fd, &writable);
+    }
     int result = select(pty_master_fd + 1, &readable, &writable, nullptr, &wait);
     if (shell_ended)
         exit(0);
@@ -181,10 +191,15 @@ void main_loop_pass(LoopState& state) {
         ssize_t n = read(pty_master_fd, buffer, sizeof buffer);
         if (n > 0)
             terminal_write(buffer, static_cast<int>(n));
+        else if (!transient_failure(n))
+            state.master_failed = true;
     }
-    if (FD_ISSET(pty_master_fd, &writable)) {
+    // Nothing reads the slave while the master fails: what is queued waits.
+    if (FD_ISSET(pty_master_fd, &writable) && !state.master_failed) {
         ssize_t n = write(pty_master_fd, pending_output.data(), pending_output.size());
         if (n > 0)
             pending_output.erase(0, static_cast<size_t>(n));
+        else if (!transient_failure(n))
+            state.master_failed = true;
     }
 }

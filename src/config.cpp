@@ -91,6 +91,10 @@ static void read_sections(const IniReader& ini) {
 }
 
 void read_configuration() {
+    read_configuration_with(init_video_and_shell);
+}
+
+void read_configuration_with(void (*start_display)()) {
     IniReader ini;
     if (ini.Load(config_path) != 0)
         printf("Failed to open config file.\n");
@@ -100,7 +104,7 @@ void read_configuration() {
     set_geometry(atoi(ini.FirstValue("GENERAL", "term_size", "1")), vkeyboard_enabled);
     switch_keys = is_flag(ini.FirstValue("GENERAL", "switch_keys", "false"), "true");
 
-    init_video_and_shell();
+    start_display();
 
     const char* background = ini.FirstValue("COLORS", "background", nullptr);
     if (background != nullptr) {

@@ -13,6 +13,8 @@ extern SDL_Event repeat_event;
 extern int repeat_countdown;
 
 void poll_events();
+// From now on SDL hands every event but SDL_QUIT to a queue of poll_events.
+void keep_arriving_events();
 void handle_event(const SDL_Event& event);
 void send_selected_key();
 void quit_program();
