@@ -2,11 +2,12 @@
 # Installs what is missing, builds, and runs every test:
 #  - unit, integration and end-to-end tests under AddressSanitizer and UBSan,
 #  - the benchmarks once, briefly, from an optimised build,
+#  - the soak run (a flood while typing, faults on purpose) on that build,
 #  - the same tests built against the classic SDL 1.2,
 #  - the window benchmark of both SDL builds beside xterm,
 #  - the program and the same tests cross-built for ARM and run under qemu-arm,
 #    its memory at the prompt, the bundle for the device's SD card,
-#  - the INI fuzz target for a bounded time.
+#  - every fuzz target for 30 seconds from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -17,7 +18,7 @@ echo "== sanitized build and tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVILUNE_SANITIZE=ON -DDRAVILUNE_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j2 --timeout 300
+    ctest --test-dir build-asan --output-on-failure -j2 --timeout 300 -LE soak
 
 echo "== optimised build and benchmarks"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
@@ -26,8 +27,11 @@ build/bench/terminal_bench --benchmark_min_time=0.05
 build/bench/console_bench --benchmark_min_time=0.05
 build/bench/idle_bench
 
+echo "== soak: a flood while typing, faults on purpose (optimised build)"
+ctest --test-dir build --output-on-failure -L soak
+
 echo "== the same tests against the classic SDL 1.2"
-tests/classic/run.sh
+tests/classic/run.sh -LE soak
 
 echo "== the program in a window beside xterm (measures, never fails on a figure)"
 classic_lib="$(find build-classic/prefix -name libSDL-1.2.so.0 | head -n 1)"
@@ -41,7 +45,7 @@ bench/window_bench.py --program compat=build/dravilune \
 echo "== ARM cross build under qemu"
 tests/arm/run.sh
 
-echo "== fuzzing the INI reader"
-tests/fuzz/run.sh 30
+echo "== fuzzing: the INI reader, terminal_write, the event dispatcher"
+tests/fuzz/run.sh all 30
 
 echo "All tests passed."

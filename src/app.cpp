@@ -119,6 +119,7 @@ static VornaTouchscreen* touchscreen = nullptr;
 LoopState start_program_from_args(int argc, char** argv) {
     config_path = (argc > 1 && argv[1] != nullptr) ? argv[1] : "dravilune.ini";
     read_configuration();
+    keep_arriving_events();
     if (console_emulation)
         console_start(scrollback_lines);
     if (usb_auto)
@@ -129,6 +130,7 @@ LoopState start_program_from_args(int argc, char** argv) {
     state.tick_reference = tick_clock_now();
     state.blink_countdown = 5;
     state.cursor_shown = false;
+    state.master_failed = false;
     return state;
 }
 
@@ -140,6 +142,7 @@ static void run_tick(LoopState& state, const struct timeval& now) {
     }
     poll_events();
     state.tick_reference = now;
+    state.master_failed = false;
     if (--state.blink_countdown == 0) {
         if (state.cursor_shown) {
             erase_cursor();
@@ -170,6 +173,11 @@ static int display_input_fd() {
 #endif
 }
 
+// A read or write result that is worth retrying at once.
+static bool transient_failure(ssize_t n) {
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+}
+
 void main_loop_pass(LoopState& state) {
     if (shell_ended)
         exit(0);
@@ -194,9 +202,11 @@ void main_loop_pass(LoopState& state) {
     fd_set readable, writable;
     FD_ZERO(&readable);
     FD_ZERO(&writable);
-    FD_SET(pty_master_fd, &readable);
-    if (!pending_output.empty())
-        FD_SET(pty_master_fd, &writable);
+    if (!state.master_failed) {
+        FD_SET(pty_master_fd, &readable);
+        if (!pending_output.empty())
+            FD_SET(pty_master_fd, &writable);
+    }
     if (display_fd >= 0)
         FD_SET(display_fd, &readable);
     int top = (display_fd > pty_master_fd ? display_fd : pty_master_fd) + 1;
@@ -226,18 +236,24 @@ void main_loop_pass(LoopState& state) {
         if (buffer.size() < pty_read_limit)
             buffer.resize(pty_read_limit);
         size_t got = 0;
+        ssize_t n = 0;
         while (got < pty_read_limit) {
-            ssize_t n = read(pty_master_fd, buffer.data() + got, pty_read_limit - got);
+            n = read(pty_master_fd, buffer.data() + got, pty_read_limit - got);
             if (n <= 0)
                 break;
             got += static_cast<size_t>(n);
         }
         if (got > 0)
             terminal_write(buffer.data(), static_cast<int>(got));
+        else if (!transient_failure(n))
+            state.master_failed = true;
     }
-    if (FD_ISSET(pty_master_fd, &writable)) {
+    // Nothing reads the slave while the master fails: what is queued waits.
+    if (FD_ISSET(pty_master_fd, &writable) && !state.master_failed) {
         ssize_t n = write(pty_master_fd, pending_output.data(), pending_output.size());
         if (n > 0)
             pending_output.erase(0, static_cast<size_t>(n));
+        else if (!transient_failure(n))
+            state.master_failed = true;
     }
 }

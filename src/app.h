@@ -23,6 +23,9 @@ struct LoopState {
     int blink_countdown;
     bool cursor_shown;
     bool touch_available;
+    // The master failed a read or write (EIO once no process holds the
+    // slave): it is not watched again until the next tick.
+    bool master_failed;
 };
 
 // main steps 1-5; returns the state the loop starts with.

@@ -100,6 +100,10 @@ static void read_sections(const IniReader& ini) {
 }
 
 void read_configuration() {
+    read_configuration_with(init_video_and_shell);
+}
+
+void read_configuration_with(void (*start_display)()) {
     IniReader ini;
     if (ini.Load(config_path) != 0)
         printf("Failed to open config file.\n");
@@ -112,7 +116,7 @@ void read_configuration() {
     scrollback_lines =
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
 
-    init_video_and_shell();
+    start_display();
 
     const char* background = ini.FirstValue("COLORS", "background", nullptr);
     if (background != nullptr) {

@@ -14,4 +14,6 @@ extern int scrollback_lines;
 extern const int scrollback_bound;
 
 void read_configuration();
+// read_configuration with start_display in place of init_video_and_shell.
+void read_configuration_with(void (*start_display)());
 std::string decode_value(const char* text);

@@ -350,16 +350,21 @@ const VTermScreenCallbacks screen_callbacks = {on_damage, on_moverect, nullptr, 
 // Held back until they are known to be a palette change (ESC ] P nrrggbb),
 // a palette reset (ESC ] R), a cursor shape (ESC [ ? n c) or an identification
 // request (ESC [ c, ESC [ 0 c, ESC Z), which are answered as the console does.
-// A control character inside one is looked at afresh, as the console does.
+// A control character inside one is carried out, as the console does.
 // Any other control sequence goes on to the library, with its numbers cut to four
-// digits: the library counts some of them out one by one (repeats, tabs).
-enum FilterState { Ground, Esc, Osc, OscPalette, Csi, CsiPrivate, CsiPass };
+// digits: the library counts some of them out one by one (tabs, say).
+enum FilterState { Ground, Esc, Osc, OscPalette, Csi, CsiPrivate, CsiPass, CsiDrop };
 int filter_state = Ground;
 std::string held;
 std::string passed;
 long csi_number = -1; // the number being read, -1 between numbers
 const long csi_number_limit = 9999;
 const size_t held_limit = 32;
+const size_t csi_length_limit = 128;
+// The library keeps sixteen parameters and fails past them.
+const int csi_parameter_limit = 16;
+int csi_separators = 0;
+bool csi_skipping = false;
 const char identity[] = "\033[?6c";
 
 void pass_on() {
@@ -430,12 +435,12 @@ bool filter_byte(unsigned char ch) {
         }
         // Digits open an operating system command, which the library reads to its end;
         // any other character ends the sequence and is dropped, as on the console.
-        if ((ch >= '0' && ch <= '9') || ch < 0x20)
+        if ((ch >= '0' && ch <= '9') || ch == 0x1B)
             return false;
         take_held();
         return true;
     case OscPalette:
-        if (ch < 0x20)
+        if (ch == 0x1B)
             return false;
         if (hex_value(ch) < 0) {
             take_held();
@@ -481,27 +486,74 @@ bool filter_byte(unsigned char ch) {
 
 void flush_number() {
     if (csi_number >= 0)
-        passed += std::to_string(csi_number);
+        held += std::to_string(csi_number);
     csi_number = -1;
 }
 
-// One byte of a control sequence on its way to the library.
+void filter_ascii(unsigned char ch);
+
+// ESC [ n b: no leader, no intermediate byte.
+bool is_repeat(const std::string& sequence) {
+    if (sequence.back() != 'b')
+        return false;
+    for (size_t i = 2; i + 1 < sequence.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(sequence[i]);
+        if (c < 0x30 || c > 0x3B)
+            return false;
+    }
+    return true;
+}
+
+// Held whole until its final byte. Repeat (CSI n b), which the console does not
+// know and the library loops on when nothing precedes it, is dropped, and so is
+// a sequence too long for anything the console understands.
 void csi_pass(unsigned char ch) {
+    bool separator = ch == ';' || ch == ':';
+    if (separator && ++csi_separators >= csi_parameter_limit)
+        csi_skipping = true; // the console too ignores parameters past its sixteenth
+    if ((ch >= '0' && ch <= '9') || separator) {
+        if (csi_skipping || filter_state == CsiDrop)
+            return;
+    }
     if (ch >= '0' && ch <= '9') {
         csi_number =
             std::min((csi_number < 0 ? 0 : csi_number * 10) + (ch - '0'), csi_number_limit);
         return;
     }
     flush_number();
-    if (ch == 0x1B) {
+    if (ch == 0x1B || ch == 0x18 || ch == 0x1A || ch >= 0x80) {
+        // The sequence is abandoned, as the library would abandon it.
+        held.clear();
         filter_state = Ground;
-        filter_byte(ch);
+        csi_separators = 0;
+        csi_skipping = false;
+        filter_ascii(ch);
         return;
     }
-    passed += static_cast<char>(ch);
-    // A final byte, a cancel or a byte the sequence cannot hold ends it.
-    if ((ch >= 0x40 && ch <= 0x7E) || ch == 0x18 || ch == 0x1A || ch >= 0x80)
+    if (ch < 0x20) {
+        passed += static_cast<char>(ch); // carried out in the middle, as the library does
+        return;
+    }
+    if (ch == 0x7F || filter_state == CsiDrop) {
+        if (ch >= 0x40 && ch <= 0x7E) {
+            filter_state = Ground;
+            csi_separators = 0;
+            csi_skipping = false;
+        }
+        return;
+    }
+    held += static_cast<char>(ch);
+    if (ch >= 0x40 && ch <= 0x7E) {
+        if (!is_repeat(held))
+            passed += held;
+        held.clear();
         filter_state = Ground;
+        csi_separators = 0;
+        csi_skipping = false;
+    } else if (held.size() > csi_length_limit) {
+        held.clear();
+        filter_state = CsiDrop;
+    }
 }
 
 void filter_ascii(unsigned char ch) {
@@ -509,8 +561,20 @@ void filter_ascii(unsigned char ch) {
         passed += static_cast<char>(ch);
         return;
     }
-    if (filter_state == CsiPass) {
+    if (filter_state == CsiPass || filter_state == CsiDrop) {
         csi_pass(ch);
+        return;
+    }
+    // Inside a sequence a control character is carried out and the sequence goes
+    // on, as on the console and in the library; a cancel ends it.
+    if (ch == 0x18 || ch == 0x1A) {
+        held.clear();
+        filter_state = Ground;
+        passed += static_cast<char>(ch);
+        return;
+    }
+    if (ch < 0x20 && ch != 0x1B) {
+        passed += static_cast<char>(ch);
         return;
     }
     if (filter_byte(ch))
@@ -520,7 +584,7 @@ void filter_ascii(unsigned char ch) {
         std::string sequence;
         sequence.swap(held);
         filter_state = CsiPass;
-        passed.append(sequence, 0, 2);
+        held.assign(sequence, 0, 2);
         for (size_t i = 2; i < sequence.size(); ++i)
             csi_pass(static_cast<unsigned char>(sequence[i]));
         csi_pass(ch);
@@ -785,6 +849,8 @@ void console_start(int scrollback) {
     held.clear();
     passed.clear();
     csi_number = -1;
+    csi_separators = 0;
+    csi_skipping = false;
     utf8_held.clear();
     utf8_needed = 0;
     vterm_screen_reset(vscreen, 1);
@@ -831,6 +897,8 @@ void console_restart_line() {
         return;
     held.clear();
     csi_number = -1;
+    csi_separators = 0;
+    csi_skipping = false;
     utf8_held.clear();
     utf8_needed = 0;
     filter_state = Ground;

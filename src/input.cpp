@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -331,9 +332,36 @@ void handle_event(const SDL_Event& event) {
     }
 }
 
+// Events SDL delivers, kept here in order. SDL's own queue holds 128 and drops
+// the rest when drawing a long stretch of output keeps the loop from its tick.
+static std::deque<SDL_Event> arrived_events;
+
+static int SDLCALL keep_event(const SDL_Event* event) {
+    // SDL_QUIT may be posted from SDL's signal handler: it stays in SDL's queue.
+    if (event->type == SDL_QUIT)
+        return 1;
+    arrived_events.push_back(*event);
+    return 0;
+}
+
+void keep_arriving_events() {
+    SDL_SetEventFilter(keep_event);
+}
+
+static bool next_event(SDL_Event* event) {
+    // Polling pumps SDL, which hands new events to keep_event.
+    if (arrived_events.empty() && SDL_PollEvent(event))
+        return true;
+    if (arrived_events.empty())
+        return false;
+    *event = arrived_events.front();
+    arrived_events.pop_front();
+    return true;
+}
+
 void dispatch_events() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (next_event(&event)) {
         memcpy(&repeat_event, &event, sizeof event);
         repeat_countdown = repeat_delay;
         handle_event(event);

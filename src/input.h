@@ -21,6 +21,8 @@ unsigned char usb_key_char(const SDL_keysym& keysym);
 
 // Dispatches every queued event, then counts down the auto-repeat (one tick).
 void poll_events();
+// From now on SDL hands every event but SDL_QUIT to a queue of poll_events.
+void keep_arriving_events();
 // Dispatches every queued event as poll_events does, without the countdown.
 void dispatch_events();
 void handle_event(const SDL_Event& event);

@@ -21,6 +21,8 @@ class VornaButton {
     std::string Get_Val() const;
     std::string Get_Shift_Val() const;
     std::string Get_Ctrl_Val() const;
+    // The key it shows; the button does not own it.
+    VornaKey* Key() const { return key; }
 
   private:
     SDL_Surface* surface;

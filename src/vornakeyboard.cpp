@@ -96,6 +96,10 @@ VornaSection* VornaKeyboard::Current() const {
     return sections[current];
 }
 
+VornaSection* VornaKeyboard::At(int index) const {
+    return index >= 0 && index < slots ? sections[index] : nullptr;
+}
+
 void VornaKeyboard::SelectSection(int index) {
     if (index < 0 || index >= slots || sections[index] == nullptr)
         return;

@@ -16,6 +16,8 @@ class VornaKeyboard {
 
     void AddSection(int index, VornaSection* section);
     VornaSection* Current() const;
+    // The section in a slot, nullptr for an empty slot or one outside the range.
+    VornaSection* At(int index) const;
     void SelectSection(int index);
     void UnSelectSection(int index);
     void NextSection();

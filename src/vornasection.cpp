@@ -48,6 +48,10 @@ bool VornaSection::HoldsButton(const VornaButton* button) const {
     return false;
 }
 
+VornaButton* VornaSection::ButtonAt(int row, int col) const {
+    return in_grid(row, col) ? buttons[row][col] : nullptr;
+}
+
 // A section that is not selectable has only a stored position, never a selection.
 VornaButton* VornaSection::selected_button() const {
     return selectable && in_grid(sel_row, sel_col) ? buttons[sel_row][sel_col] : nullptr;

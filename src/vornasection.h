@@ -25,6 +25,11 @@ class VornaSection {
     std::string Get_Ctrl_Val() const;
     // Whether one of the slots holds this button.
     bool HoldsButton(const VornaButton* button) const;
+    // The button in a slot of the grid, nullptr outside it.
+    VornaButton* ButtonAt(int row, int col) const;
+    // The stored position; outside the grid (-1 after UnSelect) nothing is selected.
+    int SelectedRow() const { return sel_row; }
+    int SelectedCol() const { return sel_col; }
 
     static const int grid_rows = 3;
     static const int grid_cols = 20;

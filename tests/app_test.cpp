@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -104,7 +105,7 @@ int run_loop_child(const std::string& script, const std::string& queued) {
         testing::internal::CaptureStdout();
         start_program(script.c_str());
         pending_output = queued;
-        LoopState state = {tick_clock_now(), 5, false, false};
+        LoopState state = {tick_clock_now(), 5, false, false, false};
         for (;;)
             main_loop_pass(state);
     }
@@ -135,6 +136,44 @@ TEST(MainLoop, QueuedBytesAreAllWrittenInOrderOnceTheShellReads) {
     all << got.rdbuf();
     EXPECT_EQ(all.str().size(), queued.size());
     EXPECT_TRUE(all.str() == queued);
+}
+
+// Once no process holds the slave, every read of the master fails with EIO and
+// select keeps reporting it readable (and writable). The loop must then wait
+// for its ticks, not go round at once; what is queued for the shell stays.
+TEST(MainLoop, AMasterThatOnlyFailsLeavesTheLoopWaitingForTicks) {
+    setup_display();
+    int master = -1, slave = -1;
+    testing::internal::CaptureStdout(); // the slave's path
+    ASSERT_EQ(term_openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    char byte;
+    ASSERT_EQ(read(master, &byte, 1), -1);
+    ASSERT_EQ(errno, EIO);
+    pty_master_fd = master;
+
+    for (const char* queued : {"", "typed"}) {
+        SCOPED_TRACE(queued);
+        pending_output = queued;
+        LoopState state = {};
+        state.tick_reference = tick_clock_now();
+        state.blink_countdown = 5;
+        int passes = 0;
+        auto started = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(450)) {
+            main_loop_pass(state);
+            ++passes;
+        }
+        // Five ticks in 450 ms, each with one failed try of the master.
+        EXPECT_LE(passes, 20);
+        EXPECT_EQ(pending_output, queued);
+    }
+    close(master);
+    pty_master_fd = -1;
+    pending_output.clear();
+    teardown_display();
 }
 
 TEST(MainLoop, AShellThatFailsToStartEndsTheProgramWithStatusZero) {

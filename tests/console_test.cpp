@@ -111,6 +111,24 @@ const Case cases[] = {
      {{0, 0, "Q."}},
      0,
      1},
+    {"parameters past the sixteenth are ignored",
+     "\033[" + std::string(40, ';') + "5HX\033[3;4;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1HY",
+     {{0, 0, "X"}, {2, 3, "Y"}},
+     2,
+     4},
+    {"controls inside the console's forms",
+     "\033\001]\aP1\n10203\r0R\033[\t?25\bcX",
+     {{1, 0, "R......X."}},
+     1,
+     8},
+    {"a control inside an escape keeps it going", "a\033\001[\0012\ab", {{0, 0, "a."}}, 0, 1},
+    {"repeat is not the console's", "a\033[3b\033[bX", {{0, 0, "aX."}}, 0, 2},
+    {"repeat with nothing before it", "\033[2bX", {{0, 0, "X."}}, 0, 1},
+    {"an endless sequence is dropped",
+     "\033[" + std::string(300, ';') + "HX",
+     {{0, 0, "X."}},
+     0,
+     1},
     {"huge private numbers are cut", "\033[?99999999999999hQ", {{0, 0, "Q"}}, 0, 1},
     {"a control inside a sequence is carried out", "\033[3\n;5Hx", {{2, 4, "x"}}, 2, 5},
 };
@@ -468,7 +486,7 @@ TEST(ConsoleLoop, OnePassTakesEverythingTheShellHasWritten) {
         start_program(dir.file("shell.sh").c_str());
         console_start(0);
         usleep(1500000); // all of it is waiting in the terminal by now
-        LoopState state = {tick_clock_now(), 5, false, false};
+        LoopState state = {tick_clock_now(), 5, false, false, false};
         for (int i = 0; i < 100 && cursor_pos == 0; ++i)
             main_loop_pass(state);
         // One pass read it all: the last line is on screen.

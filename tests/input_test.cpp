@@ -726,6 +726,31 @@ TEST_F(InputTest, NothingReceivedRepeatsNothing) {
     EXPECT_EQ(repeat_countdown, 1);
 }
 
+// ---- events that arrive while the loop is busy ----------------------------
+
+// SDL posts an event to its queue of 128 only when the filter passes it on.
+// While a long stretch of output is drawn no tick takes them out: with the
+// filter set at start-up, a tick then still gets every key, in order.
+TEST_F(InputTest, EventsArrivingBetweenTicksAreAllKept) {
+    keep_arriving_events();
+    SDL_EventFilter filter = SDL_GetEventFilter();
+    std::string typed;
+    for (int i = 0; i < 300; ++i) {
+        char c = static_cast<char>('a' + i % 26);
+        typed += c;
+        for (SDL_Event e : {key_down(static_cast<SDLKey>(c), c), key_up(static_cast<SDLKey>(c))})
+            if (filter == nullptr || filter(&e))
+                SDL_PushEvent(&e);
+    }
+    EXPECT_EQ(tick(), typed);
+    EXPECT_EQ(tick(), "");
+    // A quit request may come from a signal handler: it stays in SDL's queue.
+    SDL_Event quit = typed_event(SDL_QUIT);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter(&quit), 1);
+    SDL_SetEventFilter(nullptr);
+}
+
 // ---- screenshot from the pad ---------------------------------------------
 
 TEST_F(InputTest, Select18TakesAScreenshot) {

@@ -3,9 +3,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -242,6 +246,56 @@ TEST_F(ScreenshotTest, FailedWriteIsReportedAndLeavesNoFile) {
     const std::string prefix = "Unable to save screenshot vorna";
     EXPECT_EQ(text_at(0, static_cast<int>(prefix.size())), prefix);
     EXPECT_EQ(pending_output, "\n");
+}
+
+// A directory on a full file system and one on a read-only one, each a small
+// tmpfs in a mount namespace of a child process: no partial file is left and
+// the failure is reported. Skipped where the namespace cannot be made.
+TEST_F(ScreenshotTest, FullOrReadOnlyFileSystemIsReportedAndLeavesNoFile) {
+    struct {
+        const char* name;
+        const char* options;
+        unsigned long flags;
+    } cases[] = {
+        {"full", "size=16k", 0},
+        {"read-only", "size=1m", MS_RDONLY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string where = dir.file(c.name);
+        ASSERT_EQ(mkdir(where.c_str(), 0755), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", where.c_str(), "tmpfs", c.flags, c.options) != 0)
+                _exit(77);
+            // Fill what a full disk leaves: nothing.
+            if (c.flags == 0) {
+                FILE* filler = fopen((where + "/filler").c_str(), "wb");
+                char block[1024] = {};
+                while (filler != nullptr && fwrite(block, 1, sizeof block, filler) == sizeof block)
+                    ;
+                if (filler != nullptr)
+                    fclose(filler);
+            }
+            if (chdir(where.c_str()) != 0)
+                _exit(2);
+            cursor_pos = 0;
+            take_screenshot();
+            const std::string prefix = "Unable to save screenshot vorna";
+            bool reported = text_at(0, static_cast<int>(prefix.size())) == prefix;
+            std::vector<std::string> left = files_in(where);
+            bool nothing_left = left.empty() || (left.size() == 1 && left[0] == "filler");
+            _exit(reported && nothing_left && pending_output == "\n" ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77)
+            GTEST_SKIP() << "no mount namespace with a tmpfs here";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a file was left or nothing was reported";
+    }
 }
 
 } // namespace

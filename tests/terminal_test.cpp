@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "escape.h"
 #include "terminal.h"
 #include "test_support.h"
@@ -293,6 +295,64 @@ TEST_F(TerminalTest, PartialUpdatesHeldBackAreShownByOneWholePush) {
     feed("b");
     display_update(screen_surface, 0, 0, 320, 240);
     EXPECT_FALSE(display_update_unshown()) << "a whole push shows everything";
+}
+
+std::string be32(long v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+std::string le16(long v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+std::string le32(long v) {
+    return le16(v) + le16(v >> 16);
+}
+
+// A picture too large to decode is refused by its header, with a message, and
+// the old picture stays; the headers alone are enough to tell.
+TEST_F(TerminalTest, AHugePictureIsRefusedBeforeItIsDecoded) {
+    const std::string png = std::string("\x89PNG\r\n\x1a\n") + be32(13) + "IHDR";
+    const std::string bmp_head = std::string("BM") + le32(0) + le32(0) + le32(54) + le32(40);
+    using namespace std::string_literals;
+    const std::string jpeg = "\xff\xd8\xff\xe0\x00\x10JFIF"s + std::string(10, '\0') +
+                             "\xff\xc0\x00\x11\x08"s + "\x1f\x40" /* 8000 high */ +
+                             "\x00\x64"s /* 100 wide */;
+    struct {
+        const char* name;
+        std::string bytes;
+        long long w, h;
+        bool refused;
+    } cases[] = {
+        {"png 8000x8000", png + be32(8000) + be32(8000) + "\x08\x02", 8000, 8000, true},
+        {"png 4096x4096", png + be32(4096) + be32(4096) + "\x08\x02", 4096, 4096, false},
+        {"png 4097 wide", png + be32(4097) + be32(1) + "\x08\x02", 4097, 1, true},
+        {"gif 5000x1", std::string("GIF89a") + le16(5000) + le16(1), 5000, 1, true},
+        {"bmp top-down 1x9000", bmp_head + le32(1) + le32(-9000), 1, 9000, true},
+        {"jpeg 100x8000", jpeg, 100, 8000, true},
+    };
+    TempDir dir;
+    setup_display();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("p", c.bytes);
+        long long w = 0, h = 0;
+        EXPECT_TRUE(picture_size(dir.file("p").c_str(), &w, &h));
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        SDL_Surface* old = install_background(0x1111);
+        testing::internal::CaptureStdout();
+        load_background(dir.file("p").c_str());
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(background_surface, old);
+        std::string message = "Background picture " + dir.file("p") + " is " + std::to_string(c.w) +
+                              "x" + std::to_string(c.h) +
+                              " pixels, more than 4096x4096: not loaded.\n";
+        EXPECT_EQ(printed, c.refused ? message : "");
+    }
+    long long w = 0, h = 0;
+    dir.write("text", "not a picture at all");
+    EXPECT_FALSE(picture_size(dir.file("text").c_str(), &w, &h));
+    EXPECT_FALSE(picture_size(dir.file("missing").c_str(), &w, &h));
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <set>
 #include <string>
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -42,8 +44,10 @@ void check_decoded(const char* value) {
     check(decoded.find('\0') == std::string::npos);
 }
 
-// Reads every value of key in section, the way the configuration walks its lists.
-void walk(const IniReader& ini, const char* section, const char* key, std::list<const char*>& out) {
+// Reads every value of key in section, the way the configuration walks its lists;
+// the values go to visit one by one, nothing is collected.
+template <typename Visit>
+void walk(const IniReader& ini, const char* section, const char* key, Visit visit) {
     std::list<const char*> values;
     const char* first = ini.FirstValue(section, key, nullptr);
     bool found = ini.AllValues(section, key, values);
@@ -51,9 +55,16 @@ void walk(const IniReader& ini, const char* section, const char* key, std::list<
     check(!found || (!values.empty() && values.front() == first));
     for (const char* v : values) {
         check_decoded(v);
-        out.push_back(v);
+        visit(v);
     }
 }
+
+// Section names compared as the reader compares them.
+struct FoldedLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    }
+};
 
 } // namespace
 
@@ -79,16 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const sections[] = {"", "GENERAL", "COLORS", "SECTIONS", "USBKEYBOARD", "s"};
     static const char* const keys[] = {"",      "vkeyboard", "count", "section", "button",
                                        "value", "key",       "k",     "a"};
-    std::list<const char*> named;
+    // Values that name other sections, as sections and buttons do. Each name is
+    // walked once: a file that names one section a thousand times would
+    // otherwise cost a million walks (and list nodes) for 4 KiB of input.
+    std::set<std::string, FoldedLess> named;
     for (const char* s : sections) {
         for (const char* k : keys)
-            walk(ini, s, k, named);
+            walk(ini, s, k, [&](const char* v) { named.insert(v); });
     }
-    // Values that name other sections, as sections and buttons do.
-    std::list<const char*> inner;
-    for (const char* s : named) {
+    for (const std::string& s : named) {
         for (const char* k : keys)
-            walk(ini, s, k, inner);
+            walk(ini, s.c_str(), k, [](const char*) {});
     }
     check(ini.FirstValue(nullptr, "k", "d")[0] == 'd');
 
