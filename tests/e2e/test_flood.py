@@ -16,6 +16,7 @@ chosen there (emulation=...), so every mode is one more run.
 """
 import os
 import random
+import re
 import sys
 import time
 
@@ -104,6 +105,32 @@ def wait_end_drawn(s, predictor, deadline):
         time.sleep(0.1)
 
 
+# The console emulation answers identification and position requests, as the
+# console does. The writer sends none, but the echo of a typed character can
+# land in the middle of one of its sequences and complete a request (ESC [ then
+# an echoed c): the answer then reaches cat like typed input. Nothing typed
+# here is ESC, so these are told apart from the typed characters.
+ANSWER = re.compile(rb"\x1b\[(\?6c|\d+;\d+R|0n)")
+
+
+def wait_typed(s, expected, deadline):
+    """Waits for typed.txt to hold the typed characters; returns the answers among them."""
+    path = s.path("typed.txt")
+    while True:
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except OSError:
+            data = b""
+        answers = len(ANSWER.findall(data))
+        if ANSWER.sub(b"", data) == expected:
+            return answers
+        if time.monotonic() > deadline:
+            raise harness.ScenarioFailure("typed.txt does not hold the typed characters: %d "
+                                          "bytes, expected %d" % (len(data), len(expected)))
+        time.sleep(0.2)
+
+
 def scenario(ctx):
     kilobytes = int(ctx.args.flood_kb or 16)
     blocks = max(1, (kilobytes * 1024 + BLOCK - 1) // BLOCK)
@@ -156,11 +183,12 @@ def scenario(ctx):
         rss_after = rss_kb(pid)
 
         s.key("ctrl+d")
-        s.wait_file("typed.txt", text.encode(), timeout=60)
+        answers = wait_typed(s, text.encode(), time.monotonic() + 60)
         print("flood: %d bytes in %.1f s (%.1f kB/s); typing %d characters took %.1f s"
               % (sent, flood_seconds, sent / 1000 / flood_seconds, len(text), typed_after))
         print("memory: %d kB before, %d kB after; CPU: idle %.3f, 1 s after the end %.3f"
               % (rss_before, rss_after, idle, after))
+        print("answers of the terminal among the typed characters: %d" % answers)
         check(rss_after <= rss_before + MEMORY_SLACK_KB,
               "the program's memory grew from %d kB to %d kB over the flood"
               % (rss_before, rss_after))
