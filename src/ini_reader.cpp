@@ -58,7 +58,8 @@ bool IniReader::NameLess::operator()(const char* a, const char* b) const {
     }
 }
 
-IniReader::IniReader() : data(nullptr), multi_key(true), multi_line(true) {}
+IniReader::IniReader()
+    : data(nullptr), last_section(sections.end()), multi_key(true), multi_line(true) {}
 
 IniReader::~IniReader() {
     Release();
@@ -192,9 +193,14 @@ void IniReader::Parse() {
 const std::list<const char*>* IniReader::Find(const char* section, const char* key) const {
     if (!section || !key)
         return nullptr;
-    Sections::const_iterator s = sections.find(section);
-    if (s == sections.end())
-        return nullptr;
+    NameLess less;
+    Sections::const_iterator s = last_section;
+    if (s == sections.end() || less(section, s->first) || less(s->first, section)) {
+        s = sections.find(section);
+        if (s == sections.end())
+            return nullptr;
+        last_section = s;
+    }
     Keys::const_iterator k = s->second.find(key);
     if (k == s->second.end())
         return nullptr;
@@ -219,6 +225,7 @@ bool IniReader::AllValues(const char* section, const char* key,
 
 void IniReader::Release() {
     sections.clear();
+    last_section = sections.end();
     std::free(data);
     data = nullptr;
 }

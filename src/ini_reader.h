@@ -30,6 +30,8 @@ class IniReader {
 
     char* data;
     Sections sections;
+    // The section found last: callers ask for several keys of one section in turn.
+    mutable Sections::const_iterator last_section;
     bool multi_key;
     bool multi_line;
 };
