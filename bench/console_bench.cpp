@@ -9,34 +9,12 @@
 #include <string>
 
 #include "app.h"
+#include "bench_display.h"
 #include "console.h"
 #include "escape.h"
 #include "terminal.h"
 
 namespace {
-
-void setup() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
-        SDL_Init(SDL_INIT_VIDEO);
-    set_geometry(1, true);
-    screen_surface = SDL_SetVideoMode(320, 240, 16, 0);
-    SDL_ShowCursor(0);
-    if (text_surface == nullptr)
-        text_surface = SDL_CreateRGBSurface(0, 320, text_height, 16, 0xF800, 0x07E0, 0x001F, 0);
-    if (background_surface == nullptr) {
-        background_surface = SDL_CreateRGBSurface(0, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
-        SDL_FillRect(background_surface, nullptr, 0x1234);
-    }
-    SDL_SetColorKey(text_surface, SDL_SRCCOLORKEY, 0);
-    SDL_FillRect(text_surface, nullptr, 0);
-    cursor_pos = 0;
-    cursor_drawn_at = -1;
-    current_fg = default_fg = 0xffff;
-    current_bg = default_bg = 0;
-    in_escape = 0;
-    escape_state = Escape;
-}
 
 void feed(const std::string& stream) {
     size_t piece = pty_read_limit;
@@ -90,7 +68,7 @@ std::string redraw_stream() {
 }
 
 void compare(benchmark::State& state, const std::string& stream) {
-    setup();
+    setup_bench_display();
     double builtin_ns = 0, console_ns = 0;
     long long bytes = 0;
     for (auto _ : state) {

@@ -6,33 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_display.h"
 #include "escape.h"
 #include "terminal.h"
 
 namespace {
-
-void setup() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
-        SDL_Init(SDL_INIT_VIDEO);
-    set_geometry(1, true);
-    screen_surface = SDL_SetVideoMode(320, 240, 16, 0);
-    SDL_ShowCursor(0); // as the program does
-    if (text_surface == nullptr)
-        text_surface = SDL_CreateRGBSurface(0, 320, text_height, 16, 0xF800, 0x07E0, 0x001F, 0);
-    if (background_surface == nullptr) {
-        background_surface = SDL_CreateRGBSurface(0, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
-        SDL_FillRect(background_surface, nullptr, 0x1234);
-    }
-    SDL_SetColorKey(text_surface, SDL_SRCCOLORKEY, 0);
-    SDL_FillRect(text_surface, nullptr, 0);
-    cursor_pos = 0;
-    cursor_drawn_at = -1;
-    current_fg = default_fg = 0xffff;
-    current_bg = default_bg = 0;
-    in_escape = 0;
-    escape_state = Escape;
-}
 
 std::string plain_line() {
     std::string line;
@@ -77,7 +55,7 @@ void bare_sdl_byte(int col, Uint16 value) {
 }
 
 void BM_PlainText(benchmark::State& state) {
-    setup();
+    setup_bench_display();
     std::string line = plain_line();
     for (auto _ : state)
         write_plain(line);
@@ -86,7 +64,7 @@ void BM_PlainText(benchmark::State& state) {
 BENCHMARK(BM_PlainText);
 
 void BM_ScrollingText(benchmark::State& state) {
-    setup();
+    setup_bench_display();
     std::string line = plain_line() + "\r\n";
     cursor_pos = (term_rows - 1) * term_cols;
     for (auto _ : state)
@@ -96,7 +74,7 @@ void BM_ScrollingText(benchmark::State& state) {
 BENCHMARK(BM_ScrollingText);
 
 void BM_SgrHeavyText(benchmark::State& state) {
-    setup();
+    setup_bench_display();
     std::string chunk;
     for (int i = 0; i < 10; ++i)
         chunk +=
@@ -112,7 +90,7 @@ void BM_SgrHeavyText(benchmark::State& state) {
 BENCHMARK(BM_SgrHeavyText);
 
 void BM_BareSdlPerByte(benchmark::State& state) {
-    setup();
+    setup_bench_display();
     int col = 0;
     for (auto _ : state)
         bare_sdl_byte(col++, 0x1234);
@@ -122,7 +100,7 @@ BENCHMARK(BM_BareSdlPerByte);
 
 // Both in one loop, so the ratio comes from the same conditions.
 void BM_PlainOverBaseline(benchmark::State& state) {
-    setup();
+    setup_bench_display();
     std::string line = plain_line();
     double plain_ns = 0, bare_ns = 0;
     long bytes = 0;

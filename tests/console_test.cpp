@@ -48,6 +48,17 @@ std::string row_text(int row, int from = 0, int to = 53) {
     return out;
 }
 
+// A test name from a case's own name.
+struct {
+    template <typename Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    }
+} case_name;
+
 struct Expect {
     int row, col;
     const char* text; // from (row, col) on, as row_text shows it
@@ -145,13 +156,7 @@ TEST_P(ConsoleCases, LeavesCellsAndCursor) {
     EXPECT_EQ(cursor_pos, c.cursor_row * 53 + c.cursor_col);
 }
 
-INSTANTIATE_TEST_SUITE_P(Capabilities, ConsoleCases, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Capabilities, ConsoleCases, ::testing::ValuesIn(cases), case_name);
 
 TEST_F(ConsoleTest, SplitAtEveryPointActsAsOnePiece) {
     const std::string input =
@@ -214,13 +219,7 @@ TEST_P(ConsoleColours, CellColours) {
     EXPECT_EQ(cell.underline, c.underline);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sgr, ConsoleColours, ::testing::ValuesIn(colour_cases),
-                         [](const ::testing::TestParamInfo<ColourCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Sgr, ConsoleColours, ::testing::ValuesIn(colour_cases), case_name);
 
 TEST_F(ConsoleTest, PaletteChangeRecoloursCellsOnScreen) {
     feed("\033[34mX");
@@ -299,13 +298,7 @@ TEST_P(ConsoleGlyphs, CodePointsToGlyphs) {
         EXPECT_EQ(console_cell(0, static_cast<int>(i)).glyph, c.glyphs[i]) << "cell " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Characters, ConsoleGlyphs, ::testing::ValuesIn(glyph_cases),
-                         [](const ::testing::TestParamInfo<GlyphCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Characters, ConsoleGlyphs, ::testing::ValuesIn(glyph_cases), case_name);
 
 TEST_F(ConsoleTest, EverySpecialGraphicMatchesItsUnicodeForm) {
     for (int ch = 0x60; ch <= 0x7e; ++ch) {
