@@ -410,6 +410,18 @@ bool filter_byte(unsigned char ch) {
         filter_state = Esc;
         return true;
     case Esc:
+        // The library opens a control sequence at ESC [ even after intermediate bytes.
+        if (ch >= 0x20 && ch <= 0x2F && held.size() < held_limit) {
+            held += static_cast<char>(ch);
+            return true;
+        }
+        if (ch == '[' && held.size() > 1) {
+            held += '[';
+            filter_state = CsiPass;
+            return true;
+        }
+        if (held.size() > 1)
+            return false;
         if (ch == ']' || ch == '[') {
             held += static_cast<char>(ch);
             filter_state = ch == ']' ? Osc : Csi;
@@ -492,11 +504,11 @@ void flush_number() {
 
 void filter_ascii(unsigned char ch);
 
-// ESC [ n b: no leader, no intermediate byte.
+// ESC [ n b: no leader, no intermediate byte after the [.
 bool is_repeat(const std::string& sequence) {
     if (sequence.back() != 'b')
         return false;
-    for (size_t i = 2; i + 1 < sequence.size(); ++i) {
+    for (size_t i = sequence.find('[') + 1; i + 1 < sequence.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(sequence[i]);
         if (c < 0x30 || c > 0x3B)
             return false;
@@ -577,6 +589,9 @@ void filter_ascii(unsigned char ch) {
         passed += static_cast<char>(ch);
         return;
     }
+    // After ESC the library passes over DEL and bytes above 0x7F, still waiting.
+    if (filter_state == Esc && ch >= 0x7F)
+        return;
     if (filter_byte(ch))
         return;
     // Not ours after all: the held bytes go on, and this one is looked at afresh.
