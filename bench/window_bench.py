@@ -380,10 +380,8 @@ def main():
     try:
         for name in ("dravilune.ini", "background.png"):
             shutil.copy(os.path.join(SOURCE_DIR, "data", name), workdir)
-        with open(os.path.join(workdir, "dravilune.ini"), encoding="latin-1") as f:
-            builtin = [l for l in f if not l.lower().startswith("emulation=")]
-        with open(os.path.join(workdir, "builtin.ini"), "w", encoding="latin-1") as f:
-            f.writelines(builtin)
+        harness.write_without_emulation(os.path.join(workdir, "dravilune.ini"),
+                                        os.path.join(workdir, "builtin.ini"))
         workloads = write_workloads(workdir)
         results = [measure("xterm", "xterm", None, {}, workdir, workloads, args.repeat,
                            args.keys, rng, fonts, layout)]

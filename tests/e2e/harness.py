@@ -1103,11 +1103,7 @@ class Context:
         data = os.path.join(self.source_dir, "data")
         ini = os.path.join(data, "dravilune.ini")
         if not console:
-            with open(ini, encoding="latin-1") as f:
-                lines = [l for l in f if not l.lower().startswith("emulation=")]
-            ini = os.path.join(self.scratch, "dravilune.ini")
-            with open(ini, "w", encoding="latin-1") as f:
-                f.writelines(lines)
+            ini = write_without_emulation(ini, os.path.join(self.scratch, "dravilune.ini"))
         return {"dravilune.ini": ini, "background.png": os.path.join(data, "background.png")}
 
     def predictor(self):
@@ -1117,6 +1113,15 @@ class Context:
 
     def session(self, files=None, config_arg="dravilune.ini"):
         return Session(self, self.shipped() if files is None else files, config_arg)
+
+
+def write_without_emulation(source, target):
+    """Copies a configuration without its emulation line, the built-in interpreter's; returns target."""
+    with open(source, encoding="latin-1") as f:
+        lines = [l for l in f if not l.lower().startswith("emulation=")]
+    with open(target, "w", encoding="latin-1") as f:
+        f.writelines(lines)
+    return target
 
 
 def check(condition, message, shot=None, expected=None):
