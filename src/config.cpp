@@ -9,6 +9,7 @@
 #include "app.h"
 #include "ini_reader.h"
 #include "keymap.h"
+#include "pty.h"
 #include "terminal.h"
 #include "vornabutton.h"
 #include "vornakey.h"
@@ -115,6 +116,9 @@ void read_configuration_with(void (*start_display)()) {
     console_emulation = is_flag(ini.FirstValue("GENERAL", "emulation", ""), "linux");
     scrollback_lines =
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
+    // The console emulation's shell gets a UTF-8 locale unless "locale" names
+    // another or, empty, none.
+    shell_locale = console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";
 
     start_display();
 

@@ -14,6 +14,7 @@
 int pty_master_fd = -1;
 std::string pending_output;
 struct winsize window_size;
+std::string shell_locale;
 
 // Longest slave path we are willing to allocate for.
 static const size_t path_limit = 1 << 20;
@@ -108,6 +109,7 @@ void start_program(const char* path) {
     window_size.ws_xpixel = 0;
     window_size.ws_ypixel = 0;
 
+    std::string lang = "LANG=" + shell_locale;
     // The handler is in place, with SIGCHLD blocked, before the fork: a shell
     // that ends at once raises a signal that waits until the parent is ready.
     sigset_t chld, old;
@@ -134,7 +136,7 @@ void start_program(const char* path) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
     char* const argv[] = {const_cast<char*>(path), nullptr};
     char* const envp[] = {const_cast<char*>("HOME=/mnt/sd"), const_cast<char*>("TERM=linux"),
-                          nullptr};
+                          shell_locale.empty() ? nullptr : &lang[0], nullptr};
     execve(path, argv, envp);
     perror("Unable to execve\n");
     _exit(1);

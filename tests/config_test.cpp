@@ -99,6 +99,25 @@ TEST_F(ConfigTest, EmulationAndScrollback) {
     }
 }
 
+TEST_F(ConfigTest, TheConsoleShellsLocale) {
+    struct {
+        const char* general;
+        const char* locale;
+    } cases[] = {
+        {"emulation=linux\n", "C.UTF-8"},
+        {"emulation=linux\nlocale=en_GB.UTF-8\n", "en_GB.UTF-8"},
+        {"emulation=linux\nlocale=\n", ""},
+        // The built-in mode's shell keeps its two variables.
+        {"", ""},
+        {"locale=en_GB.UTF-8\n", ""},
+    };
+    for (const auto& c : cases) {
+        read(std::string("[GENERAL]\n") + c.general);
+        EXPECT_EQ(shell_locale, c.locale) << c.general;
+        reset();
+    }
+}
+
 TEST_F(ConfigTest, AMissingFileIsReportedAndTheDefaultsApply) {
     config_path = "/nonexistent/dravilune.ini";
     testing::internal::CaptureStdout();

@@ -86,6 +86,19 @@ TEST_F(ShellTest, TheEnvironmentIsExactlyHomeAndTerm) {
     unsetenv("DRAVILUNE_LEAK");
 }
 
+TEST_F(ShellTest, ALocaleIsTheThirdVariable) {
+    shell_locale = "C.UTF-8";
+    set_geometry(1, true);
+    testing::internal::CaptureStdout();
+    start_shell();
+    testing::internal::GetCapturedStdout();
+    shell_locale.clear();
+    say("tr '\\0' ' ' < /proc/$$/environ; echo '<end>'; exit\n");
+    std::regex exact(R"((^|[\s#])HOME=/mnt/sd TERM=linux LANG=C.UTF-8 <end>\r\n)");
+    std::string out = read_until(pty_master_fd, exact);
+    EXPECT_TRUE(std::regex_search(out, exact)) << out;
+}
+
 TEST_F(ShellTest, AShellThatCannotStartIsNoticed) {
     // execve fails at once: the end of the child must still reach the loop.
     set_geometry(1, true);
