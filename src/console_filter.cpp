@@ -3,8 +3,9 @@
 #include <algorithm>
 
 // Held back until they are known to be a palette change (ESC ] P nrrggbb),
-// a palette reset (ESC ] R), a cursor shape (ESC [ ? n c) or an identification
-// request (ESC [ c, ESC [ 0 c, ESC Z), which are answered as the console does.
+// a palette reset (ESC ] R), a cursor shape (ESC [ ? n c), a secondary
+// identification request (ESC [ > c), which the console leaves unanswered, or an
+// identification request (ESC [ c, ESC [ 0 c, ESC Z), answered as the console does.
 // A control character inside one is carried out, as the console does.
 // Any other control sequence goes on to the library, with its numbers cut to four
 // digits: the library counts some of them out one by one (tabs, say).
@@ -225,8 +226,8 @@ bool ConsoleFilter::continue_console_form(unsigned char ch) {
         }
         return true;
     case Csi:
-        if (ch == '?' && sequence.size() == 2) {
-            sequence += '?';
+        if ((ch == '?' || ch == '>') && sequence.size() == 2) {
+            sequence += static_cast<char>(ch);
             state = CsiPrivate;
             return true;
         }

@@ -1,7 +1,7 @@
 // The filter in front of the console emulation's library. It takes the Linux
 // console's own forms out of the byte stream (palette changes and resets,
-// cursor shapes, identification requests, which it answers as the console
-// does), lets only well-formed UTF-8 through, and holds control sequences to
+// cursor shapes, identification requests, which it answers or not as the
+// console does), lets only well-formed UTF-8 through, and holds control sequences to
 // bounds the library copes with. Bytes in; bytes for the library, answers and
 // palette changes out, in the order the stream asks for them.
 #pragma once
@@ -41,7 +41,7 @@ class ConsoleFilter {
         Osc,
         OscPalette,
         Csi,
-        CsiPrivate,
+        CsiPrivate, // after ESC [ ? or ESC [ >
         LibraryCsi, // a control sequence for the library, held whole to its final byte
         DroppedCsi, // one too long for anything the console knows, dropped to its final byte
     };

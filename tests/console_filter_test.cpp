@@ -67,6 +67,8 @@ const Case cases[] = {
      identity + identity + identity, ""},
     {"DA with parameters not the console's", "\033[5c", "\033[5c", "", ""},
     {"cursor shapes print nothing", "\033[?1c\033[?0;8c", can + can, "", ""},
+    {"secondary identification requests are dropped", "\033[>c\033[>0c", can + can, "", ""},
+    {"other sequences with > are the library's", "\033[>4;1m", "\033[>4;1m", "", ""},
     {"private modes are the library's", "\033[?25l", "\033[?25l", "", ""},
     {"status requests are the library's", "\033[6n", "\033[6n", "", ""},
     {"ESC c is the library's", "\033c", "\033c", "", ""},
