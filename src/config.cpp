@@ -7,6 +7,8 @@
 #include <SDL.h>
 
 #include "app.h"
+#include "console_glyphs.h"
+#include "console_palette.h"
 #include "ini_reader.h"
 #include "keymap.h"
 #include "pty.h"
@@ -50,6 +52,24 @@ static void apply_indicator_colour(const IniReader& ini, const char* key, VornaB
         button->Set_Bg_Color(atoi(value));
     else
         button->Set_Fg_Color(atoi(value));
+}
+
+// The console emulation's 16 colours: "linux" for the Linux console's own, or a
+// list of 16; without the key, the interpreter's.
+static void read_console_palette(const char* value) {
+    int colours[16];
+    std::string problem;
+    if (value == nullptr) {
+        console_palette_choose(nullptr);
+    } else if (is_flag(value, "linux")) {
+        console_palette_choose(linux_console_palette);
+    } else if (decode_palette(value, colours, &problem)) {
+        console_palette_choose(colours);
+    } else {
+        printf("COLORS palette: %s; the Linux console's colours are used instead.\n",
+               problem.c_str());
+        console_palette_choose(linux_console_palette);
+    }
 }
 
 static void read_usb_keys(const IniReader& ini) {
@@ -119,6 +139,10 @@ void read_configuration_with(void (*start_display)()) {
     // The console emulation's shell gets a UTF-8 locale unless "locale" names
     // another or, empty, none.
     shell_locale = console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";
+    console_set_repertoire(is_flag(ini.FirstValue("GENERAL", "glyphs", ""), "all")
+                               ? ConsoleRepertoire::WholeFont
+                               : ConsoleRepertoire::Latin1);
+    read_console_palette(ini.FirstValue("COLORS", "palette", nullptr));
 
     start_display();
 

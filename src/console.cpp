@@ -60,6 +60,21 @@ int colour_from_vterm(const VTermColor& c, bool foreground, bool bold) {
     return console_rgb565(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
+// The right half of a wide character holds this in place of a code point.
+const uint32_t wide_right_half = 0xFFFFFFFFu;
+
+int glyph_from_vterm(const VTermScreenCell& c) {
+    uint32_t cp = c.chars[0];
+    if (cp == 0)
+        return 32;
+    if (console_repertoire() == ConsoleRepertoire::Latin1)
+        return cp == wide_right_half ? 32 : console_glyph(cp);
+    // The fonts have no glyph two cells wide: both halves show the replacement.
+    if (cp == wide_right_half || c.width > 1)
+        return replacement_glyph;
+    return console_glyph(cp);
+}
+
 TextCell cell_from_vterm(const VTermScreenCell& c) {
     bool bold = c.attrs.bold != 0;
     int fg = colour_from_vterm(c.fg, true, bold);
@@ -67,10 +82,8 @@ TextCell cell_from_vterm(const VTermScreenCell& c) {
     // The library folds a reversed screen into each cell's reverse attribute.
     if (c.attrs.reverse != 0)
         std::swap(fg, bg);
-    uint32_t cp = c.chars[0];
-    int glyph = (cp == 0 || cp == 0xFFFFFFFFu) ? 32 : console_glyph(cp);
     return TextCell{static_cast<uint16_t>(fg), static_cast<uint16_t>(bg),
-                    static_cast<uint8_t>(glyph), c.attrs.underline != 0};
+                    static_cast<uint16_t>(glyph_from_vterm(c)), c.attrs.underline != 0};
 }
 
 TextCell blank_cell() {
@@ -99,7 +112,7 @@ void compose_changed_area() {
 }
 
 void paint_cell(int row, int col, const TextCell& cell) {
-    const unsigned char* glyph = font_table + cell.glyph * cell_height;
+    const unsigned char* glyph = console_glyph_rows(cell.glyph);
     unsigned char lined[16];
     if (cell.underline) {
         memcpy(lined, glyph, static_cast<size_t>(cell_height));
@@ -427,7 +440,7 @@ ConsoleCell console_cell(int row, int col) {
     if (vt == nullptr || row < 0 || row >= rows || col < 0 || col >= cols)
         return ConsoleCell{-1, -1, -1, false};
     const TextCell& c = on_screen[static_cast<size_t>(row) * cols + col].cell;
-    return ConsoleCell{c.glyph, c.fg, c.bg, c.underline};
+    return ConsoleCell{c.glyph, c.fg, c.bg, c.underline != 0};
 }
 
 int console_scrollback_count() {

@@ -1,10 +1,20 @@
 #include "console_glyphs.h"
 
 #include "terminal.h"
+#include "unicode_fonts.h"
 
 const int replacement_glyph = 0;
 
 namespace {
+
+ConsoleRepertoire repertoire = ConsoleRepertoire::Latin1;
+
+// Glyphs of the font's ISO 10646 form are numbered from here on.
+const int first_font_glyph = 256;
+
+const UnicodeFont& font_in_use() {
+    return font_table == font_4x6 ? unicode_font_4x6 : unicode_font_6x10;
+}
 
 // Unicode forms of the special-graphics characters 0x60-0x7E, glyphs 1-31.
 const uint32_t special_graphics[31] = {
@@ -27,6 +37,14 @@ const LineForm line_forms[] = {{0x2A7D, 26}, {0x2A7E, 27}, {0x2501, 18}, {0x2550
 
 } // namespace
 
+void console_set_repertoire(ConsoleRepertoire chosen) {
+    repertoire = chosen;
+}
+
+ConsoleRepertoire console_repertoire() {
+    return repertoire;
+}
+
 int console_glyph(uint32_t cp) {
     if (cp >= 0x20 && cp <= 0x7E)
         return static_cast<int>(cp);
@@ -39,8 +57,19 @@ int console_glyph(uint32_t cp) {
         // The small font keeps Latin-1 from 161 on, 33 places lower.
         return cp == 0xA0 ? 32 : static_cast<int>(cp) - 33;
     }
+    if (repertoire == ConsoleRepertoire::WholeFont) {
+        int glyph = unicode_glyph(font_in_use(), cp);
+        if (glyph >= 0)
+            return first_font_glyph + glyph;
+    }
     for (const LineForm& form : line_forms)
         if (form.code_point == cp)
             return form.glyph;
     return replacement_glyph;
+}
+
+const unsigned char* console_glyph_rows(int glyph) {
+    if (glyph < first_font_glyph)
+        return font_table + glyph * cell_height;
+    return unicode_glyph_rows(font_in_use(), glyph - first_font_glyph);
 }

@@ -6,6 +6,17 @@
 // The glyph shown for code points the tables do not hold.
 extern const int replacement_glyph;
 
+// The code points drawn from glyphs of their own: those of the 256-glyph table
+// (ASCII, Latin-1, the special graphics; the default), or every one the font's
+// ISO 10646 form has.
+enum class ConsoleRepertoire { Latin1, WholeFont };
+void console_set_repertoire(ConsoleRepertoire repertoire);
+ConsoleRepertoire console_repertoire();
+
 // The glyph that stands for a code point in the font in use: ASCII and Latin-1
-// as themselves, the special graphics and the line forms drawn by the glyphs 1-31.
+// as themselves, the special graphics drawn by the glyphs 1-31, then, with the
+// whole font, its glyph from 256 on; the line forms the font lacks by the
+// nearest of the glyphs 1-31.
 int console_glyph(uint32_t code_point);
+// The cell_height rows of a glyph console_glyph gave.
+const unsigned char* console_glyph_rows(int glyph);

@@ -10,13 +10,15 @@
 struct TextCell {
     uint16_t fg;
     uint16_t bg;
-    uint8_t glyph;
-    bool underline;
+    uint16_t glyph : 15; // as console_glyph numbers it
+    uint16_t underline : 1;
     bool operator==(const TextCell& o) const {
         return fg == o.fg && bg == o.bg && glyph == o.glyph && underline == o.underline;
     }
     bool operator!=(const TextCell& o) const { return !(*this == o); }
 };
+static_assert(sizeof(TextCell) == 6,
+              "a cell of the screen's shadow and the scrollback stays small");
 
 class ConsoleScrollback {
   public:

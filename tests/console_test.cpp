@@ -581,4 +581,120 @@ TEST_F(ConsoleTest, SelectLayerArrowsStayWithTheKeyboard) {
     select_held = false;
 }
 
+// The Linux console's palette as RGB565: 0xAA a lit channel, brown's green at
+// 0x55, the bright ones at 0x55 and 0xFF.
+const int vga[16] = {0x0000, 0xa800, 0x0540, 0xaaa0, 0x0015, 0xa815, 0x0555, 0xad55,
+                     0x52aa, 0xfaaa, 0x57ea, 0xffea, 0x52bf, 0xfabf, 0x57ff, 0xffff};
+
+TEST(ConsolePalette, TheLinuxConsolesColours) {
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(linux_console_palette[i], vga[i]) << "colour " << i;
+}
+
+// The console started with a chosen palette, the interpreter's again afterwards.
+class ConsolePaletteTest : public ConsoleTest {
+  protected:
+    void start_with(const int* colours) {
+        console_palette_choose(colours);
+        console_start(0);
+    }
+    void TearDown() override {
+        console_palette_choose(nullptr);
+        ConsoleTest::TearDown();
+    }
+    // fg and bg of the first cell after the input, on a fresh screen.
+    std::pair<int, int> colours_of(const std::string& input) {
+        feed("\033[H\033[2J\033[0m" + input + "X");
+        ConsoleCell cell = console_cell(0, 0);
+        return {cell.fg, cell.bg};
+    }
+};
+
+TEST_F(ConsolePaletteTest, SgrSelectsTheLinuxColours) {
+    start_with(linux_console_palette);
+    for (int i = 0; i < 8; ++i) {
+        std::string n = std::to_string(i);
+        SCOPED_TRACE("colour " + n);
+        EXPECT_EQ(colours_of("\033[3" + n + ";4" + n + "m"), std::make_pair(vga[i], vga[i]));
+        // Bold brightens the foreground alone.
+        EXPECT_EQ(colours_of("\033[1;3" + n + ";4" + n + "m"), std::make_pair(vga[i + 8], vga[i]));
+        EXPECT_EQ(colours_of("\033[9" + n + ";10" + n + "m"),
+                  std::make_pair(vga[i + 8], vga[i + 8]));
+        EXPECT_EQ(colours_of("\033[38;5;" + n + "m"), std::make_pair(vga[i], black));
+    }
+    // The default colours stay those of the configuration.
+    EXPECT_EQ(colours_of(""), std::make_pair(white, black));
+    EXPECT_EQ(colours_of("\033[37;40m\033[39;49m"), std::make_pair(white, black));
+}
+
+TEST_F(ConsolePaletteTest, ChangesAndResetsReturnToTheChosenPalette) {
+    int custom[16];
+    for (int i = 0; i < 16; ++i)
+        custom[i] = 0x1000 + i;
+    struct {
+        const int* chosen;
+        const char* input;
+        int fg;
+    } cases[] = {
+        {linux_console_palette, "\033]P3ff8000\033[33m", rgb(0xff, 0x80, 0x00)},
+        {linux_console_palette, "\033]P3ff8000\033]R\033[33m", vga[3]},
+        {linux_console_palette, "\033]Pf000000\033[1;37m", black},
+        {linux_console_palette, "\033]Pf000000\033[1;37m\033]R", vga[15]},
+        {custom, "\033[31m", 0x1001},
+        {custom, "\033[1;31m", 0x1009},
+        {custom, "\033]P1000000\033]R\033[31m", 0x1001},
+        {nullptr, "\033[33m", 0xffe0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        start_with(c.chosen);
+        EXPECT_EQ(colours_of(c.input).first, c.fg);
+    }
+}
+
+// The console drawing every glyph of the font, with 100 lines of scrollback.
+class ConsoleWholeFontTest : public ConsoleTest {
+  protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        console_set_repertoire(ConsoleRepertoire::WholeFont);
+        console_start(100);
+    }
+    void TearDown() override {
+        console_set_repertoire(ConsoleRepertoire::Latin1);
+        ConsoleTest::TearDown();
+    }
+};
+
+TEST_F(ConsoleWholeFontTest, WideCharactersShowTwoReplacements) {
+    // A wide ideograph, a wide emoji, then text that stays in its columns.
+    feed("\xe4\xb8\xad"
+         "a\xf0\x9f\x98\x80"
+         "b");
+    int expected[] = {
+        replacement_glyph, replacement_glyph, 'a', replacement_glyph, replacement_glyph, 'b', 32};
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(console_cell(0, c).glyph, expected[c]) << "cell " << c;
+}
+
+TEST_F(ConsoleWholeFontTest, GlyphsArePaintedOnScreenAndFromTheScrollback) {
+    // Cyrillic Zhe on the screen, then again paged back into the scrollback.
+    const char* zhe = "......\n"
+                      "#.#.#.\n"
+                      "#.#.#.\n"
+                      "#.#.#.\n"
+                      ".###..\n"
+                      "#.#.#.\n"
+                      "#.#.#.\n"
+                      "#.#.#.\n"
+                      "......\n"
+                      "......";
+    feed("\xd0\x96");
+    EXPECT_EQ(cell_picture(0, 0, white, black), zhe);
+    feed(std::string(21, '\n'));
+    console_page(1);
+    ASSERT_EQ(console_view_offset(), 1);
+    EXPECT_EQ(cell_picture(0, 0, white, black), zhe);
+}
+
 } // namespace
