@@ -65,6 +65,8 @@ const uint32_t wide_right_half = 0xFFFFFFFFu;
 
 int glyph_from_vterm(const VTermScreenCell& c) {
     uint32_t cp = c.chars[0];
+    if (cp >= 0x20 && cp <= 0x7E)
+        return static_cast<int>(cp);
     if (cp == 0)
         return 32;
     if (console_repertoire() == ConsoleRepertoire::Latin1)
@@ -374,6 +376,7 @@ void console_start(int scrollback_lines) {
     area_set = false;
     program_cursor_visible = true;
     console_palette_reset();
+    console_glyphs_prepare();
     scrollback.start(scrollback_lines, cols);
     filter.reset();
     vterm_screen_reset(vscreen, 1);

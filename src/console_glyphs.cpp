@@ -1,5 +1,8 @@
 #include "console_glyphs.h"
 
+#include <cstring>
+#include <vector>
+
 #include "terminal.h"
 #include "unicode_fonts.h"
 
@@ -45,7 +48,10 @@ ConsoleRepertoire console_repertoire() {
     return repertoire;
 }
 
-int console_glyph(uint32_t cp) {
+namespace {
+
+// The glyph of a code point, looked for in every table in turn.
+int search_glyph(uint32_t cp) {
     if (cp >= 0x20 && cp <= 0x7E)
         return static_cast<int>(cp);
     for (int i = 0; i < 31; ++i)
@@ -68,8 +74,60 @@ int console_glyph(uint32_t cp) {
     return replacement_glyph;
 }
 
-const unsigned char* console_glyph_rows(int glyph) {
-    if (glyph < first_font_glyph)
-        return font_table + glyph * cell_height;
+// search_glyph of every code point below 0x10000, 256 to a page, for the font
+// and repertoire they were made for; pages without a glyph are left out.
+struct GlyphPages {
+    const unsigned char* font = nullptr;
+    ConsoleRepertoire repertoire = ConsoleRepertoire::Latin1;
+    uint8_t page_of[256]; // 0: nothing but the replacement, else the page's place + 1
+    std::vector<uint16_t> pages;
+};
+GlyphPages glyph_pages;
+
+void add_code_point(uint32_t cp) {
+    int glyph = search_glyph(cp);
+    if (glyph == replacement_glyph)
+        return;
+    uint8_t& page = glyph_pages.page_of[cp >> 8];
+    if (page == 0) {
+        glyph_pages.pages.resize(glyph_pages.pages.size() + 256, replacement_glyph);
+        page = static_cast<uint8_t>(glyph_pages.pages.size() / 256);
+    }
+    glyph_pages.pages[(page - 1) * 256 + (cp & 0xFF)] = static_cast<uint16_t>(glyph);
+}
+
+} // namespace
+
+void console_glyphs_prepare() {
+    if (glyph_pages.font == font_table && glyph_pages.repertoire == repertoire)
+        return;
+    glyph_pages.font = font_table;
+    glyph_pages.repertoire = repertoire;
+    memset(glyph_pages.page_of, 0, sizeof glyph_pages.page_of);
+    glyph_pages.pages.clear();
+    for (uint32_t cp = 0x20; cp <= 0xFF; ++cp)
+        add_code_point(cp);
+    for (uint32_t cp : special_graphics)
+        add_code_point(cp);
+    for (const LineForm& form : line_forms)
+        add_code_point(form.code_point);
+    const UnicodeFont& font = font_in_use();
+    for (int i = 0; i < font.count && repertoire == ConsoleRepertoire::WholeFont; ++i)
+        add_code_point(font.code_points[i]);
+    glyph_pages.pages.shrink_to_fit();
+}
+
+int console_glyph(uint32_t cp) {
+    if (cp >= 0x20 && cp <= 0x7E)
+        return static_cast<int>(cp);
+    if (cp > 0xFFFF)
+        return replacement_glyph;
+    if (glyph_pages.font != font_table || glyph_pages.repertoire != repertoire)
+        console_glyphs_prepare();
+    int page = glyph_pages.page_of[cp >> 8];
+    return page == 0 ? replacement_glyph : glyph_pages.pages[(page - 1) * 256 + (cp & 0xFF)];
+}
+
+const unsigned char* console_font_glyph_rows(int glyph) {
     return unicode_glyph_rows(font_in_use(), glyph - first_font_glyph);
 }

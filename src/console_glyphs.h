@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "terminal.h"
+
 // The glyph shown for code points the tables do not hold.
 extern const int replacement_glyph;
 
@@ -12,11 +14,20 @@ extern const int replacement_glyph;
 enum class ConsoleRepertoire { Latin1, WholeFont };
 void console_set_repertoire(ConsoleRepertoire repertoire);
 ConsoleRepertoire console_repertoire();
+// The rows of a glyph from 256 on, of the font's ISO 10646 form.
+const unsigned char* console_font_glyph_rows(int glyph);
 
 // The glyph that stands for a code point in the font in use: ASCII and Latin-1
 // as themselves, the special graphics drawn by the glyphs 1-31, then, with the
 // whole font, its glyph from 256 on; the line forms the font lacks by the
 // nearest of the glyphs 1-31.
 int console_glyph(uint32_t code_point);
+// Builds what console_glyph looks in for the font in use and the repertoire
+// (console_glyph does so too when they changed).
+void console_glyphs_prepare();
 // The cell_height rows of a glyph console_glyph gave.
-const unsigned char* console_glyph_rows(int glyph);
+inline const unsigned char* console_glyph_rows(int glyph) {
+    if (glyph < 256)
+        return font_table + glyph * cell_height;
+    return console_font_glyph_rows(glyph);
+}

@@ -51,6 +51,7 @@ const Case whole_font[] = {
     {"special graphics upper-left corner", 0x250c, "00000000003c20202020", "000000704040"},
     {"the library's form of special graphics y", 0x2a7d, "00186080601800f80000", "2040e000e000"},
     {"a code point the fonts lack", 0xe01, box_6x10, box_4x6},
+    {"one they lack among Greek", 0x378, box_6x10, box_4x6},
     {"a wide character", 0x4e2d, box_6x10, box_4x6},
     {"beyond 16 bits", 0x1f600, box_6x10, box_4x6},
 };
