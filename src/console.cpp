@@ -65,7 +65,7 @@ const uint32_t wide_right_half = 0xFFFFFFFFu;
 
 int glyph_from_vterm(const VTermScreenCell& c) {
     uint32_t cp = c.chars[0];
-    if (cp >= 0x20 && cp <= 0x7E)
+    if (cp >= 0x20 && cp <= 0x7E && c.chars[1] == 0)
         return static_cast<int>(cp);
     if (cp == 0)
         return 32;
@@ -74,7 +74,10 @@ int glyph_from_vterm(const VTermScreenCell& c) {
     // The fonts have no glyph two cells wide: both halves show the replacement.
     if (cp == wide_right_half || c.width > 1)
         return replacement_glyph;
-    return console_glyph(cp);
+    int glyph = console_glyph(cp);
+    if (c.chars[1] != 0)
+        glyph = console_glyph_with_marks(glyph, &c.chars[1], VTERM_MAX_CHARS_PER_CELL - 1);
+    return glyph;
 }
 
 TextCell cell_from_vterm(const VTermScreenCell& c) {

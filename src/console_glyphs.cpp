@@ -1,6 +1,7 @@
 #include "console_glyphs.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "terminal.h"
@@ -84,6 +85,13 @@ struct GlyphPages {
 };
 GlyphPages glyph_pages;
 
+// Glyphs with the marks of combining characters laid over them, numbered after
+// the font's own: by base glyph and up to three marks (as font glyphs), their
+// rows one after another.
+std::unordered_map<uint64_t, uint16_t> composed_numbers;
+std::vector<unsigned char> composed_rows;
+const size_t composed_limit = 512;
+
 void add_code_point(uint32_t cp) {
     int glyph = search_glyph(cp);
     if (glyph == replacement_glyph)
@@ -99,6 +107,8 @@ void add_code_point(uint32_t cp) {
 } // namespace
 
 void console_glyphs_prepare() {
+    composed_numbers.clear();
+    std::vector<unsigned char>().swap(composed_rows);
     if (glyph_pages.font == font_table && glyph_pages.repertoire == repertoire)
         return;
     glyph_pages.font = font_table;
@@ -128,6 +138,40 @@ int console_glyph(uint32_t cp) {
     return page == 0 ? replacement_glyph : glyph_pages.pages[(page - 1) * 256 + (cp & 0xFF)];
 }
 
+int console_glyph_with_marks(int base, const uint32_t* marks, int count) {
+    const UnicodeFont& font = font_in_use();
+    uint64_t key = static_cast<uint64_t>(base);
+    int laid = 0;
+    for (int i = 0; i < count && marks[i] != 0 && laid < 3; ++i) {
+        int mark = unicode_glyph(font, marks[i]);
+        if (mark >= 0)
+            key |= static_cast<uint64_t>(mark + 1) << (16 * ++laid);
+    }
+    if (laid == 0)
+        return base;
+    auto found = composed_numbers.find(key);
+    if (found != composed_numbers.end())
+        return found->second;
+    if (composed_numbers.size() >= composed_limit)
+        return base;
+    size_t at = composed_rows.size();
+    const unsigned char* rows = console_glyph_rows(base);
+    composed_rows.insert(composed_rows.end(), rows, rows + cell_height);
+    for (int i = 1; i <= laid; ++i) {
+        const unsigned char* mark =
+            unicode_glyph_rows(font, static_cast<int>(key >> (16 * i) & 0xFFFF) - 1);
+        for (int r = 0; r < cell_height; ++r)
+            composed_rows[at + r] |= mark[r];
+    }
+    int number = first_font_glyph + font.count + static_cast<int>(composed_numbers.size());
+    composed_numbers.emplace(key, static_cast<uint16_t>(number));
+    return number;
+}
+
 const unsigned char* console_font_glyph_rows(int glyph) {
-    return unicode_glyph_rows(font_in_use(), glyph - first_font_glyph);
+    const UnicodeFont& font = font_in_use();
+    int own = glyph - first_font_glyph;
+    if (own < font.count)
+        return unicode_glyph_rows(font, own);
+    return &composed_rows[static_cast<size_t>(own - font.count) * cell_height];
 }

@@ -22,8 +22,13 @@ const unsigned char* console_font_glyph_rows(int glyph);
 // whole font, its glyph from 256 on; the line forms the font lacks by the
 // nearest of the glyphs 1-31.
 int console_glyph(uint32_t code_point);
+// A glyph with the marks of up to count combining characters (to the first 0)
+// laid over it, those the font has, up to three; the glyph itself when there
+// are none or too many such glyphs were made already.
+int console_glyph_with_marks(int glyph, const uint32_t* marks, int count);
 // Builds what console_glyph looks in for the font in use and the repertoire
-// (console_glyph does so too when they changed).
+// (console_glyph does so too when they changed), and forgets the glyphs made
+// with marks.
 void console_glyphs_prepare();
 // The cell_height rows of a glyph console_glyph gave.
 inline const unsigned char* console_glyph_rows(int glyph) {

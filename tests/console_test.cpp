@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <sys/stat.h>
@@ -152,6 +153,11 @@ const Case cases[] = {
      1},
     {"huge private numbers are cut", "\033[?99999999999999hQ", {{0, 0, "Q"}}, 0, 1},
     {"a control inside a sequence is carried out", "\033[3\n;5Hx", {{2, 4, "x"}}, 2, 5},
+    {"a sequence abandoned after ESC ESC leaves no escape open (a crash in the library)",
+     "\033\033[\xbb[" + std::string(17, ':') + "\033[5;7Hx",
+     {{0, 0, "?[:::"}, {4, 6, "x"}},
+     4,
+     7},
 };
 
 class ConsoleCases : public ConsoleTest, public ::testing::WithParamInterface<Case> {};
@@ -675,6 +681,65 @@ TEST_F(ConsoleWholeFontTest, WideCharactersShowTwoReplacements) {
         replacement_glyph, replacement_glyph, 'a', replacement_glyph, replacement_glyph, 'b', 32};
     for (int c = 0; c < 7; ++c)
         EXPECT_EQ(console_cell(0, c).glyph, expected[c]) << "cell " << c;
+}
+
+// The rows of the glyph shown in a cell, as hex.
+std::string rows_in(int row, int col) {
+    const unsigned char* rows = console_glyph_rows(console_cell(row, col).glyph);
+    std::string hex;
+    for (int r = 0; r < cell_height; ++r) {
+        char byte[3];
+        snprintf(byte, sizeof byte, "%02x", rows[r]);
+        hex += byte;
+    }
+    return hex;
+}
+
+TEST_F(ConsoleWholeFontTest, CombiningMarksAreLaidOverTheirBase) {
+    struct {
+        const char* what;
+        std::string input;
+        const char* rows;
+    } cases[] = {
+        {"e and a combining acute, as the precomposed letter", "e\xcc\x81", "1020007088f880700000"},
+        {"two marks, above and below", "e\xcc\x81\xcc\xa3", "1020007088f880700020"},
+        {"a mark the font lacks leaves the letter", "e\xcc\xa7", "0000007088f880700000"},
+        {"a mark over a letter beyond ASCII", "\xd0\x96\xcc\x81", "10a8a8a870a8a8a80000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        console_start(0);
+        feed(c.input + "x");
+        EXPECT_EQ(rows_in(0, 0), c.rows);
+        EXPECT_EQ(console_cell(0, 1).glyph, 'x');
+    }
+    // The same pair twice is one glyph, also in the scrollback.
+    console_start(100);
+    feed("e\xcc\x81 e\xcc\x81" + std::string(21, '\n'));
+    console_page(1);
+    EXPECT_EQ(console_cell(0, 0).glyph, console_cell(0, 2).glyph);
+    EXPECT_EQ(rows_in(0, 0), "1020007088f880700000");
+}
+
+TEST_F(ConsoleWholeFontTest, BeyondTheComposedGlyphsTheLetterAloneShows) {
+    // 94 characters by ten marks are more pairs than are kept.
+    std::vector<std::string> marks;
+    for (uint32_t cp : {0x300, 0x301, 0x302, 0x303, 0x304, 0x305, 0x306, 0x307, 0x308, 0x309})
+        marks.push_back(
+            std::string{static_cast<char>(0xc0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3f))});
+    int composed = 0, alone = 0;
+    for (char letter = '!'; letter <= '~'; ++letter) {
+        for (const std::string& mark : marks) {
+            feed("\r" + std::string(1, letter) + mark);
+            int glyph = console_cell(0, 0).glyph;
+            if (glyph == letter)
+                ++alone;
+            else
+                ++composed;
+        }
+    }
+    EXPECT_EQ(composed, 512);
+    EXPECT_EQ(alone, 94 * 10 - 512);
 }
 
 TEST_F(ConsoleWholeFontTest, GlyphsArePaintedOnScreenAndFromTheScrollback) {
