@@ -20,7 +20,3 @@ int unicode_glyph(const UnicodeFont& font, uint32_t code_point) {
         return -1;
     return static_cast<int>(at - font.code_points);
 }
-
-size_t unicode_font_bytes(const UnicodeFont& font) {
-    return static_cast<size_t>(font.count) * (sizeof font.code_points[0] + font.height);
-}

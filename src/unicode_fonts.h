@@ -20,6 +20,3 @@ int unicode_glyph(const UnicodeFont& font, uint32_t code_point);
 inline const unsigned char* unicode_glyph_rows(const UnicodeFont& font, int glyph) {
     return font.glyphs + static_cast<size_t>(glyph) * font.height;
 }
-
-// Bytes the font's two tables take.
-size_t unicode_font_bytes(const UnicodeFont& font);
