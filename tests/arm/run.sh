@@ -8,7 +8,8 @@
 #          bundle (tests/arm/bundle.sh) made and checked: build-arm/bundle and
 #          build-arm/dravilune-arm.tar.gz.
 #   arm64  under qemu-aarch64. Build folder build-arm64/program, libraries
-#          build-arm64/sysroot (from build-arm64/debs).
+#          build-arm64/sysroot (from build-arm64/debs); the stripped program
+#          beside the shipped files, for the memory check: build-arm64/stage.
 # Both build folders are configured with CMAKE_BUILD_TYPE=RelWithDebInfo and
 # DRAVILUNE_ARM_SYSROOT set to their sysroot, through cmake/arm-linux-gnueabi.cmake
 # and cmake/aarch64-linux-gnu.cmake.
