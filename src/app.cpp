@@ -178,21 +178,16 @@ static bool transient_failure(ssize_t n) {
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
 }
 
-void main_loop_pass(LoopState& state) {
-    if (shell_ended)
-        exit(0);
-    struct timeval now = tick_clock_now();
-    long long elapsed = static_cast<long long>(now.tv_sec - state.tick_reference.tv_sec) * 1000000 +
-                        (now.tv_usec - state.tick_reference.tv_usec);
-    if (elapsed > tick_period_us)
-        run_tick(state, now);
+// What the wait of one pass found ready.
+struct Ready {
+    bool master_readable;
+    bool master_writable;
+    bool display_readable;
+};
 
-    struct timeval wait;
-    if (!tick_wait(state.tick_reference, now, &wait)) {
-        state.tick_reference = tick_clock_now();
-        return;
-    }
-
+// Blocks until the master or the display has something, or the wait is over;
+// false when the pass ends here.
+static bool wait_for_io(LoopState& state, struct timeval wait, Ready* ready) {
     int display_fd = -1;
     if (wake_on_display_input && sdl_active) {
         // Events SDL has already taken from the connection leave it unreadable.
@@ -221,39 +216,70 @@ void main_loop_pass(LoopState& state) {
     if (shell_ended)
         exit(0);
     if (result == -1 && errno == EINTR)
-        return; // a signal (SDL's quit request, say): the next tick sees to it
+        return false; // a signal (SDL's quit request, say): the next tick sees to it
     if (result == -1) {
         perror("select()");
         sleep(1);
-        return;
+        return false;
     }
     if (result == 0)
+        return false;
+    ready->display_readable = display_fd >= 0 && FD_ISSET(display_fd, &readable);
+    ready->master_readable = FD_ISSET(pty_master_fd, &readable) != 0;
+    ready->master_writable = FD_ISSET(pty_master_fd, &writable) != 0;
+    return true;
+}
+
+// Takes up to pty_read_limit bytes the shell has written to the screen.
+static void read_master(LoopState& state) {
+    static std::vector<char> buffer;
+    if (buffer.size() < pty_read_limit)
+        buffer.resize(pty_read_limit);
+    size_t got = 0;
+    ssize_t n = 0;
+    while (got < pty_read_limit) {
+        n = read(pty_master_fd, buffer.data() + got, pty_read_limit - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (got > 0)
+        terminal_write(buffer.data(), static_cast<int>(got));
+    else if (!transient_failure(n))
+        state.master_failed = true;
+}
+
+// Hands the shell what the master accepts of pending_output.
+static void write_master(LoopState& state) {
+    ssize_t n = write(pty_master_fd, pending_output.data(), pending_output.size());
+    if (n > 0)
+        pending_output.erase(0, static_cast<size_t>(n));
+    else if (!transient_failure(n))
+        state.master_failed = true;
+}
+
+void main_loop_pass(LoopState& state) {
+    if (shell_ended)
+        exit(0);
+    struct timeval now = tick_clock_now();
+    long long elapsed = static_cast<long long>(now.tv_sec - state.tick_reference.tv_sec) * 1000000 +
+                        (now.tv_usec - state.tick_reference.tv_usec);
+    if (elapsed > tick_period_us)
+        run_tick(state, now);
+
+    struct timeval wait;
+    if (!tick_wait(state.tick_reference, now, &wait)) {
+        state.tick_reference = tick_clock_now();
         return;
-    if (display_fd >= 0 && FD_ISSET(display_fd, &readable))
+    }
+    Ready ready;
+    if (!wait_for_io(state, wait, &ready))
+        return;
+    if (ready.display_readable)
         dispatch_events();
-    if (FD_ISSET(pty_master_fd, &readable)) {
-        static std::vector<char> buffer;
-        if (buffer.size() < pty_read_limit)
-            buffer.resize(pty_read_limit);
-        size_t got = 0;
-        ssize_t n = 0;
-        while (got < pty_read_limit) {
-            n = read(pty_master_fd, buffer.data() + got, pty_read_limit - got);
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        if (got > 0)
-            terminal_write(buffer.data(), static_cast<int>(got));
-        else if (!transient_failure(n))
-            state.master_failed = true;
-    }
+    if (ready.master_readable)
+        read_master(state);
     // Nothing reads the slave while the master fails: what is queued waits.
-    if (FD_ISSET(pty_master_fd, &writable) && !state.master_failed) {
-        ssize_t n = write(pty_master_fd, pending_output.data(), pending_output.size());
-        if (n > 0)
-            pending_output.erase(0, static_cast<size_t>(n));
-        else if (!transient_failure(n))
-            state.master_failed = true;
-    }
+    if (ready.master_writable && !state.master_failed)
+        write_master(state);
 }
