@@ -18,6 +18,7 @@
 #include "input.h"
 #include "pty.h"
 #include "terminal.h"
+#include "touch.h"
 #include "touchscreen.h"
 
 const char* config_path = "dravilune.ini";
@@ -114,7 +115,16 @@ bool tick_wait(const struct timeval& reference, const struct timeval& now, struc
     return sec >= 0;
 }
 
-static VornaTouchscreen* touchscreen = nullptr;
+bool pass_wait(const struct timeval& reference, const struct timeval& now, bool touch_is_down,
+               struct timeval* wait) {
+    if (!tick_wait(reference, now, wait))
+        return false;
+    if (touch_is_down && (wait->tv_sec > 0 || wait->tv_usec > touch_poll_ms * 1000)) {
+        wait->tv_sec = 0;
+        wait->tv_usec = touch_poll_ms * 1000;
+    }
+    return true;
+}
 
 LoopState start_program_from_args(int argc, char** argv) {
     config_path = (argc > 1 && argv[1] != nullptr) ? argv[1] : "dravilune.ini";
@@ -125,8 +135,8 @@ LoopState start_program_from_args(int argc, char** argv) {
     if (usb_auto)
         SDL_EnableUNICODE(1);
     LoopState state;
-    touchscreen = new VornaTouchscreen();
-    state.touch_available = touchscreen->OpenDevice();
+    state.touchscreen = new VornaTouchscreen();
+    state.touch_available = state.touchscreen->OpenDevice();
     state.tick_reference = tick_clock_now();
     state.blink_countdown = 5;
     state.cursor_shown = false;
@@ -134,12 +144,24 @@ LoopState start_program_from_args(int argc, char** argv) {
     return state;
 }
 
-static void run_tick(LoopState& state, const struct timeval& now) {
-    if (state.touch_available && vkeyboard_enabled && touchscreen != nullptr) {
+// With gestures the touchscreen is read whether or not the keyboard is shown;
+// without, only for the keyboard.
+static void read_touchscreen(const LoopState& state) {
+    VornaTouchscreen* touchscreen = state.touchscreen;
+    if (!state.touch_available || touchscreen == nullptr)
+        return;
+    if (touch_gestures_on()) {
+        bool pressed = touchscreen->ReadSample();
+        touch_sample(pressed, touchscreen->screen_x, touchscreen->screen_y, touch_clock_ms());
+    } else if (vkeyboard_enabled) {
         touchscreen->ReadSample();
         if (touchscreen->isPressed())
             touch_to_keyboard(touchscreen->screen_x, touchscreen->screen_y);
     }
+}
+
+static void run_tick(LoopState& state, const struct timeval& now) {
+    read_touchscreen(state);
     poll_events();
     state.tick_reference = now;
     state.master_failed = false;
@@ -266,9 +288,13 @@ void main_loop_pass(LoopState& state) {
                         (now.tv_usec - state.tick_reference.tv_usec);
     if (elapsed > tick_period_us)
         run_tick(state, now);
+    else if (touch_down())
+        read_touchscreen(state); // a touch that is down is followed on every pass
+    if (touch_down())
+        touch_update(touch_clock_ms());
 
     struct timeval wait;
-    if (!tick_wait(state.tick_reference, now, &wait)) {
+    if (!pass_wait(state.tick_reference, now, touch_down(), &wait)) {
         state.tick_reference = tick_clock_now();
         return;
     }

@@ -14,6 +14,7 @@
 #include "pty.h"
 #include "screenshot.h"
 #include "terminal.h"
+#include "touch.h"
 #include "vornabutton.h"
 #include "vornakeyboard.h"
 
@@ -286,6 +287,11 @@ static void button_down(int button) {
 }
 
 void handle_event(const SDL_Event& event) {
+    if (touch_event(event, touch_clock_ms())) {
+        // A gesture is not repeated.
+        repeat_event.type = SDL_NOEVENT;
+        return;
+    }
     if (event_filter != nullptr && event_filter(event))
         return;
     switch (event.type) {
