@@ -39,6 +39,12 @@ static void show_indicator(VornaButton* button, bool engaged) {
         button->UnSelect();
 }
 
+void show_indicators() {
+    show_indicator(shift_button, shift_active);
+    show_indicator(ctrl_button, ctrl_active);
+    show_indicator(alt_button, alt_active);
+}
+
 static void shift_on() {
     shift_active = true;
     show_indicator(shift_button, true);
@@ -225,6 +231,10 @@ static int switched_button(int button) {
     }
 }
 
+int pad_button_pressed(int button) {
+    return switch_keys ? switched_button(button) : button;
+}
+
 static void button_down(int button) {
     switch (button) {
     case pad_up:
@@ -305,13 +315,9 @@ void handle_event(const SDL_Event& event) {
         key_up(keysym);
         break;
     }
-    case SDL_JOYBUTTONDOWN: {
-        int button = event.jbutton.button;
-        if (switch_keys)
-            button = switched_button(button);
-        button_down(button);
+    case SDL_JOYBUTTONDOWN:
+        button_down(pad_button_pressed(event.jbutton.button));
         break;
-    }
     case SDL_JOYBUTTONUP:
         if (event.jbutton.button == pad_select)
             select_held = false;

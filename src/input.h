@@ -45,6 +45,10 @@ void keep_arriving_events();
 // Dispatches every queued event as poll_events does, without the countdown.
 void dispatch_events();
 void handle_event(const SDL_Event& event);
+// A pressed button's number after the switch_keys exchange.
+int pad_button_pressed(int button);
+// Draws the shift, ctrl and alt indicators as the flags stand, while the keyboard is on.
+void show_indicators();
 void send_selected_key();
 void quit_program();
 void launch_selector();

@@ -61,8 +61,10 @@ void scroll(int lines, int x, int y) {
             target->scroll_view(lines);
         return;
     }
+    // A wheel is reported pressed only: it has no release.
     for (int i = 0; i < std::abs(lines); ++i)
-        click(lines > 0 ? wheel_up : wheel_down, x, y);
+        if (target->mouse_button != nullptr)
+            target->mouse_button(lines > 0 ? wheel_up : wheel_down, true, cell_row(y), cell_col(x));
 }
 
 // A pointer coordinate: held beyond the window's left or top edge it comes

@@ -115,16 +115,16 @@ const Gesture gestures[] = {
      ""},
     {"drag down two rows, the view follows the finger back",
      {{'p', 30, 50, 0}, {'m', 30, 56, 10}, {'m', 30, 60, 20}, {'m', 30, 75, 30}, {'r', 0, 0, 40}},
-     "down 4 5,5; up 4 5,5; down 4 5,5; up 4 5,5; ",
+     "down 4 5,5; down 4 5,5; ",
      "scroll 1; scroll 1; "},
     {"fast drag up three rows in one move",
      {{'p', 30, 150, 0}, {'m', 30, 118, 10}, {'r', 0, 0, 20}},
-     "down 5 15,5; up 5 15,5; down 5 15,5; up 5 15,5; down 5 15,5; up 5 15,5; ",
+     "down 5 15,5; down 5 15,5; down 5 15,5; ",
      "scroll -3; "},
     {"down and back up again",
      {{'p', 30, 50, 0}, {'m', 30, 80, 10}, {'m', 30, 60, 20}, {'r', 0, 0, 30}},
-     "down 4 5,5; up 4 5,5; down 4 5,5; up 4 5,5; down 4 5,5; up 4 5,5; down 5 5,5; up 5 5,5; "
-     "down 5 5,5; up 5 5,5; ",
+     "down 4 5,5; down 4 5,5; down 4 5,5; down 5 5,5; "
+     "down 5 5,5; ",
      "scroll 3; scroll -2; "},
     {"a sideways drag is neither a tap nor a scroll",
      {{'p', 30, 50, 0}, {'m', 120, 53, 50}, {'r', 0, 0, 100}},
@@ -132,7 +132,7 @@ const Gesture gestures[] = {
      ""},
     {"a drag is no hold",
      {{'p', 30, 50, 0}, {'m', 30, 70, 10}, {'u', 0, 0, 2000}, {'r', 0, 0, 2100}},
-     "down 4 5,5; up 4 5,5; down 4 5,5; up 4 5,5; ",
+     "down 4 5,5; down 4 5,5; ",
      "scroll 2; "},
     {"release without a press", {{'r', 0, 0, 0}, {'u', 0, 0, 5000}}, "", ""},
     {"a second press while down only moves",
@@ -151,7 +151,7 @@ const Gesture gestures[] = {
      ""},
     {"a drag beyond the top edge keeps counting rows",
      {{'p', 30, 15, 0}, {'m', 30, -30, 10}, {'r', 0, 0, 20}},
-     "down 5 1,5; up 5 1,5; down 5 1,5; up 5 1,5; down 5 1,5; up 5 1,5; down 5 1,5; up 5 1,5; ",
+     "down 5 1,5; down 5 1,5; down 5 1,5; down 5 1,5; ",
      "scroll -4; "},
 };
 
@@ -187,7 +187,7 @@ TEST_F(TouchTest, TheWheelScrollsThreeLinesOrSendsOneReportPerNotch) {
     acted.clear();
     touch_wheel(1, 30, 50);
     touch_wheel(-1, 30, 225);
-    EXPECT_EQ(acted, "down 4 5,5; up 4 5,5; down 5 20,5; up 5 20,5; ");
+    EXPECT_EQ(acted, "down 4 5,5; down 5 20,5; ");
 }
 
 SDL_Event mouse(Uint8 type, Uint8 button, int x, int y, Uint8 state = 0) {
@@ -227,7 +227,7 @@ TEST_F(TouchTest, ThePointerIsTheStylus) {
          {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50),
           mouse(SDL_MOUSEMOTION, 0, 30, 72, left_held),
           mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 72)},
-         "down 4 5,5; up 4 5,5; down 4 5,5; up 4 5,5; ",
+         "down 4 5,5; down 4 5,5; ",
          "scroll 2; "},
         {"motion without the button ends the touch",
          {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50), mouse(SDL_MOUSEMOTION, 0, 30, 90),
@@ -238,14 +238,14 @@ TEST_F(TouchTest, ThePointerIsTheStylus) {
          {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 15),
           mouse(SDL_MOUSEMOTION, 0, 30, -30, left_held),
           mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, -30)},
-         "down 5 1,5; up 5 1,5; down 5 1,5; up 5 1,5; down 5 1,5; up 5 1,5; down 5 1,5; up 5 1,5; ",
+         "down 5 1,5; down 5 1,5; down 5 1,5; down 5 1,5; ",
          "scroll -4; "},
         {"wheel",
          {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP, 30, 50),
           mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELUP, 30, 50),
           mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELDOWN, 30, 50),
           mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELDOWN, 30, 50)},
-         "down 4 5,5; up 4 5,5; down 5 5,5; up 5 5,5; ",
+         "down 4 5,5; down 5 5,5; ",
          "scroll 3; scroll -3; "},
         {"right button",
          {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 30, 50),
