@@ -121,8 +121,9 @@ void touch_move(int x, int y, long long now_ms) {
         phase = dragging;
         [[fallthrough]];
     case dragging: {
-        // Whole cell rows from the press, so a fast move loses none.
-        int rows = (y - start_y) / cell_height;
+        // Whole cell rows from the press, so a fast move loses none; beyond
+        // the screen's edge they stop counting.
+        int rows = (clamped(y, 0, 239) - start_y) / cell_height;
         scroll(rows - rows_scrolled, start_x, start_y);
         rows_scrolled = rows;
         break;

@@ -16,6 +16,7 @@
 #include "pty.h"
 #include "terminal.h"
 #include "test_support.h"
+#include "text_area.h"
 #include "touch.h"
 
 namespace {
@@ -797,6 +798,93 @@ TEST_F(ConsoleTest, CtrlShiftChordsAreTaken) {
         EXPECT_EQ(sent(key(row.sym, row.unicode)), row.bytes);
     }
     ctrl_active = shift_active = false;
+}
+
+// Every report in the bytes is a whole one of the normal or the SGR encoding,
+// for a button the gestures make and a cell of the grid.
+bool only_reports(const std::string& bytes, int rows, int cols) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes.compare(at, 3, "\033[M") == 0 && at + 6 <= bytes.size()) {
+            int code = static_cast<unsigned char>(bytes[at + 3]) - 32;
+            int col = static_cast<unsigned char>(bytes[at + 4]) - 33;
+            int row = static_cast<unsigned char>(bytes[at + 5]) - 33;
+            if ((code > 3 && code != 64 && code != 65) || col < 0 || col >= cols || row < 0 ||
+                row >= rows)
+                return false;
+            at += 6;
+            continue;
+        }
+        int code, col, row;
+        char end;
+        int used = 0;
+        if (sscanf(bytes.c_str() + at, "\033[<%d;%d;%d%c%n", &code, &col, &row, &end, &used) != 4 ||
+            (end != 'M' && end != 'm') || col < 1 || col > cols || row < 1 || row > rows)
+            return false;
+        at += static_cast<size_t>(used);
+    }
+    return true;
+}
+
+// Touches anywhere, releases without presses, jumps faster than any loop,
+// wheels, mode changes and switches of the font in between.
+TEST_F(ConsoleTest, RandomTouchesGiveOnlyWholeReports) {
+    std::mt19937 random(5);
+    auto coordinate = [&] { return static_cast<int>(random() % 1200) - 400; };
+    for (int i = 0; i < 60; ++i)
+        feed("L" + std::to_string(i) + "\r\n");
+    long long now = 0;
+    int reporting_steps = 0, paged_steps = 0;
+    for (int step = 0; step < 3000; ++step) {
+        now += random() % 400;
+        switch (random() % 10) {
+        case 0:
+        case 1:
+            touch_press(coordinate(), coordinate(), now);
+            break;
+        case 2:
+        case 3:
+            touch_move(coordinate(), coordinate(), now);
+            break;
+        case 4:
+            touch_release(now);
+            break;
+        case 5:
+            touch_update(now);
+            break;
+        case 6:
+            touch_wheel(static_cast<int>(random() % 7) - 3, coordinate(), coordinate());
+            break;
+        case 7:
+            touch_sample(random() % 2 == 0, coordinate(), coordinate(), now);
+            break;
+        case 8: {
+            static const char* const modes[] = {"\033[?1000h", "\033[?1000l", "\033[?1002h",
+                                                "\033[?1006h", "\033[?1006l", "\r\nout\r\n"};
+            feed(modes[random() % 6]);
+            break;
+        }
+        default:
+            if (random() % 8 == 0)
+                set_text_area(1 + static_cast<int>(random() % 2), true);
+            break;
+        }
+        ASSERT_GE(console_view_offset(), 0);
+        ASSERT_LE(console_view_offset(), console_scrollback_count());
+        ASSERT_GE(cursor_pos, 0);
+        ASSERT_LT(cursor_pos, term_rows * term_cols);
+        ASSERT_TRUE(only_reports(pending_output, term_rows, term_cols))
+            << "step " << step << ": " << pending_output;
+        reporting_steps += !pending_output.empty();
+        paged_steps += console_view_offset() > 0;
+        pending_output.clear();
+    }
+    touch_release(now);
+    // Both kinds of gesture came up.
+    EXPECT_GT(reporting_steps, 0);
+    EXPECT_GT(paged_steps, 0);
+    // Nothing was drawn over the keyboard's rows.
+    EXPECT_TRUE(rect_is(screen_surface, 0, 210, 320, 30, 0));
 }
 
 } // namespace
