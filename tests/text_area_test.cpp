@@ -328,4 +328,33 @@ TEST_F(TextAreaTest, SwitchingWhileOutputFloods) {
     EXPECT_EQ(keyboard_pixel(21, 5), key_fg);
 }
 
+// A chord held down switches once: the dispatcher's repeat does not switch back.
+TEST_F(TextAreaTest, AHeldChordSwitchesOnce) {
+    memset(&repeat_event, 0, sizeof repeat_event);
+    repeat_countdown = 3;
+    SDL_Event button;
+    memset(&button, 0, sizeof button);
+    button.type = SDL_JOYBUTTONDOWN;
+    button.jbutton.type = SDL_JOYBUTTONDOWN;
+    button.jbutton.button = pad_a;
+    select_held = true;
+    ASSERT_EQ(SDL_PushEvent(&button), 0);
+    for (int tick = 0; tick < 8; ++tick)
+        poll_events();
+    select_held = false;
+    EXPECT_EQ(term_cols, 80);
+    SDL_Event key;
+    memset(&key, 0, sizeof key);
+    key.type = SDL_KEYDOWN;
+    key.key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_k;
+    ctrl_active = shift_active = true;
+    ASSERT_EQ(SDL_PushEvent(&key), 0);
+    for (int tick = 0; tick < 8; ++tick)
+        poll_events();
+    ctrl_active = shift_active = false;
+    EXPECT_EQ(term_rows, 40);
+    EXPECT_EQ(pending_output, "");
+}
+
 } // namespace
