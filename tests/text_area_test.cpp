@@ -339,10 +339,11 @@ TEST_F(TextAreaTest, AHeldChordSwitchesOnce) {
     button.jbutton.button = pad_a;
     select_held = true;
     ASSERT_EQ(SDL_PushEvent(&button), 0);
-    for (int tick = 0; tick < 8; ++tick)
+    for (int tick = 0; tick < 6; ++tick) {
         poll_events();
+        EXPECT_EQ(term_cols, 80) << "tick " << tick;
+    }
     select_held = false;
-    EXPECT_EQ(term_cols, 80);
     SDL_Event key;
     memset(&key, 0, sizeof key);
     key.type = SDL_KEYDOWN;
@@ -350,10 +351,11 @@ TEST_F(TextAreaTest, AHeldChordSwitchesOnce) {
     key.key.keysym.sym = SDLK_k;
     ctrl_active = shift_active = true;
     ASSERT_EQ(SDL_PushEvent(&key), 0);
-    for (int tick = 0; tick < 8; ++tick)
+    for (int tick = 0; tick < 6; ++tick) {
         poll_events();
+        EXPECT_EQ(term_rows, 40) << "tick " << tick;
+    }
     ctrl_active = shift_active = false;
-    EXPECT_EQ(term_rows, 40);
     EXPECT_EQ(pending_output, "");
 }
 
