@@ -54,6 +54,8 @@ int mouse_mode = VTERM_PROP_MOUSE_NONE;
 bool resizing = false;
 
 ConsoleScrollback scrollback;
+// The font the glyphs of the scrollback are numbered for.
+const unsigned char* scrollback_font = nullptr;
 
 // --------------------------------------------------------------- cells
 
@@ -436,6 +438,7 @@ void console_start(int scrollback_lines) {
     console_palette_reset();
     console_glyphs_prepare();
     scrollback.start(scrollback_lines, cols);
+    scrollback_font = font_table;
     filter.reset();
     vterm_screen_reset(vscreen, 1);
 
@@ -538,6 +541,12 @@ void console_resize(int new_rows, int new_cols) {
     vterm_set_size(vt, new_rows, new_cols);
     resizing = false;
     scrollback.set_width(new_cols, blank_cell());
+    if (font_table != scrollback_font) {
+        // The held lines' glyphs were numbered for the other font.
+        console_glyphs_prepare();
+        scrollback.renumber_glyphs(console_glyph_renumbered);
+        scrollback_font = font_table;
+    }
     rows = new_rows;
     cols = new_cols;
     size_t cells = static_cast<size_t>(rows) * cols;

@@ -16,8 +16,12 @@ ConsoleRepertoire repertoire = ConsoleRepertoire::Latin1;
 // Glyphs of the font's ISO 10646 form are numbered from here on.
 const int first_font_glyph = 256;
 
+const UnicodeFont& unicode_form_of(const unsigned char* table) {
+    return table == font_4x6 ? unicode_font_4x6 : unicode_font_6x10;
+}
+
 const UnicodeFont& font_in_use() {
-    return font_table == font_4x6 ? unicode_font_4x6 : unicode_font_6x10;
+    return unicode_form_of(font_table);
 }
 
 // Unicode forms of the special-graphics characters 0x60-0x7E, glyphs 1-31.
@@ -89,8 +93,44 @@ GlyphPages glyph_pages;
 // the font's own: by base glyph and up to three marks (as font glyphs), their
 // rows one after another.
 std::unordered_map<uint64_t, uint16_t> composed_numbers;
+std::vector<uint64_t> composed_keys; // by number
 std::vector<unsigned char> composed_rows;
 const size_t composed_limit = 512;
+
+// What glyph numbers meant before the font last changed: the table they were
+// given for, and the keys of the glyphs with marks then made.
+const unsigned char* previous_font = nullptr;
+std::vector<uint64_t> previous_composed_keys;
+
+// The code point a glyph numbered for a table stands for (0: the replacement)
+// and, for a glyph with marks, those of the marks, 0 after the last.
+uint32_t code_point_of(int glyph, const unsigned char* table, const std::vector<uint64_t>& keys,
+                       uint32_t marks[3]) {
+    if (glyph >= first_font_glyph) {
+        const UnicodeFont& font = unicode_form_of(table);
+        size_t own = static_cast<size_t>(glyph - first_font_glyph);
+        if (own < static_cast<size_t>(font.count))
+            return font.code_points[own];
+        if (own - font.count >= keys.size())
+            return 0;
+        uint64_t key = keys[own - font.count];
+        for (int i = 1; i <= 3; ++i) {
+            int mark = static_cast<int>(key >> (16 * i) & 0xFFFF);
+            marks[i - 1] = mark == 0 ? 0 : font.code_points[mark - 1];
+        }
+        return code_point_of(static_cast<int>(key & 0xFFFF), table, keys, marks);
+    }
+    if (glyph == replacement_glyph)
+        return 0;
+    if (glyph < 32)
+        return special_graphics[glyph - 1];
+    if (glyph < 127)
+        return static_cast<uint32_t>(glyph);
+    // The small font keeps Latin-1 from 161 on, 33 places lower.
+    if (table == font_4x6)
+        return glyph >= 128 && glyph <= 222 ? static_cast<uint32_t>(glyph) + 33 : ' ';
+    return glyph >= 160 ? static_cast<uint32_t>(glyph) : ' ';
+}
 
 void add_code_point(uint32_t cp) {
     int glyph = search_glyph(cp);
@@ -107,7 +147,12 @@ void add_code_point(uint32_t cp) {
 } // namespace
 
 void console_glyphs_prepare() {
+    if (glyph_pages.font != font_table) {
+        previous_font = glyph_pages.font;
+        previous_composed_keys.swap(composed_keys);
+    }
     composed_numbers.clear();
+    composed_keys.clear();
     std::vector<unsigned char>().swap(composed_rows);
     if (glyph_pages.font == font_table && glyph_pages.repertoire == repertoire)
         return;
@@ -165,7 +210,19 @@ int console_glyph_with_marks(int base, const uint32_t* marks, int count) {
     }
     int number = first_font_glyph + font.count + static_cast<int>(composed_numbers.size());
     composed_numbers.emplace(key, static_cast<uint16_t>(number));
+    composed_keys.push_back(key);
     return number;
+}
+
+int console_glyph_renumbered(int glyph) {
+    if (previous_font == nullptr || previous_font == font_table)
+        return glyph;
+    uint32_t marks[3] = {0, 0, 0};
+    uint32_t cp = code_point_of(glyph, previous_font, previous_composed_keys, marks);
+    if (cp == 0)
+        return replacement_glyph;
+    int renumbered = console_glyph(cp);
+    return marks[0] == 0 ? renumbered : console_glyph_with_marks(renumbered, marks, 3);
 }
 
 const unsigned char* console_font_glyph_rows(int glyph) {

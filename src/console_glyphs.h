@@ -30,6 +30,9 @@ int console_glyph_with_marks(int glyph, const uint32_t* marks, int count);
 // (console_glyph does so too when they changed), and forgets the glyphs made
 // with marks.
 void console_glyphs_prepare();
+// A glyph numbered for the font in use before it last changed, numbered for
+// the one in use now.
+int console_glyph_renumbered(int glyph);
 // The cell_height rows of a glyph console_glyph gave.
 inline const unsigned char* console_glyph_rows(int glyph) {
     if (glyph < 256)

@@ -28,6 +28,8 @@ class ConsoleScrollback {
     void release();
     // Lines of another width from now on: those held are cut or padded with blank.
     void set_width(int line_width, const TextCell& blank);
+    // The glyph of every cell held replaced by what renumber gives for it.
+    void renumber_glyphs(int (*renumber)(int glyph));
 
     // The place for a line that just scrolled off, to be filled with width cells:
     // the oldest line gives way when the ring is full. nullptr when none are kept.
