@@ -45,7 +45,7 @@ armel() {
     cmake --build "$build" -j"$(nproc)"
     run_suite "$build"
 
-    "$here/memory.sh" "$out/bundle/dravilune" "$out/sysroot"
+    "$here/memory.sh" "$out/bundle/dravilune" "$out/sysroot" "$build/dravilune"
 
     # The bundle: the ARM program beside the shipped files.
     local fail=0
@@ -129,7 +129,7 @@ arm64() {
     mkdir -p "$stage"
     aarch64-linux-gnu-strip -o "$stage/dravilune" "$build/dravilune"
     cp -p "$root/data/dravilune.ini" "$root/data/background.png" "$stage/"
-    "$here/memory.sh" "$stage" "$out/sysroot"
+    "$here/memory.sh" "$stage" "$out/sysroot" "$build/dravilune"
     echo "ARM step (arm64): $((SECONDS - started)) s"
 }
 
