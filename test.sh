@@ -15,13 +15,17 @@ jobs=$(nproc)
 tools/install_deps.sh test
 
 echo "== sanitized build and tests"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVILUNE_SANITIZE=ON -DDRAVILUNE_BENCH=OFF
+# Every option is named: build/ is shared with run.sh, which turns the tests
+# and benchmarks off, and a cache keeps what the last configuration chose.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVILUNE_SANITIZE=ON \
+    -DDRAVILUNE_TESTS=ON -DDRAVILUNE_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j2 --timeout 300 -LE soak
 
 echo "== optimised build and benchmarks"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDRAVILUNE_SANITIZE=OFF \
+    -DDRAVILUNE_TESTS=ON -DDRAVILUNE_BENCH=ON
 cmake --build build -j"$jobs"
 build/bench/terminal_bench --benchmark_min_time=0.05
 build/bench/console_bench --benchmark_min_time=0.05
