@@ -14,6 +14,7 @@
 #include "keymap.h"
 #include "pty.h"
 #include "screenshot.h"
+#include "stop_signals.h"
 #include "terminal.h"
 #include "vornabutton.h"
 #include "vornakeyboard.h"
@@ -110,7 +111,9 @@ void launch_selector() {
     pty_master_fd = -1;
     fflush(stdout);
     fflush(stderr);
-    execl("selector", "selector", "selector.conf", static_cast<char*>(nullptr));
+    release_stop_signals();
+    if (!stop_requested())
+        execl("selector", "selector", "selector.conf", static_cast<char*>(nullptr));
     exit(0);
 }
 
