@@ -11,6 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
+# shellcheck source=tools/bounded.sh
+. tools/bounded.sh
 
 tools/install_deps.sh test
 
@@ -27,9 +29,9 @@ echo "== optimised build and benchmarks"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDRAVILUNE_SANITIZE=OFF \
     -DDRAVILUNE_TESTS=ON -DDRAVILUNE_BENCH=ON
 cmake --build build -j"$jobs"
-build/bench/terminal_bench --benchmark_min_time=0.05
-build/bench/console_bench --benchmark_min_time=0.05
-build/bench/idle_bench
+bounded 600 "terminal_bench" build/bench/terminal_bench --benchmark_min_time=0.05
+bounded 600 "console_bench" build/bench/console_bench --benchmark_min_time=0.05
+bounded 120 "idle_bench" build/bench/idle_bench
 
 echo "== soak: a flood while typing, faults on purpose (optimised build)"
 ctest --test-dir build --output-on-failure -L soak
@@ -39,7 +41,7 @@ tests/classic/run.sh -LE soak
 
 echo "== the program in a window beside xterm (measures, never fails on a figure)"
 classic_lib="$(find build-classic/prefix -name libSDL-1.2.so.0 | head -n 1)"
-bench/window_bench.py --program compat=build/dravilune \
+bounded 1800 "the window benchmark" bench/window_bench.py --program compat=build/dravilune \
     --program classic=build-classic/build/dravilune \
     --env "classic=LD_LIBRARY_PATH=$(cd "$(dirname "$classic_lib")" && pwd)" --repeat-for classic=1 \
     --program wake=build/tests/e2e/dravilune_wake --repeat-for wake=1 \

@@ -801,7 +801,7 @@ template <typename Body> int run_in_child(Body body) {
         _exit(99);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(reap_within(pid, 30, &status)) << "the child did not end within 30 s";
     return status;
 }
 

@@ -39,32 +39,8 @@ struct StopSignal {
 const StopSignal stop_signal_list[] = {
     {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
 
-std::string describe_status(int status) {
-    if (WIFEXITED(status))
-        return "exit status " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return std::string("killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
-               strsignal(WTERMSIG(status)) + ")";
-    return "wait status " + std::to_string(status);
-}
-
-// Reaps the child by the deadline; past it the child is killed and false returned.
-bool reap_by(pid_t pid, int* status, Clock::time_point deadline) {
-    for (;;) {
-        pid_t done = waitpid(pid, status, WNOHANG);
-        if (done == pid)
-            return true;
-        if (done == -1 && errno != EINTR) {
-            *status = -1;
-            return true;
-        }
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+double seconds_until(Clock::time_point deadline) {
+    return std::chrono::duration<double>(deadline - Clock::now()).count();
 }
 
 std::string read_file(const std::string& path) {
@@ -203,7 +179,7 @@ template <typename Body> int in_child(Body body) {
     if (pid == 0)
         _exit(body());
     int status = -1;
-    EXPECT_TRUE(reap_by(pid, &status, Clock::now() + end_bound))
+    EXPECT_TRUE(reap_within(pid, end_bound.count(), &status))
         << "the child did not end within " << end_bound.count() << " s";
     return status;
 }
@@ -323,7 +299,7 @@ bool time_start_up(const ShippedDir& dir, double* taken_ms, double* prompt_ms) {
         *taken_ms = *prompt_ms;
     kill(pid, SIGTERM);
     int status = -1;
-    bool ended = reap_by(pid, &status, Clock::now() + end_bound);
+    bool ended = reap_within(pid, end_bound.count(), &status);
     EXPECT_TRUE(ended) << "SIGTERM at the prompt: the program did not end within "
                        << end_bound.count() << " s";
     if (ended) {
@@ -374,7 +350,7 @@ TEST(StopSignals, EndTheProgramWithStatus0AtAnyMomentOfStartUp) {
         int status = -1;
         std::string what = std::string(f.moment.signal->name) + " sent " +
                            std::to_string(f.moment.after_exec_ms) + " ms after exec";
-        if (!reap_by(f.pid, &status, f.sent + end_bound)) {
+        if (!reap_within(f.pid, seconds_until(f.sent + end_bound), &status)) {
             ADD_FAILURE() << what << ": the program did not end within " << end_bound.count()
                           << " s; output: " << tail(read_file(dir.output(f.tag)));
             return false;
@@ -446,7 +422,7 @@ TEST(StopSignals, OneRaisedWhileTheLibrariesStartEndsTheProgramWithStatus0) {
                                    "DRAVILUNE_PROBE_SIGNAL=" + std::to_string(s.number), asan});
         ASSERT_GT(pid, 0) << "could not start " << DRAVILUNE_BINARY;
         int status = -1;
-        bool ended = reap_by(pid, &status, Clock::now() + end_bound);
+        bool ended = reap_within(pid, end_bound.count(), &status);
         EXPECT_TRUE(ended) << "the program did not end within " << end_bound.count()
                            << " s of the signal; output: " << tail(read_file(dir.output(tag)));
         if (ended) {

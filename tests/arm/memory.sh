@@ -8,6 +8,9 @@
 # Usage: tests/arm/memory.sh BUNDLE_FOLDER SYSROOT
 set -euo pipefail
 
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../../tools/bounded.sh
+. "$here/../../tools/bounded.sh"
 bundle="$(cd "$1" && pwd)"
 sysroot="$(cd "$2" && pwd)"
 budget_kb=8192
@@ -36,7 +39,7 @@ guest_rss() {
 
 stop() {
     kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    reap_within "$pid" 60 "the ARM program after SIGTERM" || true
     rm -rf "$run_dir"
 }
 trap stop EXIT

@@ -9,6 +9,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+# shellcheck source=../../tools/bounded.sh
+. "$root/tools/bounded.sh"
 out="$root/build-classic"
 debs="$out/debs"
 prefix="$out/prefix"
@@ -177,8 +179,14 @@ for _ in $(seq 100); do
 done
 if kill -0 "$pid" 2>/dev/null; then
     kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    sleep 0.2
+    # Its exit sequence takes a second and a sync.
+    status=0
+    reap_within "$pid" 30 "dravilune after SIGTERM" || status=$?
+    if [ $status -ne 0 ]; then
+        echo "dravilune did not end with status 0 after SIGTERM (status $status):" >&2
+        cat "$run_dir/out.log" >&2
+        fail=1
+    fi
     ran=1
 else
     wait "$pid" 2>/dev/null || true
