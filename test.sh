@@ -1,8 +1,8 @@
 #!/bin/bash
 # Installs what is missing, builds, and runs every test:
 #  - unit, integration and end-to-end tests under AddressSanitizer and UBSan,
-#  - the benchmarks once, briefly, from an optimised build,
-#  - the soak run (a flood while typing, faults on purpose) on that build,
+#  - the same tests on an optimised build, the benchmarks once, briefly, and
+#    the soak run (a flood while typing, faults on purpose) on that build,
 #  - the same tests built against the classic SDL 1.2,
 #  - the window benchmark of both SDL builds beside xterm,
 #  - the program and the same tests cross-built for ARM and run under qemu-arm,
@@ -25,10 +25,11 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j2 --timeout 300 -LE soak
 
-echo "== optimised build and benchmarks"
+echo "== optimised build: the same tests, then the benchmarks"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDRAVILUNE_SANITIZE=OFF \
     -DDRAVILUNE_TESTS=ON -DDRAVILUNE_BENCH=ON
 cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j2 --timeout 300 -LE soak
 bounded 600 "terminal_bench" build/bench/terminal_bench --benchmark_min_time=0.05
 bounded 600 "console_bench" build/bench/console_bench --benchmark_min_time=0.05
 bounded 120 "idle_bench" build/bench/idle_bench
