@@ -64,7 +64,7 @@ std::string status_field(pid_t pid, const std::string& name) {
     return "";
 }
 
-bool mask_has(const std::string& hex, int number) {
+[[maybe_unused]] bool mask_has(const std::string& hex, int number) {
     if (hex.empty())
         return false;
     unsigned long long bits = std::stoull(hex, nullptr, 16);
@@ -198,7 +198,7 @@ TEST(StopSignals, AHeldRequestEndsTheNextWaitAtOnce) {
                 return 1;
             fd_set none;
             FD_ZERO(&none);
-            struct timeval wait = {end_bound.count(), 0};
+            struct timeval wait = {static_cast<time_t>(end_bound.count()), 0};
             int result = stop_signals_select(0, &none, &none, &wait);
             if (result != -1 || errno != EINTR)
                 return 2;
@@ -235,17 +235,16 @@ TEST(StopSignals, AHangUpIgnoredAtStartStaysIgnored) {
 // (cat stands for a shell that does not clear its mask itself, as dash does.)
 TEST(StopSignals, TheShellStartsWithTheMaskTheProgramStartedWith) {
     TempDir dir;
-    char cat[4096];
-    ASSERT_NE(realpath("/bin/cat", cat), nullptr);
     int status = in_child([&] {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1); // the slave's path
         hold_stop_signals();
-        start_program(cat);
+        start_program("/bin/cat");
+        std::string ours = exe_of(getpid());
         auto deadline = Clock::now() + end_bound;
         for (;;) {
             for (pid_t kid : children_of(getpid()))
-                if (exe_of(kid) == cat) {
+                if (exe_of(kid) != ours && !exe_of(kid).empty()) {
                     dir.write("mask", status_field(kid, "SigBlk"));
                     kill(kid, SIGKILL);
                     return 0;
@@ -343,7 +342,7 @@ TEST(StopSignals, EndTheProgramWithStatus0AtAnyMomentOfStartUp) {
         moments.push_back({&s, prompt + 300});
     }
 
-    int taken = 0, before_first_instruction = 0, failures = 0;
+    int taken = 0, before_handler = 0, failures = 0;
     std::map<int, int> taken_by_signal;
     // False, with the failure reported, unless it ended as it should.
     auto land = [&](const InFlight& f) {
@@ -358,7 +357,7 @@ TEST(StopSignals, EndTheProgramWithStatus0AtAnyMomentOfStartUp) {
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
             return true;
         if (!f.taken_over && WIFSIGNALED(status) && WTERMSIG(status) == f.moment.signal->number) {
-            ++before_first_instruction;
+            ++before_handler;
             return true;
         }
         ADD_FAILURE() << what << (f.taken_over ? " (its handler or block in place)" : "")
@@ -399,9 +398,9 @@ TEST(StopSignals, EndTheProgramWithStatus0AtAnyMomentOfStartUp) {
     EXPECT_GE(taken * 4, static_cast<int>(moments.size()))
         << taken << " of " << moments.size() << " signals found the program's handler in place";
     printf("%zu signals from exec to 300 ms past the prompt (handler in place %.1f ms after exec, "
-           "prompt %.1f ms): %d found the handler in place, %d came before the program's first "
-           "instruction and ended it\n",
-           moments.size(), taken_at, prompt, taken, before_first_instruction);
+           "prompt %.1f ms): %d found the handler in place, %d came before it and ended the "
+           "program with the default action\n",
+           moments.size(), taken_at, prompt, taken, before_handler);
 }
 
 #ifdef DRAVILUNE_STOP_PROBE
