@@ -118,8 +118,8 @@ bool tick_wait(const struct timeval& reference, const struct timeval& now, struc
 static VornaTouchscreen* touchscreen = nullptr;
 
 LoopState start_program_from_args(int argc, char** argv) {
-    // Before SDL starts: its handler would turn them into an SDL_QUIT that
-    // start-up can lose. They wait for the loop instead.
+    // Before SDL starts (the program's own main holds them earlier still):
+    // its handler would turn them into an SDL_QUIT that start-up can lose.
     hold_stop_signals();
     config_path = (argc > 1 && argv[1] != nullptr) ? argv[1] : "dravilune.ini";
     read_configuration();

@@ -6,9 +6,9 @@
 static void hold_before_libraries(int, char**, char**) {
     hold_stop_signals();
 }
-__attribute__((section(".preinit_array"),
-               used)) static void (*const preinit_hold)(int, char**,
-                                                        char**) = hold_before_libraries;
+using preinit_function = void (*)(int, char**, char**);
+__attribute__((section(".preinit_array"), used)) static const preinit_function preinit_hold =
+    hold_before_libraries;
 
 int main(int argc, char** argv) {
     LoopState state = start_program_from_args(argc, argv);
