@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app.h"
+#include "stop_signals.h"
 #include "terminal.h"
 
 int pty_master_fd = -1;
@@ -138,9 +139,10 @@ void start_program(const char* path) {
         sigprocmask(SIG_SETMASK, &old, nullptr);
         return;
     }
-    // The shell starts with SIGCHLD ignored and nothing blocked.
+    // The shell starts with SIGCHLD ignored and the mask the program started with.
     signal(SIGCHLD, SIG_IGN);
     sigprocmask(SIG_SETMASK, &old, nullptr);
+    release_stop_signals();
     char* const argv[] = {const_cast<char*>(path), nullptr};
     char* const envp[] = {const_cast<char*>("HOME=/mnt/sd"), const_cast<char*>("TERM=linux"),
                           shell_locale.empty() ? nullptr : &lang[0], nullptr};

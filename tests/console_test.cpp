@@ -495,7 +495,8 @@ TEST_F(ConsoleTest, ExitMessageAtTheStartOfTheRowBelow) {
 TEST(ConsoleLoop, OnePassTakesEverythingTheShellHasWritten) {
     TempDir dir;
     dir.write("shell.sh", "#!/bin/sh\ni=0\nwhile [ $i -lt 400 ]; do echo \"line $i\"; "
-                          "i=$((i+1)); done\necho END\nsleep 5\n");
+                          "i=$((i+1)); done\necho END\n: > '" +
+                              dir.file("written") + "'\nsleep 30\n");
     chmod(dir.file("shell.sh").c_str(), 0755);
     pid_t pid = fork();
     if (pid == 0) {
@@ -503,7 +504,11 @@ TEST(ConsoleLoop, OnePassTakesEverythingTheShellHasWritten) {
         testing::internal::CaptureStdout();
         start_program(dir.file("shell.sh").c_str());
         console_start(0);
-        usleep(1500000); // all of it is waiting in the terminal by now
+        // All of it is waiting in the terminal once the shell has gone past it.
+        for (int i = 0; i < 3000 && access(dir.file("written").c_str(), F_OK) != 0; ++i)
+            usleep(10000);
+        if (access(dir.file("written").c_str(), F_OK) != 0)
+            _exit(2);
         LoopState state = {tick_clock_now(), 5, false, false, false};
         for (int i = 0; i < 100 && cursor_pos == 0; ++i)
             main_loop_pass(state);
@@ -511,9 +516,10 @@ TEST(ConsoleLoop, OnePassTakesEverythingTheShellHasWritten) {
         _exit(row_text(cursor_pos / 53 - 1, 0, 4) == "END." ? 0 : 1);
     }
     int status = -1;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(reap_within(pid, 60, &status)) << "the loop child did not end within 60 s";
+    EXPECT_EQ(describe_status(status), "exit status 0")
+        << "1: the last line was not on screen after the pass, 2: the shell did not write its "
+           "lines within 30 s";
 }
 
 // ------------------------------------------------------------------ keys

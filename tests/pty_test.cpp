@@ -105,11 +105,12 @@ TEST_F(ShellTest, AShellThatCannotStartIsNoticed) {
     testing::internal::CaptureStdout();
     start_program("/nonexistent/ash");
     testing::internal::GetCapturedStdout();
-    std::string out = read_until(pty_master_fd, std::regex("Unable to execve"), 3);
+    // perror may write its two parts apart: the whole message is waited for.
+    std::string out = read_until(pty_master_fd, std::regex("Unable to execve\r\n: No such file"));
     EXPECT_NE(out.find("Unable to execve\r\n: No such file"), std::string::npos) << out;
-    for (int i = 0; i < 50 && !shell_ended; ++i)
+    for (int i = 0; i < 250 && !shell_ended; ++i)
         usleep(20000);
-    EXPECT_TRUE(shell_ended);
+    EXPECT_TRUE(shell_ended) << "the child's end did not reach on_sigchld within 5 s";
 }
 
 TEST(PtyPair, OpensAPairThatCarriesBytesAndTheSize) {

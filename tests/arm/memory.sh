@@ -12,6 +12,9 @@
 # Usage: tests/arm/memory.sh FOLDER SYSROOT PROGRAM
 set -euo pipefail
 
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../../tools/bounded.sh
+. "$here/../../tools/bounded.sh"
 bundle="$(cd "$1" && pwd)"
 sysroot="$(cd "$2" && pwd)"
 program="$3"
@@ -73,16 +76,11 @@ guest_rss() {
 stop() {
     local status=$?
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "The program did not end within 10 s of SIGTERM" >&2
-        kill -KILL "$pid" 2>/dev/null || true
+    local reaped=0
+    reap_within "$pid" 10 "the ARM program after SIGTERM" || reaped=$?
+    if [ $reaped -eq 124 ]; then
         status=1
     fi
-    wait "$pid" 2>/dev/null || true
     rm -rf "$run_dir"
     exit $status
 }

@@ -19,6 +19,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+# shellcheck source=../../tools/bounded.sh
+. "$root/tools/bounded.sh"
 
 arches=(armel arm64)
 case "${1:-}" in
@@ -89,7 +91,7 @@ armel() {
     cp -p "$folder/dravilune.gpe" "$launch_dir/card/"
     printf '#!/bin/sh\n{ pwd; echo "$@"; } > started\n' >"$launch_dir/card/dravilune"
     chmod +x "$launch_dir/card/dravilune"
-    (cd / && "$launch_dir/card/dravilune.gpe")
+    (cd / && bounded 60 "the launcher dravilune.gpe" "$launch_dir/card/dravilune.gpe") || fail=1
     if [ "$(cat "$launch_dir/card/started" 2>/dev/null)" != "$launch_dir/card"$'\n'"dravilune.ini" ]; then
         echo "The launcher did not start the program in its folder on dravilune.ini" >&2
         fail=1

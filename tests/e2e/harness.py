@@ -711,7 +711,11 @@ def end_process(proc, grace=5.0):
         proc.wait(timeout=grace)
     except subprocess.TimeoutExpired:
         proc.kill()
-        proc.wait(timeout=grace)
+        try:
+            proc.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            raise ScenarioFailure("%s did not end within %.0f s of SIGKILL"
+                                  % (os.path.basename(str(proc.args[0])), grace))
 
 
 def require_tools():
