@@ -133,7 +133,8 @@ stamp="$(
 )"
 if [ "$(cat "$dest/source/.patched" 2>/dev/null)" != "$stamp" ]; then
     rm -rf "$dest/source.new"
-    cp -a "$pristine" "$dest/source.new"
+    # Fresh times: whatever was built from an earlier tree is built again.
+    cp -R "$pristine" "$dest/source.new"
     for name in ${applied[@]+"${applied[@]}"}; do
         if ! patch -d "$dest/source.new" -p1 --batch --forward --no-backup-if-mismatch -s \
             <"$here/patches/$name" >&2; then
