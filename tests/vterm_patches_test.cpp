@@ -1,5 +1,6 @@
 // libvterm as the program links it, through the library's own interface the
-// way the console drives it (UTF-8, the screen layer, 21 rows of 53 columns):
+// way the console drives it (UTF-8, the screen layer with damage merged over
+// scrolls, 21 rows of 53 columns):
 // inputs that the unpatched package crashes on, loops on or misreads, one group
 // for each patch of third_party/libvterm/patches. Each case runs in a child
 // with a time bound, so that a crash or an endless loop fails it by name.
@@ -176,6 +177,24 @@ const Case cases[] = {
      "**",
      "",
      ""},
+    {"damage-moved-off-the-screen",
+     "a scroll down by the height after a change at the bottom",
+     {"\033[21;1Hx\033[21T"},
+     20,
+     1,
+     20,
+     "",
+     "",
+     ""},
+    {"damage-moved-off-the-screen",
+     "columns inserted by the width after a change",
+     {"\033[1;11Hx\033[1;1H\033[53'}"},
+     0,
+     0,
+     0,
+     "",
+     "",
+     ""},
     {"sgr-colour-reads-past-arguments",
      "a foreground form cut short",
      {"\033[0;5;1m\033[0m\033[38mA"},
@@ -236,15 +255,40 @@ std::string cursor_of(VTerm* vt) {
 
 void discard(const char*, size_t, void*) {}
 
+// Damage and moves the screen reports, as the console takes them.
+bool reported_outside = false;
+
+bool on_screen(VTermRect r) {
+    return 0 <= r.start_row && r.start_row <= r.end_row && r.end_row <= rows && 0 <= r.start_col &&
+           r.start_col <= r.end_col && r.end_col <= cols;
+}
+
+int on_damage(VTermRect r, void*) {
+    reported_outside |= !on_screen(r);
+    return 1;
+}
+
+int on_moverect(VTermRect dest, VTermRect src, void*) {
+    reported_outside |= !on_screen(dest) || !on_screen(src);
+    return 1;
+}
+
+const VTermScreenCallbacks callbacks = {on_damage, on_moverect, nullptr, nullptr,
+                                        nullptr,   nullptr,     nullptr, nullptr};
+
 // What a case leaves, one item a line; the same lines as expected() gives.
 std::string outcome(const Case& c) {
     VTerm* vt = vterm_new(rows, cols);
     vterm_set_utf8(vt, 1);
     vterm_output_set_callback(vt, discard, nullptr);
     VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_set_callbacks(screen, &callbacks, nullptr);
+    vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
     vterm_screen_reset(screen, 1);
-    for (const std::string& w : c.writes)
+    for (const std::string& w : c.writes) {
         vterm_input_write(vt, w.data(), w.size());
+        vterm_screen_flush_damage(screen);
+    }
     std::string text, fg, bg;
     for (int col = 0; col < cols; ++col) {
         VTermScreenCell cell;
@@ -257,7 +301,8 @@ std::string outcome(const Case& c) {
         bg += colour(cell.bg, false);
     }
     std::string out = "cursor " + cursor_of(vt) + "\ntext " + trimmed(text) + "\nfg " +
-                      trimmed(fg) + "\nbg " + trimmed(bg) + "\n";
+                      trimmed(fg) + "\nbg " + trimmed(bg) + "\n" +
+                      (reported_outside ? "damage outside the screen\n" : "");
     // The console's restart: a cancel, a reset and a move.
     const char restart[] = "\030\033c\033[5;7H";
     vterm_input_write(vt, restart, sizeof restart - 1);
