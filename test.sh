@@ -7,7 +7,7 @@
 #  - the window benchmark of both SDL builds beside xterm,
 #  - the program and the same tests cross-built for ARM and run under qemu-arm,
 #    its memory at the prompt, the bundle for the device's SD card,
-#  - every fuzz target for 30 seconds from its seeds.
+#  - every fuzz target for 60 seconds with 2 jobs from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -45,7 +45,7 @@ bench/window_bench.py --program compat=build/dravilune \
 echo "== ARM cross build under qemu"
 tests/arm/run.sh
 
-echo "== fuzzing: the INI reader, terminal_write, the event dispatcher"
-tests/fuzz/run.sh all 30
+echo "== fuzzing: the INI reader, terminal_write, the event dispatcher, libvterm"
+FUZZ_JOBS=2 tests/fuzz/run.sh all 60
 
 echo "All tests passed."

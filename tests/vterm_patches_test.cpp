@@ -1,11 +1,13 @@
 // libvterm as the program links it, through the library's own interface the
 // way the console drives it (UTF-8, the screen layer with damage merged over
-// scrolls, 21 rows of 53 columns):
-// inputs that the unpatched package crashes on, loops on or misreads, one group
-// for each patch of third_party/libvterm/patches. Each case runs in a child
-// with a time bound, so that a crash or an endless loop fails it by name.
+// scrolls, 21 rows of 53 columns unless a case says otherwise): inputs that the
+// unpatched package crashes on, loops on, reads past or misreads, one group for
+// each patch of third_party/libvterm/patches. Every write is a buffer of its
+// own size, so that reading past it is seen. Each case runs in a child with a
+// time bound, so that a crash or an endless loop fails it by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
@@ -18,7 +20,7 @@
 
 namespace {
 
-const int rows = 21, cols = 53;
+const int rows = 21;
 const int seconds_per_case = 10;
 
 struct Case {
@@ -30,7 +32,10 @@ struct Case {
     const char* text; // its cells: '.' blank, '?' U+FFFD, '*' other non-ASCII, '-' right half
     const char* fg;   // its foregrounds: '.' default, a hex digit for an indexed colour
     const char* bg;   // its backgrounds, the same way
+    int cols = 53;
 };
+
+int cols = 0; // of the case that runs
 
 std::string repeated(const std::string& s, int n) {
     std::string out;
@@ -195,6 +200,35 @@ const Case cases[] = {
      "",
      "",
      ""},
+    {"string-terminator-reads-past-the-input",
+     "a control between the ESC and the backslash",
+     {"\033]0;ab\033\b\\X"},
+     0,
+     1,
+     0,
+     "X",
+     "",
+     ""},
+    {"string-terminator-reads-past-the-input",
+     "the backslash in the next write",
+     {"\033P$qm\b\033", "\\X"},
+     0,
+     1,
+     0,
+     "X",
+     "",
+     ""},
+    {"wide-character-wider-than-the-line",
+     "on a screen one column wide",
+     {"\xe4\xb8\xad"
+      "A"},
+     1,
+     0,
+     0,
+     "*",
+     "",
+     "",
+     1},
     {"sgr-colour-reads-past-arguments",
      "a foreground form cut short",
      {"\033[0;5;1m\033[0m\033[38mA"},
@@ -278,6 +312,7 @@ const VTermScreenCallbacks callbacks = {on_damage, on_moverect, nullptr, nullptr
 
 // What a case leaves, one item a line; the same lines as expected() gives.
 std::string outcome(const Case& c) {
+    cols = c.cols;
     VTerm* vt = vterm_new(rows, cols);
     vterm_set_utf8(vt, 1);
     vterm_output_set_callback(vt, discard, nullptr);
@@ -286,7 +321,8 @@ std::string outcome(const Case& c) {
     vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
     vterm_screen_reset(screen, 1);
     for (const std::string& w : c.writes) {
-        vterm_input_write(vt, w.data(), w.size());
+        std::vector<char> bytes(w.begin(), w.end());
+        vterm_input_write(vt, bytes.data(), bytes.size());
         vterm_screen_flush_damage(screen);
     }
     std::string text, fg, bg;
@@ -313,7 +349,8 @@ std::string outcome(const Case& c) {
 
 std::string expected(const Case& c) {
     return "cursor " + std::to_string(c.cursor_row) + "," + std::to_string(c.cursor_col) +
-           "\ntext " + c.text + "\nfg " + c.fg + "\nbg " + c.bg + "\nafter a restart 4,6\n";
+           "\ntext " + c.text + "\nfg " + c.fg + "\nbg " + c.bg + "\nafter a restart 4," +
+           std::to_string(std::min(6, c.cols - 1)) + "\n";
 }
 
 // Runs the case in a child and gives what it printed, or why it printed nothing.
