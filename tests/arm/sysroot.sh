@@ -1,7 +1,8 @@
 #!/bin/bash
 # Makes the libraries the program links for the handheld's ARM processor out of
 # Debian's armel packages, without installing them: the .deb files of SDL,
-# SDL_image, libvterm and the run-time libraries they depend on are fetched once
+# SDL_image, libvterm (linked only when its patched source cannot be had) and
+# the run-time libraries they depend on are fetched once
 # into OUT/debs and unpacked with dpkg -x into OUT/sysroot. The C and C++
 # libraries come from the cross compiler's own packages instead.
 # Usage: tests/arm/sysroot.sh [OUT]   (default: build-arm under the top folder)
