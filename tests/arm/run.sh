@@ -2,9 +2,9 @@
 # The program and its whole unit and integration suite cross-built for the
 # handheld's ARM processor against Debian's armel SDL and SDL_image
 # (tests/arm/sysroot.sh) and the patched libvterm built with it, the suite run
-# under qemu-arm with SDL's dummy video
-# driver, the program's memory at the prompt measured, and the SD card bundle
-# (tests/arm/bundle.sh) made and checked. Everything goes under build-arm.
+# under qemu-arm with SDL's dummy video driver, the program's memory at the
+# prompt measured, and the SD card bundle (tests/arm/bundle.sh) made and
+# checked. Everything goes under build-arm.
 # Extra arguments go to ctest, e.g. -R terminal.
 set -euo pipefail
 
