@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -33,6 +34,7 @@ struct Case {
     const char* fg;   // its foregrounds: '.' default, a hex digit for an indexed colour
     const char* bg;   // its backgrounds, the same way
     int cols = 53;
+    const char* answer = ""; // what the library sends back, if anything
 };
 
 int cols = 0; // of the case that runs
@@ -217,7 +219,9 @@ const Case cases[] = {
      0,
      "X",
      "",
-     ""},
+     "",
+     53,
+     "\033P1$rm\033\\"},
     {"wide-character-wider-than-the-line",
      "on a screen one column wide",
      {"\xe4\xb8\xad"
@@ -226,6 +230,27 @@ const Case cases[] = {
      0,
      0,
      "*",
+     "",
+     "",
+     1},
+    {"decrqss-answer-format",
+     "a request the library does not know",
+     {"\033P$qx\033\\A"},
+     0,
+     1,
+     0,
+     "A",
+     "",
+     "",
+     53,
+     "\033P0$rx\033\\"},
+    {"double-width-line-of-no-columns",
+     "on a screen one column wide",
+     {"\033#6\033[H"},
+     0,
+     0,
+     0,
+     "",
      "",
      "",
      1},
@@ -276,6 +301,23 @@ char colour(const VTermColor& c, bool foreground) {
     return '+';
 }
 
+// ESC as \e, other controls as \xNN.
+std::string printable(const std::string& bytes) {
+    std::string out;
+    for (unsigned char ch : bytes) {
+        if (ch == 0x1B) {
+            out += "\\e";
+        } else if (ch < 0x20 || ch >= 0x7F) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02x", ch);
+            out += hex;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out;
+}
+
 std::string trimmed(std::string s) {
     s.erase(s.find_last_not_of('.') + 1);
     return s;
@@ -287,7 +329,11 @@ std::string cursor_of(VTerm* vt) {
     return std::to_string(pos.row) + "," + std::to_string(pos.col);
 }
 
-void discard(const char*, size_t, void*) {}
+std::string answers;
+
+void keep(const char* bytes, size_t length, void*) {
+    answers.append(bytes, length);
+}
 
 // Damage and moves the screen reports, as the console takes them.
 bool reported_outside = false;
@@ -315,7 +361,7 @@ std::string outcome(const Case& c) {
     cols = c.cols;
     VTerm* vt = vterm_new(rows, cols);
     vterm_set_utf8(vt, 1);
-    vterm_output_set_callback(vt, discard, nullptr);
+    vterm_output_set_callback(vt, keep, nullptr);
     VTermScreen* screen = vterm_obtain_screen(vt);
     vterm_screen_set_callbacks(screen, &callbacks, nullptr);
     vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
@@ -338,7 +384,8 @@ std::string outcome(const Case& c) {
     }
     std::string out = "cursor " + cursor_of(vt) + "\ntext " + trimmed(text) + "\nfg " +
                       trimmed(fg) + "\nbg " + trimmed(bg) + "\n" +
-                      (reported_outside ? "damage outside the screen\n" : "");
+                      (reported_outside ? "damage outside the screen\n" : "") +
+                      (answers.empty() ? "" : "answer " + printable(answers) + "\n");
     // The console's restart: a cancel, a reset and a move.
     const char restart[] = "\030\033c\033[5;7H";
     vterm_input_write(vt, restart, sizeof restart - 1);
@@ -348,9 +395,10 @@ std::string outcome(const Case& c) {
 }
 
 std::string expected(const Case& c) {
+    std::string answer = *c.answer ? "answer " + printable(c.answer) + "\n" : "";
     return "cursor " + std::to_string(c.cursor_row) + "," + std::to_string(c.cursor_col) +
-           "\ntext " + c.text + "\nfg " + c.fg + "\nbg " + c.bg + "\nafter a restart 4," +
-           std::to_string(std::min(6, c.cols - 1)) + "\n";
+           "\ntext " + c.text + "\nfg " + c.fg + "\nbg " + c.bg + "\n" + answer +
+           "after a restart 4," + std::to_string(std::min(6, c.cols - 1)) + "\n";
 }
 
 // Runs the case in a child and gives what it printed, or why it printed nothing.

@@ -110,6 +110,7 @@ CRASHING_SEEDS = [
     "console_esc_esc_high_byte_csi_144475f9", "console_esc_esc_high_byte_csi_2bf5d1fd",
     "console_esc_esc_high_byte_csi_93de655e", "console_esc_esc_high_byte_csi_c7f5c27c",
     "console_long_intermediates_csi_3820d21d", "console_c1_characters_then_erase",
+    "console_unknown_status_request",
 ]
 
 
