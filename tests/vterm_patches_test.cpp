@@ -254,6 +254,15 @@ const Case cases[] = {
      "",
      "",
      1},
+    {"left-margin-past-the-right",
+     "a left margin at the edge without a right one, then origin mode",
+     {"\033[88s\033[?69h\033[?6hX"},
+     0,
+     1,
+     0,
+     "X",
+     "",
+     ""},
     {"sgr-colour-reads-past-arguments",
      "a foreground form cut short",
      {"\033[0;5;1m\033[0m\033[38mA"},
@@ -335,7 +344,7 @@ void keep(const char* bytes, size_t length, void*) {
     answers.append(bytes, length);
 }
 
-// Damage and moves the screen reports, as the console takes them.
+// Damage, moves and the cursor the screen reports.
 bool reported_outside = false;
 
 bool on_screen(VTermRect r) {
@@ -353,8 +362,13 @@ int on_moverect(VTermRect dest, VTermRect src, void*) {
     return 1;
 }
 
-const VTermScreenCallbacks callbacks = {on_damage, on_moverect, nullptr, nullptr,
-                                        nullptr,   nullptr,     nullptr, nullptr};
+int on_movecursor(VTermPos pos, VTermPos, int, void*) {
+    reported_outside |= pos.row < 0 || pos.row >= rows || pos.col < 0 || pos.col >= cols;
+    return 1;
+}
+
+const VTermScreenCallbacks callbacks = {on_damage, on_moverect, on_movecursor, nullptr,
+                                        nullptr,   nullptr,     nullptr,       nullptr};
 
 // What a case leaves, one item a line; the same lines as expected() gives.
 std::string outcome(const Case& c) {
@@ -384,7 +398,7 @@ std::string outcome(const Case& c) {
     }
     std::string out = "cursor " + cursor_of(vt) + "\ntext " + trimmed(text) + "\nfg " +
                       trimmed(fg) + "\nbg " + trimmed(bg) + "\n" +
-                      (reported_outside ? "damage outside the screen\n" : "") +
+                      (reported_outside ? "reported outside the screen\n" : "") +
                       (answers.empty() ? "" : "answer " + printable(answers) + "\n");
     // The console's restart: a cancel, a reset and a move.
     const char restart[] = "\030\033c\033[5;7H";
