@@ -64,14 +64,19 @@ for name in ${without[@]+"${without[@]}"}; do
     esac
 done
 
-# The Debian mirror of the machine's own apt sources for this release.
+# The Debian mirror of the machine's own apt sources for this release: an entry
+# naming the release, or else one whose lists say they are Debian's.
 mirror() {
-    local codename
+    local codename uri
     codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
     [ -n "$codename" ] || return 1
-    apt-get indextargets --no-release-info --format '$(REPO_URI)' "Release: $codename" \
-        'Component: main' 'Target-Of: deb' 2>/dev/null | head -n 1 | grep . &&
-        echo "$codename"
+    uri="$(apt-get indextargets --no-release-info --format '$(REPO_URI)' "Release: $codename" \
+        'Component: main' 'Target-Of: deb' 2>/dev/null | head -n 1)"
+    if [ -z "$uri" ]; then
+        uri="$(apt-get indextargets --format '$(REPO_URI)' 'Origin: Debian' 'Component: main' \
+            'Target-Of: deb' 2>/dev/null | head -n 1)"
+    fi
+    [ -n "$uri" ] && printf '%s\n%s\n' "$uri" "$codename"
 }
 
 # Fetches and unpacks the source package into the download folder.
