@@ -11,6 +11,11 @@
 # at the end. ./test.sh runs every target for 60 s with 2 jobs. A long run of
 # the console path, an hour with 8 jobs:
 #   FUZZ_JOBS=8 tests/fuzz/run.sh terminal_write 3600
+# libFuzzer keeps every input of the corpus in memory, and its own memory
+# counts against the limit: a corpus that earlier runs grew past 3000 inputs is
+# merged down before the next run, and FUZZ_RSS_MB raises the limit (100 by
+# default) for a long run with many jobs sharing a growing corpus; a single
+# allocation past 100 MB is a finding all the same.
 # libvterm is built from its patched source as the program's build does
 # (third_party/libvterm/fetch.sh), instrumented like the program's units; the
 # installed library only when that source cannot be had.
@@ -136,15 +141,28 @@ run() {
     local tmp="$out/$name/tmp"
     rm -rf "$tmp" "$out/$name"/fuzz-*.log
     mkdir -p "$tmp"
-    local before status=0
+    local before status=0 rss="${FUZZ_RSS_MB:-100}"
     before="$(findings "$name")"
+    local units
+    units="$(find "$out/$name/corpus" -type f | wc -l)"
+    if [ "$units" -gt 3000 ]; then
+        echo "Merging the corpus of $name ($units inputs)"
+        rm -rf "$out/$name/corpus.merged"
+        mkdir "$out/$name/corpus.merged"
+        (cd "$out/$name" && TMPDIR="$tmp" ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" \
+            "$out/$name/fuzz" -merge=1 -max_len=4096 -timeout=10 -rss_limit_mb=0 \
+            "$out/$name/corpus.merged" "$out/$name/corpus" >"$out/$name/merge.log" 2>&1)
+        rm -rf "$out/$name/corpus"
+        mv "$out/$name/corpus.merged" "$out/$name/corpus"
+        echo "$name: $(find "$out/$name/corpus" -type f | wc -l) inputs after the merge"
+    fi
     # The quarantine of freed blocks counts against the limit: keep it small.
     # Jobs write their logs into the folder they are started in.
     (cd "$out/$name" && TMPDIR="$tmp" \
         ASAN_OPTIONS="quarantine_size_mb=16:detect_leaks=1:${ASAN_OPTIONS:-}" \
         "$out/$name/fuzz" \
         -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
-        -rss_limit_mb=100 -malloc_limit_mb=100 "${dict[@]}" "${jobs[@]}" \
+        -rss_limit_mb="$rss" -malloc_limit_mb=100 "${dict[@]}" "${jobs[@]}" \
         -artifact_prefix="$out/$name/" "$out/$name/corpus" "$here/corpus/$name") || status=$?
     rm -rf "$tmp"
     if [ "$count" -gt 1 ]; then
