@@ -39,6 +39,10 @@ struct Case {
 
 int cols = 0; // of the case that runs
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.patch << ": " << c.name;
+}
+
 std::string repeated(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i)
