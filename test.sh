@@ -8,7 +8,7 @@
 #  - the program and the same tests cross-built for ARM (armel and arm64) and
 #    run under qemu-arm and qemu-aarch64, the memory at the prompt, the bundle
 #    for the device's SD card,
-#  - every fuzz target for 30 seconds from its seeds.
+#  - every fuzz target for 60 seconds with 2 jobs from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -53,7 +53,7 @@ bounded 1800 "the window benchmark" bench/window_bench.py --program compat=build
 echo "== ARM cross builds (armel, arm64) under qemu"
 tests/arm/run.sh
 
-echo "== fuzzing: the INI reader, terminal_write, the event dispatcher"
-tests/fuzz/run.sh all 30
+echo "== fuzzing: the INI reader, terminal_write, the event dispatcher, libvterm"
+FUZZ_JOBS=2 tests/fuzz/run.sh all 60
 
 echo "All tests passed."

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1073,5 +1075,54 @@ TEST_F(ConsoleTest, RandomTouchesGiveOnlyWholeReports) {
     // Nothing was drawn over the keyboard's rows.
     EXPECT_TRUE(rect_is(screen_surface, 0, 210, 320, 30, 0));
 }
+
+// Seeds of the fuzz corpus that once crashed the program or stopped its
+// restart from working: control sequences the library opened where the filter
+// did not foresee it, with more parameters than it held, and C1 characters
+// followed by an erase. In the fuzz target's form: a set-up byte (bit 0 the 4x6
+// font, bit 1 no on-screen keyboard), then chunks of a length byte and that
+// many bytes, one terminal_write each.
+const char* const crashing_seeds[] = {
+    "console_intermediates_before_csi",        "console_high_bytes_after_esc",
+    "console_esc_esc_high_byte_csi_144475f9",  "console_esc_esc_high_byte_csi_2bf5d1fd",
+    "console_esc_esc_high_byte_csi_93de655e",  "console_esc_esc_high_byte_csi_c7f5c27c",
+    "console_long_intermediates_csi_3820d21d", "console_c1_characters_then_erase",
+    "console_unknown_status_request",
+};
+
+class ConsoleCrashingSeeds : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ConsoleCrashingSeeds, TheRestartStillWorks) {
+#ifndef DRAVILUNE_VTERM_PATCHED
+    GTEST_SKIP() << "libvterm is the installed one, without the patches these inputs need";
+#endif
+    std::ifstream file(std::string(DRAVILUNE_SOURCE_DIR) + "/tests/fuzz/corpus/terminal_write/" +
+                           GetParam(),
+                       std::ios::binary);
+    std::string input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(input.size(), 1u) << GetParam();
+    unsigned char setup = static_cast<unsigned char>(input[0]);
+    setup_display((setup & 1) ? 2 : 1, (setup & 2) == 0);
+    console_start(50);
+    for (size_t at = 1; at < input.size();) {
+        size_t length = static_cast<unsigned char>(input[at++]);
+        length = std::min(length, input.size() - at);
+        terminal_write(input.data() + at, static_cast<int>(length));
+        at += length;
+    }
+    feed("\030\033c");
+    feed("\033[5;7H");
+    EXPECT_EQ(cursor_pos, 4 * term_cols + 6);
+    feed("x");
+    EXPECT_EQ(console_cell(4, 6).glyph, 'x');
+    console_stop();
+    pending_output.clear();
+    teardown_display();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzzing, ConsoleCrashingSeeds, ::testing::ValuesIn(crashing_seeds),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 } // namespace

@@ -4,15 +4,19 @@
 set -euo pipefail
 
 # SDL 1.2 is sdl12-compat (over SDL 2); tests/classic/run.sh unpacks the classic one.
+# libvterm is built from Debian's source package (apt-get source, unpacked by
+# dpkg-source of dpkg-dev, our patches applied with patch); libvterm-dev is the
+# fallback when that source cannot be had.
 run_packages="cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libvterm-dev libx11-dev
-  ash"
+  ash dpkg-dev patch"
 test_packages="$run_packages libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xdotool
   x11-apps python3 dialog vim-tiny ncurses-bin clang libclang-rt-14-dev g++-arm-linux-gnueabi
-  g++-aarch64-linux-gnu qemu-user binutils libsdl2-2.0-0 libxtst6 xterm xfonts-base htop less pcf2bdf"
+  g++-aarch64-linux-gnu qemu-user binutils libsdl2-2.0-0 libxtst6 xterm xfonts-base htop less pcf2bdf perl"
 # The ARM cross builds: their SDL, SDL_image and libvterm come from armel and
 # arm64 packages that tests/arm/sysroot.sh unpacks.
 arm_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user binutils
-  googletest ash"
+  googletest ash dpkg-dev
+  patch perl"
 
 case "${1:-test}" in
 run) wanted=$run_packages ;;

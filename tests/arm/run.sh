@@ -1,7 +1,7 @@
 #!/bin/bash
 # The program and its whole unit and integration suite cross-built for ARM
-# against Debian's SDL, SDL_image and libvterm of the architecture
-# (tests/arm/sysroot.sh), the suite run under qemu with SDL's dummy video
+# against Debian's SDL and SDL_image of the architecture (tests/arm/sysroot.sh)
+# and the patched libvterm built with it, the suite run under qemu with SDL's dummy video
 # driver and the program's memory at the prompt measured, for each of:
 #   armel  the handheld, under qemu-arm. Build folder build-arm/program,
 #          libraries build-arm/sysroot (from build-arm/debs); also the SD card

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Makes the libraries the program links for an ARM system out of Debian's
 # packages of that architecture, without installing them: the .deb files of
-# SDL, SDL_image, libvterm and the run-time libraries they depend on are fetched
+# SDL, SDL_image, libvterm (linked only when its patched source cannot be had)
+# and the run-time libraries they depend on are fetched
 # once into OUT/debs and unpacked with dpkg -x into OUT/sysroot. The C and C++
 # libraries come from the cross compiler's own packages instead.
 # Usage: tests/arm/sysroot.sh ARCH [OUT]

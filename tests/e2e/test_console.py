@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The console emulation of the shipped configuration running full-screen programs:
 a change made in vi and saved, a dialog box drawn with the line-drawing glyphs,
-and a working screen after tput reset. The screen is read back glyph by glyph.
+and a working screen after tput reset; then the inputs of the fuzz corpus that
+once crashed the program, shown with cat, and the restart after them. The
+screen is read back glyph by glyph.
 
     test_console.py ... --save-screenshot docs/console.png
 keeps vi's screen after the change as the README's picture.
@@ -102,11 +104,48 @@ def reset_session(ctx, predictor):
         s.wait_glyphs(predictor, lambda rows: text(rows)[2] == "ok", "a command after the reset")
 
 
+# Seeds of tests/fuzz/corpus/terminal_write that once crashed the program.
+CRASHING_SEEDS = [
+    "console_intermediates_before_csi", "console_high_bytes_after_esc",
+    "console_esc_esc_high_byte_csi_144475f9", "console_esc_esc_high_byte_csi_2bf5d1fd",
+    "console_esc_esc_high_byte_csi_93de655e", "console_esc_esc_high_byte_csi_c7f5c27c",
+    "console_long_intermediates_csi_3820d21d", "console_c1_characters_then_erase",
+    "console_unknown_status_request",
+]
+
+
+def seed_bytes(path):
+    """The bytes a seed writes: its chunks one after another, without the set-up byte."""
+    with open(path, "rb") as f:
+        data = f.read()
+    out, at = b"", 1
+    while at < len(data):
+        length = data[at]
+        out += data[at + 1:at + 1 + length]
+        at += 1 + length
+    return out
+
+
+def crashing_inputs_session(ctx, predictor):
+    corpus = os.path.join(ctx.source_dir, "tests", "fuzz", "corpus", "terminal_write")
+    with ctx.session(ctx.shipped(console=True)) as s:
+        for i, seed in enumerate(CRASHING_SEEDS):
+            with open(s.path("input%d" % i), "wb") as f:
+                f.write(seed_bytes(os.path.join(corpus, seed)))
+        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
+                      "the prompt")
+        s.type("cat input*; printf '\\030\\033c\\033[5;7Hrestarted'")
+        s.key("Return")
+        s.wait_glyphs(predictor, lambda rows: text(rows)[4][6:].startswith("restarted"),
+                      "the restart's move after the inputs")
+
+
 def scenario(ctx):
     predictor = ctx.predictor()
     vi_session(ctx, predictor)
     dialog_session(ctx, predictor)
     reset_session(ctx, predictor)
+    crashing_inputs_session(ctx, predictor)
 
 
 if __name__ == "__main__":

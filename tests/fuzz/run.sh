@@ -2,20 +2,33 @@
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs one or
 # all of them for a bounded time, each within 100 MB.
 # Usage: tests/fuzz/run.sh TARGET SECONDS
-#   TARGET: ini, terminal_write, events, or all (each in turn for SECONDS)
+#   TARGET: ini, terminal_write, events, vterm (libvterm alone), or all (each in
+#   turn for SECONDS)
 # Seeds: tests/fuzz/corpus/TARGET (only read); what a run finds goes to
 # build-fuzz/TARGET/corpus, crashes to build-fuzz/TARGET/.
-# FUZZ_JOBS=N runs N jobs of one target in parallel (for long runs).
+# FUZZ_JOBS=N runs N jobs of each target in parallel, each for SECONDS, their
+# logs in build-fuzz/TARGET/fuzz-*.log; the executions of all jobs are summed
+# at the end. ./test.sh runs every target for 60 s with 2 jobs. A long run of
+# the console path, an hour with 8 jobs:
+#   FUZZ_JOBS=8 tests/fuzz/run.sh terminal_write 3600
+# libFuzzer keeps every input of the corpus in memory, and its own memory
+# counts against the limit: a corpus that earlier runs grew past 3000 inputs is
+# merged down before the next run, and FUZZ_RSS_MB raises the limit (100 by
+# default) for a long run with many jobs sharing a growing corpus; a single
+# allocation past 100 MB is a finding all the same.
+# libvterm is built from its patched source as the program's build does
+# (third_party/libvterm/fetch.sh), instrumented like the program's units; the
+# installed library only when that source cannot be had.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 # shellcheck source=../../tools/bounded.sh
 . "$root/tools/bounded.sh"
-targets=(ini terminal_write events)
+targets=(ini terminal_write events vterm)
 
 usage() {
-    echo "usage: $0 ini|terminal_write|events|all SECONDS" >&2
+    echo "usage: $0 ini|terminal_write|events|vterm|all SECONDS" >&2
     exit 2
 }
 [ $# -eq 2 ] || usage
@@ -34,8 +47,35 @@ mkdir -p "$out/obj"
 cxx=(clang++ -std=c++17 -g -O1 -Wall -Wextra -Werror -fno-sanitize-recover=all
     -fno-omit-frame-pointer -I"$root/src")
 sanitize=-fsanitize=address,undefined
-read -r -a sdl_flags <<<"$(pkg-config --cflags sdl SDL_image vterm)"
-read -r -a sdl_libs <<<"$(pkg-config --libs sdl SDL_image vterm)"
+read -r -a sdl_flags <<<"$(pkg-config --cflags sdl SDL_image)"
+read -r -a sdl_libs <<<"$(pkg-config --libs sdl SDL_image)"
+
+# libvterm: the patched source compiled here, or the installed library.
+vterm() {
+    local dir="$out/libvterm" described objs=() pids=() src obj pid
+    if ! described="$("$root/third_party/libvterm/fetch.sh" "$dir" 2>"$out/libvterm.log")"; then
+        echo "libvterm: the installed library through pkg-config, without our patches" \
+            "(the patched source could not be had: $out/libvterm.log)"
+        read -r -a vterm_flags <<<"$(pkg-config --cflags vterm)"
+        read -r -a vterm_libs <<<"$(pkg-config --libs vterm)"
+        return
+    fi
+    echo "libvterm: $described, built here"
+    mkdir -p "$dir/obj"
+    for src in "$dir"/source/src/*.c; do
+        obj="$dir/obj/$(basename "$src" .c).o"
+        clang -std=c99 -g -O1 -Wall -Wpedantic -Wno-unused-function -fno-sanitize-recover=all \
+            -fno-omit-frame-pointer "$sanitize" -fsanitize=fuzzer-no-link \
+            -I"$dir/source/include" -I"$dir/source/src" -c "$src" -o "$obj" &
+        pids+=($!)
+        objs+=("$obj")
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid"
+    done
+    vterm_flags=(-I"$dir/source/include" -DDRAVILUNE_VTERM_PATCHED=1)
+    vterm_libs=("${objs[@]}")
+}
 
 # The program's units (all but main and the separate zerlin), instrumented.
 core_objects() {
@@ -51,8 +91,8 @@ core_objects() {
         case "$(basename "$src")" in
         config.cpp | config_value.cpp | ini_reader.cpp) coverage= ;;
         esac
-        "${cxx[@]}" "$sanitize" $coverage "${sdl_flags[@]}" -I"$root/tests" \
-            -c "$src" -o "$obj" &
+        "${cxx[@]}" "$sanitize" $coverage "${sdl_flags[@]}" "${vterm_flags[@]}" \
+            -I"$root/tests" -c "$src" -o "$obj" &
         pids+=($!)
         objs+=("$obj")
     done
@@ -72,13 +112,19 @@ build() {
             "$root/src/config_value.cpp" -o "$out/$name/fuzz"
         ;;
     terminal_write)
-        "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "${sdl_flags[@]}" -I"$root/tests" \
-            "$here/terminal_write_fuzz.cpp" "${core[@]}" "${sdl_libs[@]}" -o "$out/$name/fuzz"
+        "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "${sdl_flags[@]}" "${vterm_flags[@]}" \
+            -I"$root/tests" "$here/terminal_write_fuzz.cpp" "${core[@]}" "${vterm_libs[@]}" \
+            "${sdl_libs[@]}" -o "$out/$name/fuzz"
         ;;
     events)
-        "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "${sdl_flags[@]}" -I"$root/tests" \
-            -DFUZZ_DATA_DIR="\"$root/data\"" \
-            "$here/events_fuzz.cpp" "${core[@]}" "${sdl_libs[@]}" -o "$out/$name/fuzz"
+        "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "${sdl_flags[@]}" "${vterm_flags[@]}" \
+            -I"$root/tests" -DFUZZ_DATA_DIR="\"$root/data\"" \
+            "$here/events_fuzz.cpp" "${core[@]}" "${vterm_libs[@]}" "${sdl_libs[@]}" \
+            -o "$out/$name/fuzz"
+        ;;
+    vterm)
+        "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "${vterm_flags[@]}" "$here/vterm_fuzz.cpp" \
+            "${vterm_libs[@]}" -o "$out/$name/fuzz"
         ;;
     esac
 }
@@ -88,24 +134,63 @@ run() {
     if [ -f "$here/$name.dict" ]; then
         dict=(-dict="$here/$name.dict")
     fi
-    local jobs=()
-    if [ "${FUZZ_JOBS:-1}" -gt 1 ]; then
-        jobs=(-jobs="$FUZZ_JOBS" -workers="$FUZZ_JOBS")
+    local jobs=() count="${FUZZ_JOBS:-1}"
+    if [ "$count" -gt 1 ]; then
+        jobs=(-jobs="$count" -workers="$count")
     fi
-    echo "== fuzzing $name for $seconds s"
+    echo "== fuzzing $name for $seconds s with $count job(s)"
     # libFuzzer ends without exit handlers: the targets' files go to a
     # directory of their own, removed here.
     local tmp="$out/$name/tmp"
-    rm -rf "$tmp"
+    rm -rf "$tmp" "$out/$name"/fuzz-*.log
     mkdir -p "$tmp"
+    local before status=0 rss="${FUZZ_RSS_MB:-100}"
+    before="$(findings "$name")"
+    local units
+    units="$(find "$out/$name/corpus" -type f | wc -l)"
+    if [ "$units" -gt 3000 ]; then
+        echo "Merging the corpus of $name ($units inputs)"
+        rm -rf "$out/$name/corpus.merged"
+        mkdir "$out/$name/corpus.merged"
+        (cd "$out/$name" && TMPDIR="$tmp" ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" \
+            "$out/$name/fuzz" -merge=1 -max_len=4096 -timeout=10 -rss_limit_mb=0 \
+            "$out/$name/corpus.merged" "$out/$name/corpus" >"$out/$name/merge.log" 2>&1)
+        rm -rf "$out/$name/corpus"
+        mv "$out/$name/corpus.merged" "$out/$name/corpus"
+        echo "$name: $(find "$out/$name/corpus" -type f | wc -l) inputs after the merge"
+    fi
     # The quarantine of freed blocks counts against the limit: keep it small.
-    # libFuzzer keeps to the time itself; the bound is for a run that does not.
-    TMPDIR="$tmp" ASAN_OPTIONS="quarantine_size_mb=16:detect_leaks=1:${ASAN_OPTIONS:-}" \
+    # Jobs write their logs into the folder they are started in. libFuzzer
+    # keeps to the time itself; the bound is for a run that does not.
+    (cd "$out/$name" && TMPDIR="$tmp" \
+        ASAN_OPTIONS="quarantine_size_mb=16:detect_leaks=1:${ASAN_OPTIONS:-}" \
         bounded $((seconds + 300)) "fuzzing $name" "$out/$name/fuzz" \
         -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
-        -rss_limit_mb=100 -malloc_limit_mb=100 "${dict[@]}" "${jobs[@]}" \
-        -artifact_prefix="$out/$name/" "$out/$name/corpus" "$here/corpus/$name"
+        -rss_limit_mb="$rss" -malloc_limit_mb=100 "${dict[@]}" "${jobs[@]}" \
+        -artifact_prefix="$out/$name/" "$out/$name/corpus" "$here/corpus/$name") || status=$?
     rm -rf "$tmp"
+    if [ "$count" -gt 1 ]; then
+        local log executions=0 n
+        for log in "$out/$name"/fuzz-*.log; do
+            n="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
+            executions=$((executions + ${n:-0}))
+            if [ $status -ne 0 ] && ! grep -q '^stat::number_of_executed_units' "$log"; then
+                echo "-- $log" >&2
+                tail -n 40 "$log" >&2
+            fi
+        done
+        echo "$name: $executions executions in $count jobs of $seconds s"
+    fi
+    local after
+    after="$(findings "$name")"
+    echo "$name: $((after - before)) new findings in $out/$name"
+    return $status
+}
+
+# The crashes, hangs, leaks and memory excesses kept for a target.
+findings() {
+    find "$out/$1" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'leak-*' \
+        -o -name 'oom-*' -o -name 'slow-unit-*' \) | wc -l
 }
 
 if [ "$target" = all ]; then
@@ -113,9 +198,14 @@ if [ "$target" = all ]; then
 else
     chosen=("$target")
 fi
-if [ "$target" != ini ]; then
+case "$target" in
+ini) ;;
+vterm) vterm ;;
+*)
+    vterm
     core_objects
-fi
+    ;;
+esac
 for name in "${chosen[@]}"; do
     build "$name"
 done
