@@ -554,15 +554,5 @@ void console_resize(int new_rows, int new_cols) {
     damaged.assign(cells, 0);
     row_damaged.assign(static_cast<size_t>(rows), 0);
     area_set = false;
-    VTermPos pos;
-    vterm_state_get_cursorpos(vstate, &pos);
-    if (pos.row < 0 || pos.row >= rows || pos.col < 0 || pos.col >= cols) {
-        // The library can leave its cursor outside the smaller screen.
-        char home[32];
-        int length =
-            snprintf(home, sizeof home, "\033[%d;%dH", std::min(std::max(pos.row, 0), rows - 1) + 1,
-                     std::min(std::max(pos.col, 0), cols - 1) + 1);
-        vterm_input_write(vt, home, static_cast<size_t>(length));
-    }
     redraw_view();
 }

@@ -35,9 +35,11 @@ struct Case {
     const char* bg;   // its backgrounds, the same way
     int cols = 53;
     const char* answer = ""; // what the library sends back, if anything
+    int rows_first = 0;      // if set, the first write is on a screen this many rows
+    int cols_first = 0;      // and columns, resized after it
 };
 
-int cols = 0; // of the case that runs
+int screen_rows = 0, cols = 0; // of the case that runs, as it is now
 
 void PrintTo(const Case& c, std::ostream* out) {
     *out << c.patch << ": " << c.name;
@@ -47,6 +49,14 @@ std::string repeated(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i)
         out += s;
+    return out;
+}
+
+// "rowN" at the start of rows 1 to n.
+std::string lines_numbered(int n) {
+    std::string out;
+    for (int r = 1; r <= n; ++r)
+        out += "\033[" + std::to_string(r) + ";1Hrow" + std::to_string(r);
     return out;
 }
 
@@ -312,6 +322,45 @@ const Case cases[] = {
      "AB",
      "3+",
      "cc"},
+    {"resize-moves-the-cursor-above-the-screen",
+     "every row written, the cursor on the first, three rows fewer",
+     {lines_numbered(24) + "\033[1;3H", "X"},
+     0,
+     3,
+     0,
+     "roX4",
+     "",
+     "",
+     53,
+     "",
+     24,
+     53},
+    {"restored-cursor-outside-a-resized-screen",
+     "saved on the last of 24 rows",
+     {"\033[24;10H\0337", "\0338A"},
+     20,
+     10,
+     20,
+     ".........A",
+     "",
+     "",
+     53,
+     "",
+     24,
+     53},
+    {"restored-cursor-outside-a-resized-screen",
+     "saved in the last of 80 columns, restored on the alternate screen's way out",
+     {"\033[3;80H\033[?1049h", "\033[?1049lA"},
+     2,
+     52,
+     2,
+     "....................................................A",
+     "",
+     "",
+     53,
+     "",
+     21,
+     80},
 };
 
 char shown(uint32_t c) {
@@ -370,8 +419,8 @@ void keep(const char* bytes, size_t length, void*) {
 bool reported_outside = false;
 
 bool on_screen(VTermRect r) {
-    return 0 <= r.start_row && r.start_row <= r.end_row && r.end_row <= rows && 0 <= r.start_col &&
-           r.start_col <= r.end_col && r.end_col <= cols;
+    return 0 <= r.start_row && r.start_row <= r.end_row && r.end_row <= screen_rows &&
+           0 <= r.start_col && r.start_col <= r.end_col && r.end_col <= cols;
 }
 
 int on_damage(VTermRect r, void*) {
@@ -385,17 +434,26 @@ int on_moverect(VTermRect dest, VTermRect src, void*) {
 }
 
 int on_movecursor(VTermPos pos, VTermPos, int, void*) {
-    reported_outside |= pos.row < 0 || pos.row >= rows || pos.col < 0 || pos.col >= cols;
+    reported_outside |= pos.row < 0 || pos.row >= screen_rows || pos.col < 0 || pos.col >= cols;
+    return 1;
+}
+
+// Damage is reported against the old size until the screen says it resized.
+int on_resize(int new_rows, int new_cols, void*) {
+    screen_rows = new_rows;
+    cols = new_cols;
     return 1;
 }
 
 const VTermScreenCallbacks callbacks = {on_damage, on_moverect, on_movecursor, nullptr,
-                                        nullptr,   nullptr,     nullptr,       nullptr};
+                                        nullptr,   on_resize,   nullptr,       nullptr};
 
 // What a case leaves, one item a line; the same lines as expected() gives.
 std::string outcome(const Case& c) {
-    cols = c.cols;
-    VTerm* vt = vterm_new(rows, cols);
+    bool resized = c.rows_first > 0;
+    screen_rows = resized ? c.rows_first : rows;
+    cols = resized ? c.cols_first : c.cols;
+    VTerm* vt = vterm_new(screen_rows, cols);
     vterm_set_utf8(vt, 1);
     vterm_output_set_callback(vt, keep, nullptr);
     VTermScreen* screen = vterm_obtain_screen(vt);
@@ -406,6 +464,10 @@ std::string outcome(const Case& c) {
         std::vector<char> bytes(w.begin(), w.end());
         vterm_input_write(vt, bytes.data(), bytes.size());
         vterm_screen_flush_damage(screen);
+        if (resized) {
+            vterm_set_size(vt, rows, c.cols);
+            resized = false;
+        }
     }
     std::string text, fg, bg;
     for (int col = 0; col < cols; ++col) {
