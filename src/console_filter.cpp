@@ -1,21 +1,17 @@
 #include "console_filter.h"
 
-#include <algorithm>
-
 // Held back until they are known to be a palette change (ESC ] P nrrggbb),
 // a palette reset (ESC ] R), a cursor shape (ESC [ ? n c), a secondary
 // identification request (ESC [ > c), which the console leaves unanswered, or an
 // identification request (ESC [ c, ESC [ 0 c, ESC Z), answered as the console does.
 // A control character inside one is carried out, as the console does.
-// Any other control sequence goes on to the library, with its numbers cut to four
-// digits: the library counts some of them out one by one (tabs, say).
+// Any other control sequence goes on to the library as it comes, without the
+// parameters past the sixteenth.
 
 namespace {
 
-const long number_limit = 9999;
 const size_t console_form_limit = 32;
-const size_t library_sequence_limit = 128;
-// The library keeps sixteen parameters and fails past them.
+// The console ignores parameters past its sixteenth.
 const int parameter_limit = 16;
 const char identity[] = "\033[?6c";
 
@@ -29,34 +25,17 @@ int hex_value(unsigned char ch) {
     return -1;
 }
 
-// ESC [ n b: no leader, no intermediate byte after the [.
-bool is_repeat(const std::string& sequence) {
-    if (sequence.back() != 'b')
-        return false;
-    for (size_t i = sequence.find('[') + 1; i + 1 < sequence.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(sequence[i]);
-        if (c < 0x30 || c > 0x3B)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void ConsoleFilter::write(const char* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i)
-        raw_byte(static_cast<unsigned char>(bytes[i]));
+        byte(static_cast<unsigned char>(bytes[i]));
     hand_to_library();
 }
 
 void ConsoleFilter::reset() {
     return_to_ground();
     for_library.clear();
-    library_may_wait = false;
-    number = -1;
-    utf8_sequence.clear();
-    utf8_missing = 0;
-    utf8_next_min = 0x80, utf8_next_max = 0xBF;
 }
 
 void ConsoleFilter::return_to_ground() {
@@ -66,77 +45,18 @@ void ConsoleFilter::return_to_ground() {
     ignoring_parameters = false;
 }
 
-// A sequence held back goes nowhere; the library, should it still wait in an
-// escape begun before, is cancelled out of it, or it would read what follows
-// as the rest of that escape.
-void ConsoleFilter::drop_sequence() {
-    return_to_ground();
-    if (library_may_wait)
-        for_library += '\030';
-    library_may_wait = false;
-}
-
 void ConsoleFilter::hand_to_library() {
     if (!for_library.empty())
         output.to_library(for_library.data(), for_library.size());
     for_library.clear();
 }
 
-// UTF-8 as the library takes it: every malformed or cut-off sequence becomes
-// U+FFFD, so that only well-formed sequences reach its decoder.
-void ConsoleFilter::raw_byte(unsigned char ch) {
-    if (utf8_missing > 0) {
-        if (ch >= utf8_next_min && ch <= utf8_next_max) {
-            utf8_sequence += static_cast<char>(ch);
-            utf8_next_min = 0x80, utf8_next_max = 0xBF;
-            if (--utf8_missing == 0) {
-                for (char c : utf8_sequence)
-                    checked_byte(static_cast<unsigned char>(c));
-                utf8_sequence.clear();
-            }
-            return;
-        }
-        replace_malformed();
-    }
-    if (ch < 0x80) {
-        checked_byte(ch);
-        return;
-    }
-    utf8_next_min = 0x80, utf8_next_max = 0xBF;
-    if (ch >= 0xC2 && ch <= 0xDF) {
-        utf8_missing = 1;
-    } else if (ch >= 0xE0 && ch <= 0xEF) {
-        utf8_missing = 2;
-        if (ch == 0xE0)
-            utf8_next_min = 0xA0; // no overlong forms
-        if (ch == 0xED)
-            utf8_next_max = 0x9F; // no surrogates
-    } else if (ch >= 0xF0 && ch <= 0xF4) {
-        utf8_missing = 3;
-        if (ch == 0xF0)
-            utf8_next_min = 0x90;
-        if (ch == 0xF4)
-            utf8_next_max = 0x8F; // nothing above U+10FFFF
-    } else {
-        replace_malformed();
-        return;
-    }
-    utf8_sequence.assign(1, static_cast<char>(ch));
-}
-
-void ConsoleFilter::replace_malformed() {
-    utf8_sequence.clear();
-    utf8_missing = 0;
-    for (char c : std::string("\xEF\xBF\xBD"))
-        checked_byte(static_cast<unsigned char>(c));
-}
-
-void ConsoleFilter::checked_byte(unsigned char ch) {
+void ConsoleFilter::byte(unsigned char ch) {
     if (state == Ground && ch != 0x1B) {
         for_library += static_cast<char>(ch);
         return;
     }
-    if (state == LibraryCsi || state == DroppedCsi) {
+    if (state == LibraryCsi) {
         library_sequence_byte(ch);
         return;
     }
@@ -145,16 +65,12 @@ void ConsoleFilter::checked_byte(unsigned char ch) {
     if (ch == 0x18 || ch == 0x1A) {
         return_to_ground();
         for_library += static_cast<char>(ch);
-        library_may_wait = false;
         return;
     }
     if (ch < 0x20 && ch != 0x1B) {
         for_library += static_cast<char>(ch);
         return;
     }
-    // After ESC the library passes over DEL and bytes above 0x7F, still waiting.
-    if (state == Escape && ch >= 0x7F)
-        return;
     if (continue_console_form(ch))
         return;
     // Not ours after all: the held bytes go on, and this one is looked at afresh.
@@ -162,14 +78,13 @@ void ConsoleFilter::checked_byte(unsigned char ch) {
         std::string begun;
         begun.swap(sequence);
         state = LibraryCsi;
-        sequence.assign(begun, 0, 2);
+        for_library.append(begun, 0, 2);
         for (size_t i = 2; i < begun.size(); ++i)
             library_sequence_byte(static_cast<unsigned char>(begun[i]));
         library_sequence_byte(ch);
         return;
     }
     for_library += sequence;
-    library_may_wait = true;
     return_to_ground();
     if (!continue_console_form(ch))
         for_library += static_cast<char>(ch);
@@ -185,18 +100,6 @@ bool ConsoleFilter::continue_console_form(unsigned char ch) {
         state = Escape;
         return true;
     case Escape:
-        // The library opens a control sequence at ESC [ even after intermediate bytes.
-        if (ch >= 0x20 && ch <= 0x2F && sequence.size() < console_form_limit) {
-            sequence += static_cast<char>(ch);
-            return true;
-        }
-        if (ch == '[' && sequence.size() > 1) {
-            sequence += '[';
-            state = LibraryCsi;
-            return true;
-        }
-        if (sequence.size() > 1)
-            return false;
         if (ch == ']' || ch == '[') {
             sequence += static_cast<char>(ch);
             state = ch == ']' ? Osc : Csi;
@@ -255,9 +158,7 @@ bool ConsoleFilter::continue_console_form(unsigned char ch) {
         }
         return false;
     case CsiPrivate:
-        if ((ch >= '0' && ch <= '9') || ch == ';') {
-            if (sequence.size() >= console_form_limit)
-                return false;
+        if (((ch >= '0' && ch <= '9') || ch == ';') && sequence.size() < console_form_limit) {
             sequence += static_cast<char>(ch);
             return true;
         }
@@ -267,7 +168,6 @@ bool ConsoleFilter::continue_console_form(unsigned char ch) {
         }
         return false;
     case LibraryCsi:
-    case DroppedCsi:
         return false;
     }
     return false;
@@ -278,7 +178,6 @@ bool ConsoleFilter::continue_console_form(unsigned char ch) {
 void ConsoleFilter::consume_sequence() {
     return_to_ground();
     for_library += '\030';
-    library_may_wait = false;
     hand_to_library();
 }
 
@@ -290,54 +189,24 @@ void ConsoleFilter::set_palette_from_sequence() {
     output.set_palette_entry(v[0], v[1] * 16 + v[2], v[3] * 16 + v[4], v[5] * 16 + v[6]);
 }
 
-void ConsoleFilter::append_pending_number() {
-    if (number >= 0)
-        sequence += std::to_string(number);
-    number = -1;
-}
-
-// Held whole until its final byte. Repeat (CSI n b), which the console does not
-// know and the library loops on when nothing precedes it, is dropped, and so is
-// a sequence too long for anything the console understands.
+// A control sequence the library reads, passed on as it comes. It ends where the
+// library's does: at a final byte, a byte above 0x7F, a cancel or ESC.
 void ConsoleFilter::library_sequence_byte(unsigned char ch) {
     bool separator = ch == ';' || ch == ':';
     if (separator && ++separators >= parameter_limit)
-        ignoring_parameters = true; // the console too ignores parameters past its sixteenth
+        ignoring_parameters = true;
     if ((ch >= '0' && ch <= '9') || separator) {
-        if (ignoring_parameters || state == DroppedCsi)
-            return;
-    }
-    if (ch >= '0' && ch <= '9') {
-        number = std::min((number < 0 ? 0 : number * 10) + (ch - '0'), number_limit);
+        if (!ignoring_parameters)
+            for_library += static_cast<char>(ch);
         return;
     }
-    append_pending_number();
-    if (ch == 0x1B || ch == 0x18 || ch == 0x1A || ch >= 0x80) {
-        // The sequence is abandoned, as the library would abandon it.
-        drop_sequence();
-        checked_byte(ch);
-        return;
-    }
-    if (ch < 0x20) {
-        for_library += static_cast<char>(ch); // carried out in the middle, as the library does
-        return;
-    }
-    if (ch == 0x7F || state == DroppedCsi) {
-        if (ch >= 0x40 && ch <= 0x7E)
-            return_to_ground();
-        return;
-    }
-    sequence += static_cast<char>(ch);
-    if (ch >= 0x40 && ch <= 0x7E) {
-        if (is_repeat(sequence)) {
-            drop_sequence();
-            return;
-        }
-        for_library += sequence;
-        library_may_wait = false;
+    if (ch == 0x1B) {
         return_to_ground();
-    } else if (sequence.size() > library_sequence_limit) {
-        drop_sequence();
-        state = DroppedCsi;
+        continue_console_form(ch);
+        return;
     }
+    for_library += static_cast<char>(ch);
+    bool goes_on = ch < 0x20 || ch == 0x7F || (ch >= 0x20 && ch <= 0x3F);
+    if (!goes_on || ch == 0x18 || ch == 0x1A)
+        return_to_ground();
 }

@@ -1,8 +1,8 @@
 // The filter in front of the console emulation's library. It takes the Linux
 // console's own forms out of the byte stream (palette changes and resets,
 // cursor shapes, identification requests, which it answers or not as the
-// console does), lets only well-formed UTF-8 through, and holds control sequences to
-// bounds the library copes with. Bytes in; bytes for the library, answers and
+// console does) and, as the console, drops the parameters of a control sequence
+// past its sixteenth. Bytes in; bytes for the library, answers and
 // palette changes out, in the order the stream asks for them.
 #pragma once
 
@@ -42,20 +42,15 @@ class ConsoleFilter {
         OscPalette,
         Csi,
         CsiPrivate, // after ESC [ ? or ESC [ >
-        LibraryCsi, // a control sequence for the library, held whole to its final byte
-        DroppedCsi, // one too long for anything the console knows, dropped to its final byte
+        LibraryCsi, // a control sequence for the library, passed on as it comes
     };
 
-    void raw_byte(unsigned char ch);
-    void replace_malformed();
-    void checked_byte(unsigned char ch);
+    void byte(unsigned char ch);
     bool continue_console_form(unsigned char ch);
     void library_sequence_byte(unsigned char ch);
-    void append_pending_number();
     void consume_sequence();
     void set_palette_from_sequence();
     void return_to_ground();
-    void drop_sequence();
     void hand_to_library();
 
     ConsoleFilterOutput& output;
@@ -63,15 +58,8 @@ class ConsoleFilter {
     // The bytes of the sequence being read, held back until it is known whose it is.
     std::string sequence;
     std::string for_library;
-    // Part of an escape went on to the library, which may still wait in it.
-    bool library_may_wait = false;
-    // The number of a library sequence being read, -1 between numbers.
-    long number = -1;
+    // Separators of the library sequence being read; past the limit its
+    // parameters are dropped.
     int separators = 0;
     bool ignoring_parameters = false;
-    // UTF-8: the bytes of a character begun, how many it still lacks, and the
-    // range its next byte must fall in.
-    std::string utf8_sequence;
-    int utf8_missing = 0;
-    unsigned char utf8_next_min = 0x80, utf8_next_max = 0xBF;
 };
