@@ -6,7 +6,8 @@
 // identification request (ESC [ c, ESC [ 0 c, ESC Z), answered as the console does.
 // A control character inside one is carried out, as the console does.
 // Any other control sequence goes on to the library as it comes, without the
-// parameters past the sixteenth.
+// parameters past the sixteenth; repeat (ESC [ n b), which the console does not
+// know, is cancelled at its final byte.
 
 namespace {
 
@@ -29,13 +30,16 @@ int hex_value(unsigned char ch) {
 
 void ConsoleFilter::write(const char* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i)
-        byte(static_cast<unsigned char>(bytes[i]));
+        raw_byte(static_cast<unsigned char>(bytes[i]));
     hand_to_library();
 }
 
 void ConsoleFilter::reset() {
     return_to_ground();
     for_library.clear();
+    utf8_sequence.clear();
+    utf8_missing = 0;
+    utf8_next_min = 0x80, utf8_next_max = 0xBF;
 }
 
 void ConsoleFilter::return_to_ground() {
@@ -43,12 +47,62 @@ void ConsoleFilter::return_to_ground() {
     state = Ground;
     separators = 0;
     ignoring_parameters = false;
+    only_parameters = true;
 }
 
 void ConsoleFilter::hand_to_library() {
     if (!for_library.empty())
         output.to_library(for_library.data(), for_library.size());
     for_library.clear();
+}
+
+// UTF-8 as the console shows it: each byte of a malformed or cut-off sequence
+// that fails becomes U+FFFD.
+void ConsoleFilter::raw_byte(unsigned char ch) {
+    if (utf8_missing > 0) {
+        if (ch >= utf8_next_min && ch <= utf8_next_max) {
+            utf8_sequence += static_cast<char>(ch);
+            utf8_next_min = 0x80, utf8_next_max = 0xBF;
+            if (--utf8_missing == 0) {
+                for (char c : utf8_sequence)
+                    byte(static_cast<unsigned char>(c));
+                utf8_sequence.clear();
+            }
+            return;
+        }
+        replace_malformed();
+    }
+    if (ch < 0x80) {
+        byte(ch);
+        return;
+    }
+    utf8_next_min = 0x80, utf8_next_max = 0xBF;
+    if (ch >= 0xC2 && ch <= 0xDF) {
+        utf8_missing = 1;
+    } else if (ch >= 0xE0 && ch <= 0xEF) {
+        utf8_missing = 2;
+        if (ch == 0xE0)
+            utf8_next_min = 0xA0; // no overlong forms
+        if (ch == 0xED)
+            utf8_next_max = 0x9F; // no surrogates
+    } else if (ch >= 0xF0 && ch <= 0xF4) {
+        utf8_missing = 3;
+        if (ch == 0xF0)
+            utf8_next_min = 0x90;
+        if (ch == 0xF4)
+            utf8_next_max = 0x8F; // nothing above U+10FFFF
+    } else {
+        replace_malformed();
+        return;
+    }
+    utf8_sequence.assign(1, static_cast<char>(ch));
+}
+
+void ConsoleFilter::replace_malformed() {
+    utf8_sequence.clear();
+    utf8_missing = 0;
+    for (char c : std::string("\xEF\xBF\xBD"))
+        byte(static_cast<unsigned char>(c));
 }
 
 void ConsoleFilter::byte(unsigned char ch) {
@@ -100,6 +154,22 @@ bool ConsoleFilter::continue_console_form(unsigned char ch) {
         state = Escape;
         return true;
     case Escape:
+        // The library opens a control sequence at ESC [ even after intermediate bytes.
+        if (ch >= 0x20 && ch <= 0x2F && sequence.size() < console_form_limit) {
+            sequence += static_cast<char>(ch);
+            return true;
+        }
+        if (ch == '[' && sequence.size() > 1) {
+            for_library += sequence + '[';
+            sequence.clear();
+            separators = 0;
+            ignoring_parameters = false;
+            only_parameters = true;
+            state = LibraryCsi;
+            return true;
+        }
+        if (sequence.size() > 1)
+            return false;
         if (ch == ']' || ch == '[') {
             sequence += static_cast<char>(ch);
             state = ch == ']' ? Osc : Csi;
@@ -189,8 +259,8 @@ void ConsoleFilter::set_palette_from_sequence() {
     output.set_palette_entry(v[0], v[1] * 16 + v[2], v[3] * 16 + v[4], v[5] * 16 + v[6]);
 }
 
-// A control sequence the library reads, passed on as it comes. It ends where the
-// library's does: at a final byte, a byte above 0x7F, a cancel or ESC.
+// A control sequence the library reads, passed on as it comes. It ends at a
+// final byte, a cancel or ESC; a byte above 0x7F abandons it and is shown.
 void ConsoleFilter::library_sequence_byte(unsigned char ch) {
     bool separator = ch == ';' || ch == ':';
     if (separator && ++separators >= parameter_limit)
@@ -205,8 +275,20 @@ void ConsoleFilter::library_sequence_byte(unsigned char ch) {
         continue_console_form(ch);
         return;
     }
-    for_library += static_cast<char>(ch);
-    bool goes_on = ch < 0x20 || ch == 0x7F || (ch >= 0x20 && ch <= 0x3F);
-    if (!goes_on || ch == 0x18 || ch == 0x1A)
+    if (ch >= 0x80) {
+        for_library += '\030';
         return_to_ground();
+        byte(ch);
+        return;
+    }
+    if (ch >= 0x40 && ch <= 0x7E) {
+        for_library += ch == 'b' && only_parameters ? '\030' : static_cast<char>(ch);
+        return_to_ground();
+        return;
+    }
+    for_library += static_cast<char>(ch);
+    if (ch == 0x18 || ch == 0x1A)
+        return_to_ground();
+    else if (ch >= 0x20 && ch <= 0x3F)
+        only_parameters = false; // a leader or an intermediate byte
 }

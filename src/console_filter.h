@@ -1,9 +1,9 @@
 // The filter in front of the console emulation's library. It takes the Linux
 // console's own forms out of the byte stream (palette changes and resets,
 // cursor shapes, identification requests, which it answers or not as the
-// console does) and, as the console, drops the parameters of a control sequence
-// past its sixteenth. Bytes in; bytes for the library, answers and
-// palette changes out, in the order the stream asks for them.
+// console does), shows malformed UTF-8 and drops repeats and the parameters of a
+// control sequence past its sixteenth, as the console does. Bytes in; bytes for the library,
+// answers and palette changes out, in the order the stream asks for them.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +45,8 @@ class ConsoleFilter {
         LibraryCsi, // a control sequence for the library, passed on as it comes
     };
 
+    void raw_byte(unsigned char ch);
+    void replace_malformed();
     void byte(unsigned char ch);
     bool continue_console_form(unsigned char ch);
     void library_sequence_byte(unsigned char ch);
@@ -62,4 +64,11 @@ class ConsoleFilter {
     // parameters are dropped.
     int separators = 0;
     bool ignoring_parameters = false;
+    // No leader or intermediate byte yet: ESC [ n b is a repeat.
+    bool only_parameters = true;
+    // UTF-8: the bytes of a character begun, how many it still lacks, and the
+    // range its next byte must fall in.
+    std::string utf8_sequence;
+    int utf8_missing = 0;
+    unsigned char utf8_next_min = 0x80, utf8_next_max = 0xBF;
 };

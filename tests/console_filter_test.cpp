@@ -34,9 +34,7 @@ class Recorder final : public ConsoleFilterOutput {
 
 const std::string can = "\030";
 const std::string identity = "\033[?6c";
-// A byte that starts nothing, cut off, a surrogate, an overlong form, above U+10FFFF.
-const std::string malformed = "\xff"
-                              "a\xe2m\xed\xa0\x80\xc0\xaf\xf4\x90\x80\x80";
+const std::string fffd = "\xEF\xBF\xBD";
 
 struct Case {
     const char* name;
@@ -50,7 +48,14 @@ const Case cases[] = {
     {"plain text", "ab\r\n", "ab\r\n", "", ""},
     {"well-formed UTF-8", "\xc3\xa9\xe2\x94\x80\xf0\x9f\x98\x80",
      "\xc3\xa9\xe2\x94\x80\xf0\x9f\x98\x80", "", ""},
-    {"malformed UTF-8 is the library's", malformed, malformed, "", ""},
+    {"a byte that starts nothing",
+     "\xff"
+     "a",
+     fffd + "a", "", ""},
+    {"cut-off UTF-8", "\xe2m", fffd + "m", "", ""},
+    {"surrogate", "\xed\xa0\x80", fffd + fffd + fffd, "", ""},
+    {"overlong form", "\xc0\xaf", fffd + fffd, "", ""},
+    {"above U+10FFFF", "\xf4\x90\x80\x80", fffd + fffd + fffd + fffd, "", ""},
     {"palette entry", "\033]P1102030", can, "", "P1:102030 "},
     {"palette entry in capitals", "\033]PAFFEEDD", can, "", "P10:ffeedd "},
     {"palette reset", "\033]R", can, "", "R "},
@@ -71,27 +76,29 @@ const Case cases[] = {
      "\033[0003;123456H\033[?99999999999999h", "", ""},
     {"parameters past the fifteenth separator are ignored", "\033[" + std::string(20, ';') + "5H",
      "\033[" + std::string(15, ';') + "H", "", ""},
-    {"repeat is the library's", "a\033[3b\033[b\033[?3b", "a\033[3b\033[b\033[?3b", "", ""},
+    {"repeat is cancelled at its final byte", "a\033[3b\033[b", "a\033[3" + can + "\033[" + can, "",
+     ""},
+    {"repeat with a leader is not repeat", "\033[?3b\033[1 b", "\033[?3b\033[1 b", "", ""},
     {"a long sequence is the library's", "\033[" + std::string(200, '?') + "hX",
      "\033[" + std::string(200, '?') + "hX", "", ""},
     {"a control inside a library sequence keeps its place", "\033[3\n;5H", "\033[3\n;5H", "", ""},
     // Where the library's sequence ends, the console's forms are seen again.
     {"a cancel ends a library sequence", "\033[12\030\033]R", "\033[12\030" + can, "", "R "},
-    {"a byte above 0x7F ends a library sequence", "\033[1\xc3\xa9\033]R", "\033[1\xc3\xa9" + can,
-     "", "R "},
+    {"a byte above 0x7F abandons a library sequence and is shown", "\033[1\xc3\xa9\033]R",
+     "\033[1" + can + "\xc3\xa9" + can, "", "R "},
     {"ESC ends a library sequence", "\033[1;2\033]R", "\033[1;2" + can, "", "R "},
     {"a final byte ends a library sequence", "\033[2 q\033]R", "\033[2 q" + can, "", "R "},
     {"controls inside the console's forms", "\033\001]\aP1\n10203\r0R", "\001\a\n\r" + can + "R",
      "", "P1:102030 "},
     {"a cancel inside a console form", "\033]P1\030x", "\030x", "", ""},
-    {"ESC [ after intermediate bytes is the library's",
+    {"ESC [ after intermediate bytes is held to the same bounds",
      "\033![" + std::string(20, ';') + "3H\033 #[5b",
-     "\033![" + std::string(20, ';') + "3H\033 #[5b", "", ""},
+     "\033![" + std::string(15, ';') + "H\033 #[5" + can, "", ""},
     {"bytes above 0x7F after ESC are the library's", "\033\xc3\xa9\x7f[2J", "\033\xc3\xa9\x7f[2J",
      "", ""},
-    {"ESC ESC, then a sequence ended by a byte above 0x7F", "\033\033[1\xc3\xa9",
-     "\033\033[1\xc3\xa9", "", ""},
-    {"ESC ESC, then a repeat", "\033\033[3bx", "\033\033[3bx", "", ""},
+    {"ESC ESC, then a sequence abandoned by a byte above 0x7F", "\033\033[1\xc3\xa9",
+     "\033\033[1" + can + "\xc3\xa9", "", ""},
+    {"ESC ESC, then a repeat", "\033\033[3bx", "\033\033[3" + can + "x", "", ""},
     {"ESC ESC, then a complete sequence", "\033\033[2Jx", "\033\033[2Jx", "", ""},
 };
 
@@ -149,6 +156,7 @@ TEST(ConsoleFilter, ResetForgetsWhatWasBegun) {
         std::string before, after, library, palette;
     } cases[] = {
         {"\033[?3", "1mX", "1mX", ""},
+        {"\xe2\x94", "a", "a", ""},
         {"\033", "]R", "]R", ""},
         {"\033]P1", "102030", "102030", ""},
         {"\033[" + std::string(20, ';'), "5H", "\033[" + std::string(15, ';') + "5H", ""},
