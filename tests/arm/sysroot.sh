@@ -3,7 +3,10 @@
 # Debian's armel packages, without installing them: the .deb files of SDL,
 # SDL_image, libvterm and the run-time libraries they depend on are fetched once
 # into OUT/debs and unpacked with dpkg -x into OUT/sysroot. The C and C++
-# libraries come from the cross compiler's own packages instead.
+# libraries come from the cross compiler's own packages instead; for
+# dpkg-shlibdeps (the Depends of the Debian package) their armel packages are
+# unpacked into OUT/sysroot/toolchain, on no library path, and the shlibs and
+# symbols files of every run-time package are gathered in OUT/sysroot/DEBIAN.
 # Usage: tests/arm/sysroot.sh [OUT]   (default: build-arm under the top folder)
 set -euo pipefail
 
@@ -100,16 +103,44 @@ if ! cached; then
     mv "$list.new" "$list"
 fi
 
+missing=()
+for p in $toolchain_pkgs; do
+    compgen -G "$debs/${p}_*_armel.deb" >/dev/null || missing+=("$p:armel")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if ! apt-cache show libc6:armel >/dev/null 2>&1; then
+        $sudo apt-get update -qq
+    fi
+    echo "Downloading ${#missing[@]} armel packages of the C and C++ libraries into $debs"
+    (cd "$debs" && apt-get download -q "${missing[@]}")
+fi
+
+newest_deb() {
+    printf '%s\n' "$debs/$1"_*_armel.deb | sort -V | tail -n 1
+}
+
 # Unpacked anew when the set of .deb files changed.
 debs_now="$(cd "$debs" && ls -- *.deb)"
 stamp="$sysroot/.unpacked"
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$debs_now" ]; then
     rm -rf "$sysroot"
-    mkdir -p "$sysroot"
+    mkdir -p "$sysroot/DEBIAN" "$sysroot/toolchain"
+    control="$(mktemp -d)"
     while IFS= read -r p; do
-        deb="$(printf '%s\n' "$debs/${p}"_*_armel.deb | sort -V | tail -n 1)"
-        dpkg -x "$deb" "$sysroot"
+        dpkg -x "$(newest_deb "$p")" "$sysroot"
     done < <(tail -n +2 "$list")
+    for p in $toolchain_pkgs; do
+        dpkg -x "$(newest_deb "$p")" "$sysroot/toolchain"
+    done
+    while IFS= read -r p; do
+        dpkg-deb -e "$(newest_deb "$p")" "$control/$p"
+        for f in shlibs symbols; do
+            if [ -f "$control/$p/$f" ]; then
+                cat "$control/$p/$f" >>"$sysroot/DEBIAN/$f"
+            fi
+        done
+    done < <(tail -n +2 "$list"; printf '%s\n' $toolchain_pkgs)
+    rm -rf "$control"
     printf '%s\n' "$debs_now" >"$stamp"
 fi
 echo "armel packages unpacked in $sysroot: $(tail -n +2 "$list" | wc -l)"
