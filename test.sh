@@ -7,6 +7,8 @@
 #  - the window benchmark of both SDL builds beside xterm,
 #  - the program and the same tests cross-built for ARM and run under qemu-arm,
 #    its memory at the prompt, the bundle for the device's SD card,
+#  - the Debian packages built, checked with lintian, unpacked and run, and (as
+#    root) installed and started as plain dravilune,
 #  - every fuzz target for 30 seconds from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -44,6 +46,10 @@ bench/window_bench.py --program compat=build/dravilune \
 
 echo "== ARM cross build under qemu"
 tests/arm/run.sh
+
+echo "== Debian packages"
+# One architecture per argument; arm64 joins the list once its cross build exists.
+tests/packaging/install_test.py "$(dpkg --print-architecture)" armel
 
 echo "== fuzzing: the INI reader, terminal_write, the event dispatcher"
 tests/fuzz/run.sh all 30
