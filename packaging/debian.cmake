@@ -7,16 +7,16 @@ set(pkg_src ${CMAKE_CURRENT_LIST_DIR})
 set(pkg_out ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
 
-# Manual page and changelog compressed as Debian wants them: gzip -9, without
-# a name or time stamp in the header.
+# Manual page (with the version filled in) and changelog compressed as Debian
+# wants them: gzip -9, without a name or time stamp in the header.
+configure_file(${pkg_src}/dravilune.1.in ${pkg_out}/dravilune.1 @ONLY)
 set(compressed)
-foreach(pair "dravilune.1;dravilune.1.gz" "changelog;changelog.Debian.gz")
+foreach(pair "${pkg_out}/dravilune.1;dravilune.1.gz" "${pkg_src}/changelog;changelog.Debian.gz")
   list(GET pair 0 from)
   list(GET pair 1 to)
   add_custom_command(OUTPUT ${pkg_out}/${to}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${pkg_out}
-    COMMAND gzip -9n -c ${pkg_src}/${from} > ${pkg_out}/${to}
-    DEPENDS ${pkg_src}/${from} VERBATIM)
+    COMMAND gzip -9n -c ${from} > ${pkg_out}/${to}
+    DEPENDS ${from} VERBATIM)
   list(APPEND compressed ${pkg_out}/${to})
 endforeach()
 add_custom_target(package_files ALL DEPENDS ${compressed})
