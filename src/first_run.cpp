@@ -14,6 +14,11 @@
 
 #include "ini_reader.h"
 
+#ifndef DRAVILUNE_DATA_DIR
+// Built without the build system's definition: no shipped folder, the usual lookup only.
+#define DRAVILUNE_DATA_DIR ""
+#endif
+
 const char* shipped_data_dir = DRAVILUNE_DATA_DIR;
 
 static const char config_name[] = "dravilune.ini";
@@ -174,7 +179,7 @@ static bool copy_shipped(const std::string& folder, std::string* failed) {
 }
 
 void settle_configuration(int argc, char** argv) {
-    if ((argc > 1 && argv[1] != nullptr) || exists(config_name))
+    if ((argc > 1 && argv[1] != nullptr) || exists(config_name) || shipped_data_dir[0] == '\0')
         return;
     std::string shipped = std::string(shipped_data_dir) + "/" + config_name;
     if (access(shipped.c_str(), R_OK) != 0)

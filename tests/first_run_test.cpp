@@ -195,19 +195,19 @@ TEST_F(FirstRun, TheUsualLookupComesFirst) {
     struct {
         const char* name;
         const char* argument;
-        const char* in_work; // a file of this name in the working directory
-        bool shipped_there;
+        const char* in_work;  // a file of this name in the working directory
+        const char* data_dir; // nullptr: the shipped folder of the fixture
     } cases[] = {
-        {"an argument", "other.ini", nullptr, true},
-        {"an argument naming a missing file", "missing.ini", nullptr, true},
-        {"dravilune.ini in the working directory", nullptr, "dravilune.ini", true},
-        {"nothing shipped", nullptr, nullptr, false},
+        {"an argument", "other.ini", nullptr, nullptr},
+        {"an argument naming a missing file", "missing.ini", nullptr, nullptr},
+        {"dravilune.ini in the working directory", nullptr, "dravilune.ini", nullptr},
+        {"nothing shipped", nullptr, nullptr, "/nonexistent/dravilune"},
+        {"no shipped folder compiled in", nullptr, nullptr, ""},
     };
     for (const auto& c : cases) {
         if (c.in_work != nullptr)
             root.write(std::string("work/") + c.in_work, "");
-        if (!c.shipped_there)
-            shipped_data_dir = "/nonexistent/dravilune";
+        shipped_data_dir = c.data_dir != nullptr ? c.data_dir : shipped.c_str();
         std::string printed = settle(c.argument);
         EXPECT_EQ(working_dir(), root.file("work")) << c.name;
         EXPECT_EQ(printed + errors, "") << c.name;
