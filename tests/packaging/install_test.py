@@ -171,7 +171,7 @@ def check_program(deb, arch, fields, scratch):
         raise Failure("%s: the program is built for %s, not %s" % (deb, machine, arch.machine))
     if has_path:
         raise Failure("%s: the program keeps a library path of the build machine" % deb)
-    depends = {d.strip().split()[0] for d in fields["Depends"].replace("|", ",").split(",")}
+    depends = {d.split()[0] for d in fields["Depends"].replace("|", ",").split(",") if d.strip()}
     if "ash" not in depends:
         raise Failure("%s: Depends lacks ash, the shell it starts: %s" % (deb, fields["Depends"]))
     for soname in needed:
@@ -289,7 +289,8 @@ def installed():
 
 
 def install(deb):
-    r = run(["apt-get", "install", "-y", "-q", "--no-install-recommends",
+    # Nothing of the machine is removed for it: --no-remove stops apt instead.
+    r = run(["apt-get", "install", "-y", "-q", "--no-install-recommends", "--no-remove",
              "-o", "DPkg::Lock::Timeout=300", "--reinstall", deb], 900, "apt-get install",
             env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
     if r.returncode != 0:
@@ -374,8 +375,11 @@ def check_manual_page():
 def main():
     arches = sys.argv[1:] or [NATIVE, "armel"]
     started = time.monotonic()
-    build = subprocess.run([os.path.join(ROOT, "packaging", "make_debs.sh")] + arches,
-                           timeout=3600)
+    try:
+        build = subprocess.run([os.path.join(ROOT, "packaging", "make_debs.sh")] + arches,
+                               timeout=3600)
+    except subprocess.TimeoutExpired:
+        sys.exit("FAIL packages: packaging/make_debs.sh did not end within 3600 s")
     if build.returncode != 0:
         sys.exit("FAIL packages: packaging/make_debs.sh ended with status %d" % build.returncode)
     failed = []
