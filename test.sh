@@ -5,8 +5,9 @@
 #  - the soak run (a flood while typing, faults on purpose) on that build,
 #  - the same tests built against the classic SDL 1.2,
 #  - the window benchmark of both SDL builds beside xterm,
-#  - the program and the same tests cross-built for ARM and run under qemu-arm,
-#    its memory at the prompt, the bundle for the device's SD card,
+#  - the program and the same tests cross-built for ARM (armel and arm64) and
+#    run under qemu-arm and qemu-aarch64, the memory at the prompt, the bundle
+#    for the device's SD card,
 #  - the Debian packages built, checked with lintian, unpacked and run, and (as
 #    root) installed and started as plain dravilune,
 #  - every fuzz target for 30 seconds from its seeds.
@@ -44,7 +45,7 @@ bench/window_bench.py --program compat=build/dravilune \
     --program console=build/dravilune --console console ||
     echo "The window benchmark could not run (see above); it does not fail the build."
 
-echo "== ARM cross build under qemu"
+echo "== ARM cross builds (armel, arm64) under qemu"
 tests/arm/run.sh
 
 echo "== Debian packages"

@@ -28,7 +28,7 @@ for arch in "${arches[@]}"; do
     "$native") ;;
     armel)
         "$root/tools/install_deps.sh" arm
-        "$root/tests/arm/sysroot.sh" "$root/build-arm"
+        "$root/tests/arm/sysroot.sh" armel "$root/build-arm"
         cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnueabi.cmake"
             -DDRAVILUNE_ARM_SYSROOT="$root/build-arm/sysroot")
         ;;
