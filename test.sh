@@ -49,8 +49,7 @@ echo "== ARM cross builds (armel, arm64) under qemu"
 tests/arm/run.sh
 
 echo "== Debian packages"
-# One architecture per argument; arm64 joins the list once its cross build exists.
-tests/packaging/install_test.py "$(dpkg --print-architecture)" armel
+tests/packaging/install_test.py "$(dpkg --print-architecture)" armel arm64
 
 echo "== fuzzing: the INI reader, terminal_write, the event dispatcher"
 tests/fuzz/run.sh all 30

@@ -1,10 +1,11 @@
 #!/bin/bash
 # Builds the Debian packages build-deb/dravilune_<version>_<arch>.deb, one for
-# each architecture named (default: the build machine's and armel). Each comes
-# from a build folder of its own, build-deb/<arch>, configured for /usr with
-# Debian's build flags; cross builds take their libraries from the tree of
-# unpacked packages that tests/arm/sysroot.sh makes. Prints the packages' paths
-# on its last lines.
+# each architecture named (default: the build machine's, armel and arm64). Each
+# comes from a build folder of its own, build-deb/<arch>, configured for /usr
+# with Debian's build flags; the ARM builds take their libraries from the tree
+# of unpacked packages that tests/arm/sysroot.sh makes for the architecture
+# (build-arm/sysroot, build-arm64/sysroot). Prints the packages' paths on its
+# last lines.
 # Usage: packaging/make_debs.sh [ARCH...]
 set -euo pipefail
 
@@ -15,25 +16,26 @@ native="$(dpkg --print-architecture)"
 
 arches=("$@")
 if [ ${#arches[@]} -eq 0 ]; then
-    arches=("$native" armel)
+    arches=("$native" armel arm64)
 fi
 
 "$root/tools/install_deps.sh" deb
+
+# A cross build: the toolchain file of the compiler's triplet and the sysroot
+# made in the ARM tests' folder of the architecture.
+cross_build() {
+    "$root/tools/install_deps.sh" arm
+    "$root/tests/arm/sysroot.sh" "$arch" "$2"
+    cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/$1.cmake" -DDRAVILUNE_ARM_SYSROOT="$2/sysroot")
+}
+
 made=()
 for arch in "${arches[@]}"; do
-    # How each architecture is built: a toolchain file and a sysroot for the
-    # cross builds.
     cross=()
     case "$arch" in
     "$native") ;;
-    armel)
-        "$root/tools/install_deps.sh" arm
-        "$root/tests/arm/sysroot.sh" armel "$root/build-arm"
-        cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnueabi.cmake"
-            -DDRAVILUNE_ARM_SYSROOT="$root/build-arm/sysroot")
-        ;;
-    # arm64 goes the same way, with its toolchain file and the sysroot that
-    # tests/arm/sysroot.sh makes for it.
+    armel) cross_build arm-linux-gnueabi "$root/build-arm" ;;
+    arm64) cross_build aarch64-linux-gnu "$root/build-arm64" ;;
     *)
         echo "make_debs.sh: no build is known for the architecture $arch" >&2
         exit 1

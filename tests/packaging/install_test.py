@@ -14,7 +14,7 @@ shipped configuration, runs in the user's folder at scale 2 and shows the
 prompt; a second start keeps the user's edited copy; `man dravilune` renders
 without a warning. A package that was not installed before is removed again.
 
-    tests/packaging/install_test.py [ARCH...]     (default: the machine's, armel)
+    tests/packaging/install_test.py [ARCH...]     (default: the machine's, armel, arm64)
 """
 import os
 import re
@@ -44,6 +44,14 @@ def sysroot_libdirs(sysroot, multiarch):
             for d in ("usr/lib/%s", "lib/%s", "usr/lib/%s/pulseaudio")]
 
 
+# The ARM architectures: the ARM tests' folder that holds the sysroot, the
+# multiarch triplet, the emulator and the machine readelf names.
+CROSS = {
+    "armel": ("build-arm", "arm-linux-gnueabi", "qemu-arm", "ARM"),
+    "arm64": ("build-arm64", "aarch64-linux-gnu", "qemu-aarch64", "AArch64"),
+}
+
+
 class Arch:
     """How a package's program is run on this machine and where its libraries' shlibs are."""
 
@@ -54,15 +62,12 @@ class Arch:
                             "armel": "ARM", "armhf": "ARM"}.get(name)
             self.emulator = []
             self.shlibs = ["/var/lib/dpkg/info"]
-        elif name == "armel":
-            sysroot = os.path.join(ROOT, "build-arm", "sysroot")
-            self.machine = "ARM"
-            self.emulator = ["qemu-arm", "-L", "/usr/arm-linux-gnueabi", "-E",
-                             "LD_LIBRARY_PATH=" + ":".join(
-                                 sysroot_libdirs(sysroot, "arm-linux-gnueabi"))]
+        elif name in CROSS:
+            folder, triplet, qemu, self.machine = CROSS[name]
+            sysroot = os.path.join(ROOT, folder, "sysroot")
+            self.emulator = [qemu, "-L", "/usr/" + triplet, "-E",
+                             "LD_LIBRARY_PATH=" + ":".join(sysroot_libdirs(sysroot, triplet))]
             self.shlibs = [os.path.join(sysroot, "DEBIAN")]
-        # arm64: qemu-aarch64 -L /usr/aarch64-linux-gnu with its sysroot's
-        # library folders, the same way.
         else:
             raise Failure("no way to run a %s program here" % name)
 
@@ -373,7 +378,7 @@ def check_manual_page():
 # ---------------------------------------------------------------- all of it
 
 def main():
-    arches = sys.argv[1:] or [NATIVE, "armel"]
+    arches = sys.argv[1:] or [NATIVE, "armel", "arm64"]
     started = time.monotonic()
     try:
         build = subprocess.run([os.path.join(ROOT, "packaging", "make_debs.sh")] + arches,
