@@ -4,8 +4,10 @@
 For each architecture: the package's name, fields and files; a Depends that
 names a package for every library the program needs; lintian without errors;
 and the program unpacked with dpkg -x, started on the shipped configuration
-with SDL's dummy driver (natively, or under qemu for ARM) until the shell waits
-at its prompt, then ended by the shell's end with status 0.
+with SDL's dummy driver (natively, or under qemu for ARM, every library loaded
+from the unpacked packages of the ARM tests' sysroot, the loader and the C and
+C++ libraries included) until the shell waits at its prompt, then ended by the
+shell's end with status 0.
 
 On the build machine's own architecture, when run as root, the package is also
 installed (apt-get install ./x.deb, which fetches what it depends on): plain
@@ -62,11 +64,17 @@ class Arch:
                             "armel": "ARM", "armhf": "ARM"}.get(name)
             self.emulator = []
             self.shlibs = ["/var/lib/dpkg/info"]
+            self.libdirs = []
         elif name in CROSS:
+            # The loader, the C and C++ libraries too come from the packages
+            # Depends names (the sysroot's toolchain/ part), not from the
+            # cross compiler's copies.
             folder, triplet, qemu, self.machine = CROSS[name]
             sysroot = os.path.join(ROOT, folder, "sysroot")
-            self.emulator = [qemu, "-L", "/usr/" + triplet, "-E",
-                             "LD_LIBRARY_PATH=" + ":".join(sysroot_libdirs(sysroot, triplet))]
+            toolchain = os.path.join(sysroot, "toolchain")
+            self.libdirs = sysroot_libdirs(sysroot, triplet) + sysroot_libdirs(toolchain, triplet)
+            self.emulator = [qemu, "-L", toolchain, "-E",
+                             "LD_LIBRARY_PATH=" + ":".join(self.libdirs)]
             self.shlibs = [os.path.join(sysroot, "DEBIAN")]
         else:
             raise Failure("no way to run a %s program here" % name)
@@ -238,14 +246,28 @@ def shell_waiting(pid, read_nr):
     return None
 
 
+def check_loaded_from(pid, program, libdirs):
+    """Each library the program needs is mapped from the first of the folders that holds it."""
+    with open("/proc/%d/maps" % pid) as f:
+        mapped = {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6}
+    for soname in elf_facts(program)[1]:
+        found = [os.path.join(d, soname) for d in libdirs
+                 if os.path.exists(os.path.join(d, soname))]
+        if not found:
+            raise Failure("%s is in none of %s" % (soname, libdirs))
+        if os.path.realpath(found[0]) not in mapped:
+            raise Failure("the program did not load %s from %s" % (soname, found[0]))
+
+
 def start_unpacked(arch, scratch):
     """The unpacked program in the unpacked data folder, on the dummy driver, to its prompt."""
     folder = os.path.join(scratch, "usr/share/dravilune")
+    program = os.path.join(scratch, "usr/bin/dravilune")
     env = {k: v for k, v in os.environ.items() if not k.startswith(("SDL_", "SDL12COMPAT_"))
            and k != "DISPLAY"}
     env["SDL_VIDEODRIVER"] = "dummy"
     log = open(os.path.join(scratch, "out.log"), "wb")
-    proc = subprocess.Popen(arch.emulator + [os.path.join(scratch, "usr/bin/dravilune")],
+    proc = subprocess.Popen(arch.emulator + [program],
                             cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=log,
                             stderr=subprocess.STDOUT)
     log.close()
@@ -265,6 +287,8 @@ def start_unpacked(arch, scratch):
         if "Failed to open config file." in printed(scratch):
             raise Failure("the unpacked program did not find its configuration:\n%s"
                           % printed(scratch))
+        if arch.libdirs:
+            check_loaded_from(proc.pid, program, arch.libdirs)
         # Ended as when the user types exit: the shell's end, the exit sequence, status 0.
         os.kill(shell, signal.SIGKILL)
         try:
