@@ -7,8 +7,11 @@
 #include <SDL.h>
 
 #include "app.h"
+#include "console_glyphs.h"
+#include "console_palette.h"
 #include "ini_reader.h"
 #include "keymap.h"
+#include "pty.h"
 #include "terminal.h"
 #include "vornabutton.h"
 #include "vornakey.h"
@@ -51,6 +54,24 @@ static void apply_indicator_colour(const IniReader& ini, const char* key, VornaB
         button->Set_Bg_Color(atoi(value));
     else
         button->Set_Fg_Color(atoi(value));
+}
+
+// The console emulation's 16 colours: "linux" for the Linux console's own, or a
+// list of 16; without the key, the interpreter's.
+static void read_console_palette(const char* value) {
+    int colours[16];
+    std::string problem;
+    if (value == nullptr) {
+        console_palette_choose(nullptr);
+    } else if (is_flag(value, "linux")) {
+        console_palette_choose(linux_console_palette);
+    } else if (decode_palette(value, colours, &problem)) {
+        console_palette_choose(colours);
+    } else {
+        printf("COLORS palette: %s; the Linux console's colours are used instead.\n",
+               problem.c_str());
+        console_palette_choose(linux_console_palette);
+    }
 }
 
 static void read_usb_keys(const IniReader& ini) {
@@ -101,6 +122,29 @@ static void read_sections(const IniReader& ini) {
     }
 }
 
+// The keyboard with its modifier section and indicator colours; false when
+// the configuration gives no section count.
+static bool build_keyboard_frame(const IniReader& ini, bool picture_just_loaded) {
+    const char* count = ini.FirstValue("SECTIONS", "count", nullptr);
+    if (count == nullptr)
+        return false;
+    delete keyboard;
+    keyboard = new VornaKeyboard(atoi(count));
+    build_modifier_section(picture_just_loaded);
+    apply_indicator_colour(ini, "shiftbgcolor", shift_button, true);
+    apply_indicator_colour(ini, "shiftfgcolor", shift_button, false);
+    apply_indicator_colour(ini, "ctrlbgcolor", ctrl_button, true);
+    apply_indicator_colour(ini, "ctrlfgcolor", ctrl_button, false);
+    apply_indicator_colour(ini, "altbgcolor", alt_button, true);
+    apply_indicator_colour(ini, "altfgcolor", alt_button, false);
+    return true;
+}
+
+static void add_keyboard_sections(const IniReader& ini) {
+    read_sections(ini);
+    keyboard->SelectSection(2);
+}
+
 void read_configuration() {
     read_configuration_with(init_video_and_shell);
 }
@@ -118,6 +162,13 @@ void read_configuration_with(void (*start_display)()) {
     scrollback_lines =
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
     window_scale = window_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
+    // The console emulation's shell gets a UTF-8 locale unless "locale" names
+    // another or, empty, none.
+    shell_locale = console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";
+    console_set_repertoire(is_flag(ini.FirstValue("GENERAL", "glyphs", ""), "all")
+                               ? ConsoleRepertoire::WholeFont
+                               : ConsoleRepertoire::Latin1);
+    read_console_palette(ini.FirstValue("COLORS", "palette", nullptr));
 
     start_display();
 
@@ -139,25 +190,19 @@ void read_configuration_with(void (*start_display)()) {
     if (cursor != nullptr)
         cursor_color = atoi(cursor);
 
-    if (vkeyboard_enabled) {
-        const char* count = ini.FirstValue("SECTIONS", "count", nullptr);
-        if (count == nullptr)
-            return;
-        delete keyboard;
-        keyboard = new VornaKeyboard(atoi(count));
-        build_modifier_section(true); // the picture loaded above
-        apply_indicator_colour(ini, "shiftbgcolor", shift_button, true);
-        apply_indicator_colour(ini, "shiftfgcolor", shift_button, false);
-        apply_indicator_colour(ini, "ctrlbgcolor", ctrl_button, true);
-        apply_indicator_colour(ini, "ctrlfgcolor", ctrl_button, false);
-        apply_indicator_colour(ini, "altbgcolor", alt_button, true);
-        apply_indicator_colour(ini, "altfgcolor", alt_button, false);
-    }
+    if (vkeyboard_enabled && !build_keyboard_frame(ini, true)) // the picture loaded above
+        return;
 
     read_usb_keys(ini);
 
-    if (vkeyboard_enabled) {
-        read_sections(ini);
-        keyboard->SelectSection(2);
-    }
+    if (vkeyboard_enabled)
+        add_keyboard_sections(ini);
+}
+
+void build_configured_keyboard() {
+    IniReader ini;
+    if (ini.Load(config_path) != 0)
+        return;
+    if (build_keyboard_frame(ini, false))
+        add_keyboard_sections(ini);
 }

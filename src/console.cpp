@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "input.h"
 #include "pty.h"
 #include "terminal.h"
+#include "text_area.h"
+#include "touch.h"
 
 namespace {
 
@@ -42,7 +45,17 @@ bool area_set = false;
 // The program's own choice: its cursor shown or hidden.
 bool program_cursor_visible = true;
 
+// The mouse reports the program asked for (VTERM_PROP_MOUSE_*); the library
+// would encode them whatever it is, so none are passed on without.
+int mouse_mode = VTERM_PROP_MOUSE_NONE;
+
+// The library is changing its size: its damage and moves are in neither size,
+// and the whole screen is drawn again after.
+bool resizing = false;
+
 ConsoleScrollback scrollback;
+// The font the glyphs of the scrollback are numbered for.
+const unsigned char* scrollback_font = nullptr;
 
 // --------------------------------------------------------------- cells
 
@@ -60,6 +73,26 @@ int colour_from_vterm(const VTermColor& c, bool foreground, bool bold) {
     return console_rgb565(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
+// The right half of a wide character holds this in place of a code point.
+const uint32_t wide_right_half = 0xFFFFFFFFu;
+
+int glyph_from_vterm(const VTermScreenCell& c) {
+    uint32_t cp = c.chars[0];
+    if (cp >= 0x20 && cp <= 0x7E && c.chars[1] == 0)
+        return static_cast<int>(cp);
+    if (cp == 0)
+        return 32;
+    if (console_repertoire() == ConsoleRepertoire::Latin1)
+        return cp == wide_right_half ? 32 : console_glyph(cp);
+    // The fonts have no glyph two cells wide: both halves show the replacement.
+    if (cp == wide_right_half || c.width > 1)
+        return replacement_glyph;
+    int glyph = console_glyph(cp);
+    if (c.chars[1] != 0)
+        glyph = console_glyph_with_marks(glyph, &c.chars[1], VTERM_MAX_CHARS_PER_CELL - 1);
+    return glyph;
+}
+
 TextCell cell_from_vterm(const VTermScreenCell& c) {
     bool bold = c.attrs.bold != 0;
     int fg = colour_from_vterm(c.fg, true, bold);
@@ -67,10 +100,8 @@ TextCell cell_from_vterm(const VTermScreenCell& c) {
     // The library folds a reversed screen into each cell's reverse attribute.
     if (c.attrs.reverse != 0)
         std::swap(fg, bg);
-    uint32_t cp = c.chars[0];
-    int glyph = (cp == 0 || cp == 0xFFFFFFFFu) ? 32 : console_glyph(cp);
     return TextCell{static_cast<uint16_t>(fg), static_cast<uint16_t>(bg),
-                    static_cast<uint8_t>(glyph), c.attrs.underline != 0};
+                    static_cast<uint16_t>(glyph_from_vterm(c)), c.attrs.underline != 0};
 }
 
 TextCell blank_cell() {
@@ -99,7 +130,7 @@ void compose_changed_area() {
 }
 
 void paint_cell(int row, int col, const TextCell& cell) {
-    const unsigned char* glyph = font_table + cell.glyph * cell_height;
+    const unsigned char* glyph = console_glyph_rows(cell.glyph);
     unsigned char lined[16];
     if (cell.underline) {
         memcpy(lined, glyph, static_cast<size_t>(cell_height));
@@ -238,12 +269,14 @@ void return_to_live_screen() {
 // ------------------------------------------------------ library callbacks
 
 int on_damage(VTermRect rect, void*) {
-    mark_damaged(rect.start_row, rect.end_row, rect.start_col, rect.end_col);
+    if (!resizing)
+        mark_damaged(rect.start_row, rect.end_row, rect.start_col, rect.end_col);
     return 1;
 }
 
 int on_moverect(VTermRect dest, VTermRect src, void*) {
-    move_block(dest, src);
+    if (!resizing)
+        move_block(dest, src);
     return 1;
 }
 
@@ -252,6 +285,8 @@ int on_settermprop(VTermProp prop, VTermValue* value, void*) {
         program_cursor_visible = value->boolean != 0;
     } else if (prop == VTERM_PROP_REVERSE) {
         mark_all_damaged();
+    } else if (prop == VTERM_PROP_MOUSE) {
+        mouse_mode = value->number;
     }
     return 1;
 }
@@ -312,16 +347,36 @@ VTermKey vterm_arrow(SDLKey sym) {
     }
 }
 
-bool key_down(const SDL_keysym& keysym) {
-    switch (console_key(keysym)) {
-    case ConsoleKeyAction::Modifier:
-        return false;
+// The actions the emulation carries out itself; false for the others.
+bool carry_out(ConsoleKeyAction action) {
+    switch (action) {
     case ConsoleKeyAction::PageBack:
         console_page(1);
         return true;
     case ConsoleKeyAction::PageForward:
         console_page(-1);
         return true;
+    case ConsoleKeyAction::SwitchFont:
+    case ConsoleKeyAction::SwitchKeyboard:
+        // Held, the chord would switch back and forth: it is not repeated.
+        repeat_event.type = SDL_NOEVENT;
+        if (action == ConsoleKeyAction::SwitchFont)
+            switch_font();
+        else
+            switch_keyboard();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool key_down(const SDL_keysym& keysym) {
+    ConsoleKeyAction action = console_key(keysym);
+    if (carry_out(action))
+        return true;
+    switch (action) {
+    case ConsoleKeyAction::Modifier:
+        return false;
     case ConsoleKeyAction::BuiltIn:
         return_to_live_screen();
         return false;
@@ -333,9 +388,27 @@ bool key_down(const SDL_keysym& keysym) {
     case ConsoleKeyAction::BytesSent:
         return_to_live_screen();
         return true;
+    default:
+        return false;
     }
-    return false;
 }
+
+// ----------------------------------------------------------------- touch
+
+bool mouse_reports() {
+    return vt != nullptr && mouse_mode != VTERM_PROP_MOUSE_NONE;
+}
+
+void mouse_button(int button, bool pressed, int row, int col) {
+    if (!mouse_reports())
+        return;
+    // Reports are about the live screen's cells.
+    return_to_live_screen();
+    vterm_mouse_move(vt, row, col, VTERM_MOD_NONE);
+    vterm_mouse_button(vt, button, pressed, VTERM_MOD_NONE);
+}
+
+const TouchTarget touch_target = {mouse_reports, mouse_button, console_scroll};
 
 } // namespace
 
@@ -360,13 +433,18 @@ void console_start(int scrollback_lines) {
     row_damaged.assign(static_cast<size_t>(rows), 0);
     area_set = false;
     program_cursor_visible = true;
+    mouse_mode = VTERM_PROP_MOUSE_NONE;
+    resizing = false;
     console_palette_reset();
+    console_glyphs_prepare();
     scrollback.start(scrollback_lines, cols);
+    scrollback_font = font_table;
     filter.reset();
     vterm_screen_reset(vscreen, 1);
 
     terminal_emulation = TerminalEmulation{console_write, console_restart_line};
     event_filter = console_event;
+    touch_set_target(&touch_target);
     pty_read_limit = 64 * 1024;
     wake_on_display_input = true;
 }
@@ -381,6 +459,7 @@ void console_stop() {
     scrollback.release();
     terminal_emulation = TerminalEmulation{interpreter_write, interpreter_restart_line};
     event_filter = nullptr;
+    touch_set_target(nullptr);
     pty_read_limit = 512;
     wake_on_display_input = false;
     cursor_visible = true;
@@ -414,7 +493,9 @@ bool console_event(const SDL_Event& event) {
     if (vt == nullptr)
         return false;
     if (event.type == SDL_JOYBUTTONDOWN) {
-        if (event.jbutton.button != 9)
+        if (carry_out(console_pad_button(pad_button_pressed(event.jbutton.button))))
+            return true;
+        if (event.jbutton.button != pad_select)
             return_to_live_screen();
         return false;
     }
@@ -427,7 +508,7 @@ ConsoleCell console_cell(int row, int col) {
     if (vt == nullptr || row < 0 || row >= rows || col < 0 || col >= cols)
         return ConsoleCell{-1, -1, -1, false};
     const TextCell& c = on_screen[static_cast<size_t>(row) * cols + col].cell;
-    return ConsoleCell{c.glyph, c.fg, c.bg, c.underline};
+    return ConsoleCell{c.glyph, c.fg, c.bg, c.underline != 0};
 }
 
 int console_scrollback_count() {
@@ -439,11 +520,49 @@ int console_view_offset() {
 }
 
 void console_page(int direction) {
-    if (vt == nullptr)
-        return;
     int step = std::max(rows / 2, 1);
-    if (!scrollback.page(direction > 0 ? step : -step))
+    console_scroll(direction > 0 ? step : -step);
+}
+
+void console_scroll(int lines) {
+    if (vt == nullptr || !scrollback.page(lines))
         return;
     erase_cursor();
+    redraw_view();
+}
+
+void console_resize(int new_rows, int new_cols) {
+    if (vt == nullptr || new_rows < 1 || new_cols < 1)
+        return;
+    erase_cursor();
+    scrollback.return_to_live_screen();
+    // Lines the library pushes off the top on the way are kept at the old width.
+    resizing = true;
+    vterm_set_size(vt, new_rows, new_cols);
+    resizing = false;
+    scrollback.set_width(new_cols, blank_cell());
+    if (font_table != scrollback_font) {
+        // The held lines' glyphs were numbered for the other font.
+        console_glyphs_prepare();
+        scrollback.renumber_glyphs(console_glyph_renumbered);
+        scrollback_font = font_table;
+    }
+    rows = new_rows;
+    cols = new_cols;
+    size_t cells = static_cast<size_t>(rows) * cols;
+    on_screen.assign(cells, ShadowCell{blank_cell(), true});
+    damaged.assign(cells, 0);
+    row_damaged.assign(static_cast<size_t>(rows), 0);
+    area_set = false;
+    VTermPos pos;
+    vterm_state_get_cursorpos(vstate, &pos);
+    if (pos.row < 0 || pos.row >= rows || pos.col < 0 || pos.col >= cols) {
+        // The library can leave its cursor outside the smaller screen.
+        char home[32];
+        int length =
+            snprintf(home, sizeof home, "\033[%d;%dH", std::min(std::max(pos.row, 0), rows - 1) + 1,
+                     std::min(std::max(pos.col, 0), cols - 1) + 1);
+        vterm_input_write(vt, home, static_cast<size_t>(length));
+    }
     redraw_view();
 }

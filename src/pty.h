@@ -9,6 +9,8 @@
 extern int pty_master_fd;
 extern std::string pending_output;
 extern struct winsize window_size;
+// The shell's LANG; empty: the shell gets HOME and TERM alone.
+extern std::string shell_locale;
 
 // Our own pair of pseudo-terminal functions (the C library's stay untouched).
 int term_openpty(int* amaster, int* aslave, char* name, const struct termios* termp,
@@ -16,6 +18,10 @@ int term_openpty(int* amaster, int* aslave, char* name, const struct termios* te
 pid_t term_forkpty(int* amaster, char* name, const struct termios* termp,
                    const struct winsize* winp);
 int attach_slave_tty(int fd);
+
+// The window size from now on, told to the pseudo-terminal (the shell and
+// its programs get SIGWINCH).
+void set_window_size(int rows, int cols);
 
 // Starts /bin/ash on a new pseudo-terminal of term_rows x term_cols.
 void start_shell();
