@@ -8,6 +8,8 @@
 #  - the program and the same tests cross-built for ARM (armel and arm64) and
 #    run under qemu-arm and qemu-aarch64, the memory at the prompt, the bundle
 #    for the device's SD card,
+#  - the Debian packages built, checked with lintian, unpacked and run, and (as
+#    root) installed and started as plain dravilune,
 #  - every fuzz target for 60 seconds with 2 jobs from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -52,6 +54,9 @@ bounded 1800 "the window benchmark" bench/window_bench.py --program compat=build
 
 echo "== ARM cross builds (armel, arm64) under qemu"
 tests/arm/run.sh
+
+echo "== Debian packages"
+tests/packaging/install_test.py "$(dpkg --print-architecture)" armel arm64
 
 echo "== fuzzing: the INI reader, terminal_write, the event dispatcher, libvterm"
 FUZZ_JOBS=2 tests/fuzz/run.sh all 60

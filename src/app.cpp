@@ -15,12 +15,14 @@
 #include "config.h"
 #include "console.h"
 #include "escape.h"
+#include "first_run.h"
 #include "input.h"
 #include "pty.h"
 #include "stop_signals.h"
 #include "terminal.h"
 #include "touch.h"
 #include "touchscreen.h"
+#include "window_scale.h"
 
 const char* config_path = "dravilune.ini";
 volatile sig_atomic_t shell_ended = 0;
@@ -68,6 +70,7 @@ void init_video_and_shell() {
     // one, and the window's own framebuffer without a probe of OpenGL first.
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    apply_window_scale(window_scale);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
         exit(1);
@@ -131,6 +134,7 @@ LoopState start_program_from_args(int argc, char** argv) {
     // Before SDL starts (the program's own main holds them earlier still):
     // its handler would turn them into an SDL_QUIT that start-up can lose.
     hold_stop_signals();
+    settle_configuration(argc, argv);
     config_path = (argc > 1 && argv[1] != nullptr) ? argv[1] : "dravilune.ini";
     read_configuration();
     keep_arriving_events();

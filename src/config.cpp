@@ -17,6 +17,7 @@
 #include "vornakey.h"
 #include "vornakeyboard.h"
 #include "vornasection.h"
+#include "window_scale.h"
 
 bool vkeyboard_enabled = true;
 bool usb_auto = true;
@@ -25,6 +26,7 @@ char* background_path = nullptr;
 bool console_emulation = false;
 int scrollback_lines = 1000;
 const int scrollback_bound = 10000;
+int window_scale = 1;
 
 // A number read like atoi, kept within low..high (strtol saturates instead of overflowing).
 static int clamped_number(const char* text, long low, long high) {
@@ -159,6 +161,7 @@ void read_configuration_with(void (*start_display)()) {
     console_emulation = is_flag(ini.FirstValue("GENERAL", "emulation", ""), "linux");
     scrollback_lines =
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
+    window_scale = window_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
     // The console emulation's shell gets a UTF-8 locale unless "locale" names
     // another or, empty, none.
     shell_locale = console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";

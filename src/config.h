@@ -12,6 +12,8 @@ extern bool console_emulation;
 // GENERAL "scrollback": lines kept for the console emulation, 0 to scrollback_bound.
 extern int scrollback_lines;
 extern const int scrollback_bound;
+// GENERAL "scale": the window's size in multiples of 320x240, 1 to window_scale_max.
+extern int window_scale;
 
 void read_configuration();
 // Builds the on-screen keyboard the configuration file describes, as start-up

@@ -37,6 +37,7 @@ class ConfigTest : public ::testing::Test {
         switch_keys = false;
         console_emulation = false;
         scrollback_lines = 1000;
+        window_scale = 1;
         free(background_path);
         background_path = nullptr;
         reset_terminal_state();
@@ -98,6 +99,31 @@ TEST_F(ConfigTest, EmulationAndScrollback) {
         EXPECT_EQ(console_emulation, c.console) << c.general;
         EXPECT_EQ(scrollback_lines, c.scrollback) << c.general;
         reset();
+    }
+}
+
+TEST_F(ConfigTest, WindowScale) {
+    struct {
+        const char* general;
+        int scale;
+        bool reported;
+    } cases[] = {
+        {"", 1, false},          {"scale=2\n", 2, false},
+        {"SCALE=8\n", 8, false}, {"scale=3\nscale=5\n", 3, false}, // the first value counts
+        {"scale=12\n", 1, true}, {"scale=\n", 1, true},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        read(std::string("[GENERAL]\n") + c.general);
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(window_scale, c.scale) << c.general;
+        EXPECT_EQ(errors.find("ignored: a whole number from 1 to 8") != std::string::npos,
+                  c.reported)
+            << c.general << errors;
+        reset();
+        // What the start-up set for sdl12-compat stays out of the later tests.
+        unsetenv("SDL12COMPAT_WINDOW_SCALING");
+        unsetenv("SDL12COMPAT_SCALE_METHOD");
     }
 }
 

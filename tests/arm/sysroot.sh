@@ -4,7 +4,11 @@
 # SDL, SDL_image, libvterm (linked only when its patched source cannot be had)
 # and the run-time libraries they depend on are fetched
 # once into OUT/debs and unpacked with dpkg -x into OUT/sysroot. The C and C++
-# libraries come from the cross compiler's own packages instead.
+# libraries come from the cross compiler's own packages instead; for
+# dpkg-shlibdeps (the Depends of the Debian package) their packages of the
+# architecture are unpacked into OUT/sysroot/toolchain, on no library path, and
+# the shlibs and symbols files of every run-time package are gathered in
+# OUT/sysroot/DEBIAN.
 # Usage: tests/arm/sysroot.sh ARCH [OUT]
 #   ARCH: armel (the handheld) or arm64
 #   OUT:  default build-arm for armel, build-arm64 for arm64, under the top folder
@@ -73,7 +77,8 @@ direct_deps() {
         sed -n "s/:$arch\$//p"
 }
 
-if ! cached; then
+# apt knows the packages of ARCH.
+apt_ready() {
     if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
         echo "Adding the $arch architecture to dpkg"
         $sudo dpkg --add-architecture "$arch"
@@ -81,6 +86,10 @@ if ! cached; then
     if ! apt-cache show "libsdl1.2debian:$arch" >/dev/null 2>&1; then
         $sudo apt-get update -qq
     fi
+}
+
+if ! cached; then
+    apt_ready
     # Breadth first over the run-time dependencies.
     declare -A seen=()
     for p in $toolchain_pkgs; do
@@ -112,16 +121,42 @@ if ! cached; then
     mv "$list.new" "$list"
 fi
 
+missing=()
+for p in $toolchain_pkgs; do
+    compgen -G "$debs/${p}_*_${arch}.deb" >/dev/null || missing+=("$p:$arch")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    apt_ready
+    echo "Downloading ${#missing[@]} $arch packages of the C and C++ libraries into $debs"
+    (cd "$debs" && apt-get download -q "${missing[@]}")
+fi
+
+newest_deb() {
+    printf '%s\n' "$debs/$1"_*_"$arch".deb | sort -V | tail -n 1
+}
+
 # Unpacked anew when the set of .deb files changed.
 debs_now="$(cd "$debs" && ls -- *.deb)"
 stamp="$sysroot/.unpacked"
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$debs_now" ]; then
     rm -rf "$sysroot"
-    mkdir -p "$sysroot"
+    mkdir -p "$sysroot/DEBIAN" "$sysroot/toolchain"
+    control="$(mktemp -d)"
     while IFS= read -r p; do
-        deb="$(printf '%s\n' "$debs/${p}"_*_"${arch}".deb | sort -V | tail -n 1)"
-        dpkg -x "$deb" "$sysroot"
+        dpkg -x "$(newest_deb "$p")" "$sysroot"
     done < <(tail -n +2 "$list")
+    for p in $toolchain_pkgs; do
+        dpkg -x "$(newest_deb "$p")" "$sysroot/toolchain"
+    done
+    while IFS= read -r p; do
+        dpkg-deb -e "$(newest_deb "$p")" "$control/$p"
+        for f in shlibs symbols; do
+            if [ -f "$control/$p/$f" ]; then
+                cat "$control/$p/$f" >>"$sysroot/DEBIAN/$f"
+            fi
+        done
+    done < <(tail -n +2 "$list"; printf '%s\n' $toolchain_pkgs)
+    rm -rf "$control"
     printf '%s\n' "$debs_now" >"$stamp"
 fi
 echo "$arch packages unpacked in $sysroot: $(tail -n +2 "$list" | wc -l)"

@@ -745,10 +745,13 @@ def _child_signals():
 class Session:
     """One run of the program in its own X server and temporary working directory."""
 
-    def __init__(self, ctx, files, config_arg="dravilune.ini"):
+    def __init__(self, ctx, files, config_arg="dravilune.ini", env=None):
         self.ctx = ctx
         self.files = files  # name in the working directory -> source path
         self.config_arg = config_arg
+        self.extra_env = env or {}  # set for the program on top of the harness's own
+        # The window is this many times 320x240; captures are read back at 320x240.
+        self.scale = 1
         self.xvfb = self.proc = None
         self.master = None
         self.window = None
@@ -817,8 +820,10 @@ class Session:
             os.close(read_end)
         self.display = ":" + number.decode().strip()
         self.env = {k: v for k, v in os.environ.items()
-                    if not k.startswith("SDL_") and k not in ("DISPLAY", "XAUTHORITY")}
+                    if not k.startswith(("SDL_", "SDL12COMPAT_"))
+                    and k not in ("DISPLAY", "XAUTHORITY")}
         self.env["DISPLAY"] = self.display
+        self.env.update(self.extra_env)
 
     def _xvfb_log_tail(self):
         try:
@@ -1002,6 +1007,26 @@ class Session:
     # -- output
 
     def capture(self):
+        """The window read back at 320x240: of a scaled window, one pixel of each block."""
+        shot = self.capture_window()
+        k = self.scale
+        if (shot.width, shot.height) != (WIDTH * k, HEIGHT * k):
+            raise ScenarioFailure("the window is %dx%d, not %dx%d"
+                                  % (shot.width, shot.height, WIDTH * k, HEIGHT * k))
+        if k > 1:
+            small = Image(WIDTH, HEIGHT)
+            for y in range(HEIGHT):
+                row = shot.data[y * k * shot.width * 3:(y * k + 1) * shot.width * 3]
+                small.data[y * WIDTH * 3:(y + 1) * WIDTH * 3] = b"".join(
+                    row[x * k * 3:x * k * 3 + 3] for x in range(WIDTH))
+            shot = small
+        # The 16-bit screen widened to 24 bits: keep only the RGB565 bits, as
+        # SDL builds differ in how they fill the low ones.
+        shot.data = bytearray(b & m for b, m in zip(shot.data, RGB565_MASK * (WIDTH * HEIGHT)))
+        return shot
+
+    def capture_window(self):
+        """The whole window as the server holds it, whatever its size."""
         try:
             r = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.env,
                                capture_output=True, timeout=WAIT)
@@ -1010,14 +1035,7 @@ class Session:
         if r.returncode != 0:
             raise ScenarioFailure("could not capture the window: %s"
                                   % r.stderr.decode(errors="replace").strip().split("\n")[0])
-        shot = parse_xwd(r.stdout)
-        if (shot.width, shot.height) != (WIDTH, HEIGHT):
-            raise ScenarioFailure("the window is %dx%d, not %dx%d"
-                                  % (shot.width, shot.height, WIDTH, HEIGHT))
-        # The 16-bit screen widened to 24 bits: keep only the RGB565 bits, as
-        # SDL builds differ in how they fill the low ones.
-        shot.data = bytearray(b & m for b, m in zip(shot.data, RGB565_MASK * (WIDTH * HEIGHT)))
-        return shot
+        return parse_xwd(r.stdout)
 
     def wait_frame(self, expected, what, region=(0, 0, WIDTH, HEIGHT), mask=(), timeout=WAIT,
                    predictor=None):
@@ -1215,8 +1233,8 @@ class Context:
         return Predictor(self.source_dir, os.path.join(data, "dravilune.ini"),
                          os.path.join(data, "background.png"))
 
-    def session(self, files=None, config_arg="dravilune.ini"):
-        return Session(self, self.shipped() if files is None else files, config_arg)
+    def session(self, files=None, config_arg="dravilune.ini", env=None):
+        return Session(self, self.shipped() if files is None else files, config_arg, env)
 
 
 def write_without_emulation(source, target):
