@@ -7,19 +7,13 @@
 #include <string>
 
 #include "terminal.h"
+#include "test_support.h"
 
 namespace {
 
 // The rows of the glyph drawn for a code point, as hex.
 std::string drawn(uint32_t code_point) {
-    const unsigned char* rows = console_glyph_rows(console_glyph(code_point));
-    std::string hex;
-    for (int r = 0; r < cell_height; ++r) {
-        char byte[3];
-        snprintf(byte, sizeof byte, "%02x", rows[r]);
-        hex += byte;
-    }
-    return hex;
+    return console_glyph_hex(console_glyph(code_point));
 }
 
 const char* const box_6x10 = "00a80088008800a80000";

@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "console_glyphs.h"
 #include "escape.h"
 #include "terminal.h"
 
@@ -190,4 +191,15 @@ std::string describe_status(int status) {
         return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
                strsignal(WTERMSIG(status)) + ")";
     return "wait status " + std::to_string(status);
+}
+
+std::string console_glyph_hex(int glyph) {
+    const unsigned char* rows = console_glyph_rows(glyph);
+    std::string hex;
+    for (int r = 0; r < cell_height; ++r) {
+        char byte[3];
+        snprintf(byte, sizeof byte, "%02x", rows[r]);
+        hex += byte;
+    }
+    return hex;
 }

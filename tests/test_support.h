@@ -62,3 +62,6 @@ std::string describe_status(int status);
 std::vector<std::string> files_in(const std::string& path);
 
 std::ostream& operator<<(std::ostream& out, const Push& p);
+
+// The pixel rows of console glyph number glyph in the font in use, as hex.
+std::string console_glyph_hex(int glyph);

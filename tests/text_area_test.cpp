@@ -220,14 +220,7 @@ TEST_F(TextAreaTest, TheScrollbackKeepsItsLinesCutOrPadded) {
 
 // The rows of the glyph a cell shows, as hex.
 std::string rows_in(int row, int col) {
-    const unsigned char* rows = console_glyph_rows(console_cell(row, col).glyph);
-    std::string hex;
-    for (int r = 0; r < cell_height; ++r) {
-        char byte[3];
-        snprintf(byte, sizeof byte, "%02x", rows[r]);
-        hex += byte;
-    }
-    return hex;
+    return console_glyph_hex(console_cell(row, col).glyph);
 }
 
 // Lines held in the scrollback show the same characters in the other font.
