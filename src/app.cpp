@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 #include <sys/select.h>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +36,7 @@ void on_sigchld(int) {
 static void write_message(const char* text) {
     if (display_live()) {
         terminal_write(text, static_cast<int>(strlen(text)));
+        terminal_show(false);
         draw_cursor();
         // Nothing runs the event loop from here on: push the whole screen.
         display_update(screen_surface, 0, 0, 0, 0);
@@ -121,7 +123,7 @@ LoopState start_program_from_args(int argc, char** argv) {
     read_configuration();
     keep_arriving_events();
     if (console_emulation)
-        console_start(scrollback_lines);
+        console_start(scrollback_lines, frame_ms);
     if (usb_auto)
         SDL_EnableUNICODE(1);
     LoopState state;
@@ -173,6 +175,12 @@ static int display_input_fd() {
 #endif
 }
 
+// Whether the master has output ready to be read, without waiting.
+static bool master_readable() {
+    struct pollfd p = {pty_master_fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
 // A read or write result that is worth retrying at once.
 static bool transient_failure(ssize_t n) {
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
@@ -210,11 +218,13 @@ void main_loop_pass(LoopState& state) {
     if (display_fd >= 0)
         FD_SET(display_fd, &readable);
     int top = (display_fd > pty_master_fd ? display_fd : pty_master_fd) + 1;
-    if (display_update_unshown()) {
+    if (display_update_unshown() || terminal_drawing_held()) {
         // What this pass drew is shown before the loop waits.
         fd_set r = readable, w = writable;
         struct timeval now_only = {0, 0};
-        if (select(top, &r, &w, nullptr, &now_only) == 0)
+        bool quiet = select(top, &r, &w, nullptr, &now_only) == 0;
+        terminal_show(!quiet);
+        if (quiet)
             display_show();
     }
     int result = select(top, &readable, &writable, nullptr, &wait);
@@ -243,9 +253,12 @@ void main_loop_pass(LoopState& state) {
                 break;
             got += static_cast<size_t>(n);
         }
-        if (got > 0)
+        if (got > 0) {
             terminal_write(buffer.data(), static_cast<int>(got));
-        else if (!transient_failure(n))
+            // Shown in this pass when nothing more waits, else once a frame.
+            if (terminal_drawing_held())
+                terminal_show(master_readable());
+        } else if (!transient_failure(n))
             state.master_failed = true;
     }
     // Nothing reads the slave while the master fails: what is queued waits.

@@ -22,6 +22,8 @@ char* background_path = nullptr;
 bool console_emulation = false;
 int scrollback_lines = 1000;
 const int scrollback_bound = 10000;
+int frame_ms = 0;
+const int frame_ms_bound = 1000;
 
 // A number read like atoi, kept within low..high (strtol saturates instead of overflowing).
 static int clamped_number(const char* text, long low, long high) {
@@ -115,6 +117,7 @@ void read_configuration_with(void (*start_display)()) {
     console_emulation = is_flag(ini.FirstValue("GENERAL", "emulation", ""), "linux");
     scrollback_lines =
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
+    frame_ms = clamped_number(ini.FirstValue("GENERAL", "frame_ms", "0"), 0, frame_ms_bound);
 
     start_display();
 

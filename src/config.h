@@ -12,6 +12,10 @@ extern bool console_emulation;
 // GENERAL "scrollback": lines kept for the console emulation, 0 to scrollback_bound.
 extern int scrollback_lines;
 extern const int scrollback_bound;
+// GENERAL "frame_ms": while output keeps coming, the console emulation shows
+// its text at most once every this many ms; 0 (the default) after every read.
+extern int frame_ms;
+extern const int frame_ms_bound;
 
 void read_configuration();
 // read_configuration with start_display in place of init_video_and_shell.

@@ -836,7 +836,8 @@ int console_glyph(uint32_t cp) {
     return replacement_glyph;
 }
 
-void console_start(int scrollback) {
+void console_start(int scrollback, int frame_ms) {
+    (void)frame_ms;
     console_stop();
     rows = term_rows;
     cols = term_cols;
@@ -870,7 +871,7 @@ void console_start(int scrollback) {
     utf8_needed = 0;
     vterm_screen_reset(vscreen, 1);
 
-    terminal_emulation = TerminalEmulation{console_write, console_restart_line};
+    terminal_emulation = TerminalEmulation{console_write, console_restart_line, nullptr, nullptr};
     event_filter = console_event;
     pty_read_limit = 64 * 1024;
     wake_on_display_input = true;
@@ -884,7 +885,7 @@ void console_stop() {
     vscreen = nullptr;
     vstate = nullptr;
     std::vector<Cell>().swap(history);
-    terminal_emulation = TerminalEmulation{interpreter_write, interpreter_restart_line};
+    terminal_emulation = TerminalEmulation{interpreter_write, interpreter_restart_line, nullptr, nullptr};
     event_filter = nullptr;
     pty_read_limit = 512;
     wake_on_display_input = false;

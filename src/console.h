@@ -9,7 +9,7 @@ union SDL_Event;
 
 // Takes over terminal_write, the USB keys and the main loop's reads for a screen
 // of term_rows x term_cols, keeping up to scrollback lines that scroll off the top.
-void console_start(int scrollback);
+void console_start(int scrollback, int frame_ms = 0);
 // Back to the built-in interpreter.
 void console_stop();
 bool console_active();
