@@ -145,7 +145,7 @@ void read_configuration_with(void (*start_display)()) {
             return;
         delete keyboard;
         keyboard = new VornaKeyboard(atoi(count));
-        build_modifier_section();
+        build_modifier_section(true); // the picture loaded above
         apply_indicator_colour(ini, "shiftbgcolor", shift_button, true);
         apply_indicator_colour(ini, "shiftfgcolor", shift_button, false);
         apply_indicator_colour(ini, "ctrlbgcolor", ctrl_button, true);

@@ -3,7 +3,8 @@
 // cursor, the keys and the scrollback are drawn and kept here.
 #pragma once
 
-#include <cstdint>
+#include "console_glyphs.h"
+#include "console_palette.h"
 
 union SDL_Event;
 
@@ -18,13 +19,6 @@ void console_write(const char* bytes, int length);
 void console_restart_line();
 // Keys that differ from the built-in mode; true when the event was taken.
 bool console_event(const SDL_Event& event);
-
-// The glyph that stands for a code point in the font in use.
-int console_glyph(uint32_t code_point);
-// The glyph shown for code points the tables do not hold.
-extern const int replacement_glyph;
-// RGB565 of colour index 0-255: the 16 of the palette, then the cube and the greys.
-int console_colour(int index);
 
 // A cell as the text layer shows it.
 struct ConsoleCell {

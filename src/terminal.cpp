@@ -448,6 +448,10 @@ void load_background(const char* path) {
         }
     }
     copy_picture();
+    show_background();
+}
+
+void show_background() {
     if (background_surface != nullptr && screen_surface != nullptr)
         SDL_UpperBlit(background_surface, nullptr, screen_surface, nullptr);
     display_update(screen_surface, 0, 0, 0, 0);

@@ -71,6 +71,8 @@ bool write_glyph(SDL_Surface* surface, long long x, long long y, const unsigned 
 // A picture that declares a side above picture_side_limit is refused with a
 // message before it is decoded.
 void load_background(const char* path);
+// Copies background_surface (if any) onto the screen and updates it all.
+void show_background();
 const int picture_side_limit = 4096;
 // The width and height a PNG, GIF, BMP or JPEG file declares; false otherwise.
 bool picture_size(const char* path, long long* w, long long* h);

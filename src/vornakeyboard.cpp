@@ -182,11 +182,15 @@ std::string VornaKeyboard::Get_Ctrl_Val() const {
     return sections[current] != nullptr ? sections[current]->Get_Ctrl_Val() : std::string();
 }
 
-void build_modifier_section() {
+void build_modifier_section(bool picture_just_loaded) {
     if (keyboard == nullptr)
         return;
-    if (background_path != nullptr)
-        load_background(background_path);
+    if (background_path != nullptr) {
+        if (picture_just_loaded)
+            show_background();
+        else
+            load_background(background_path);
+    }
     VornaSection* section = new VornaSection(3, 2, false);
     static const char* const labels[3] = {"SHF", "CTR", "ALT"};
     for (int i = 0; i < 3; ++i) {

@@ -141,6 +141,26 @@ TEST_F(ConfigTest, ColoursAndBackground) {
     EXPECT_TRUE(rect_is(text_surface, 0, 0, 320, 210, 31));
 }
 
+// The picture is read once at start-up, with or without the keyboard, which
+// repaints the screen from it: a refused one is reported once.
+TEST_F(ConfigTest, AHugeBackgroundIsReportedOnce) {
+    const std::string be_8000("\x00\x00\x1f\x40", 4);
+    dir.write("huge.png", std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16) + be_8000 +
+                              be_8000 + "\x08\x02");
+    const std::string message = "Background picture " + dir.file("huge.png") +
+                                " is 8000x8000 pixels, more than 4096x4096: not loaded.\n";
+    for (const char* general : {"vkeyboard=true", "vkeyboard=false"}) {
+        reset();
+        std::string printed =
+            read(std::string("[GENERAL]\n") + general +
+                 "\n[COLORS]\nbackground=" + dir.file("huge.png") + "\n[SECTIONS]\ncount=1\n");
+        size_t first = printed.find(message);
+        EXPECT_NE(first, std::string::npos) << general;
+        EXPECT_EQ(printed.find(message, first + 1), std::string::npos) << general;
+        EXPECT_EQ(keyboard != nullptr, general == std::string("vkeyboard=true"));
+    }
+}
+
 const char* const layout = R"([COLORS]
 shiftbgcolor=63488
 ctrlfgcolor=31

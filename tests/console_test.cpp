@@ -352,6 +352,12 @@ TEST_F(ConsoleTest, AnswersLikeTheConsole) {
     EXPECT_EQ(pending_output, "\033[0n");
 }
 
+TEST_F(ConsoleTest, SecondaryIdentificationIsNotAnswered) {
+    feed("\033[>c\033[>0cX");
+    EXPECT_EQ(pending_output, "");
+    EXPECT_EQ(row_text(0, 0, 2), "X.");
+}
+
 TEST_F(ConsoleTest, HiddenCursorIsNotDrawn) {
     feed("\033[?25l");
     EXPECT_FALSE(cursor_visible);

@@ -1,0 +1,325 @@
+#include "console_filter.h"
+
+#include <algorithm>
+
+// Held back until they are known to be a palette change (ESC ] P nrrggbb),
+// a palette reset (ESC ] R), a cursor shape (ESC [ ? n c), a secondary
+// identification request (ESC [ > c), which the console leaves unanswered, or an
+// identification request (ESC [ c, ESC [ 0 c, ESC Z), answered as the console does.
+// A control character inside one is carried out, as the console does.
+// Any other control sequence goes on to the library, with its numbers cut to four
+// digits: the library counts some of them out one by one (tabs, say).
+
+namespace {
+
+const long number_limit = 9999;
+const size_t console_form_limit = 32;
+const size_t library_sequence_limit = 128;
+// The library keeps sixteen parameters and fails past them.
+const int parameter_limit = 16;
+const char identity[] = "\033[?6c";
+
+int hex_value(unsigned char ch) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+// ESC [ n b: no leader, no intermediate byte after the [.
+bool is_repeat(const std::string& sequence) {
+    if (sequence.back() != 'b')
+        return false;
+    for (size_t i = sequence.find('[') + 1; i + 1 < sequence.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(sequence[i]);
+        if (c < 0x30 || c > 0x3B)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ConsoleFilter::write(const char* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        raw_byte(static_cast<unsigned char>(bytes[i]));
+    hand_to_library();
+}
+
+void ConsoleFilter::reset() {
+    return_to_ground();
+    for_library.clear();
+    number = -1;
+    utf8_sequence.clear();
+    utf8_missing = 0;
+    utf8_next_min = 0x80, utf8_next_max = 0xBF;
+}
+
+void ConsoleFilter::return_to_ground() {
+    sequence.clear();
+    state = Ground;
+    separators = 0;
+    ignoring_parameters = false;
+}
+
+void ConsoleFilter::hand_to_library() {
+    if (!for_library.empty())
+        output.to_library(for_library.data(), for_library.size());
+    for_library.clear();
+}
+
+// UTF-8 as the library takes it: every malformed or cut-off sequence becomes
+// U+FFFD, so that only well-formed sequences reach its decoder.
+void ConsoleFilter::raw_byte(unsigned char ch) {
+    if (utf8_missing > 0) {
+        if (ch >= utf8_next_min && ch <= utf8_next_max) {
+            utf8_sequence += static_cast<char>(ch);
+            utf8_next_min = 0x80, utf8_next_max = 0xBF;
+            if (--utf8_missing == 0) {
+                for (char c : utf8_sequence)
+                    checked_byte(static_cast<unsigned char>(c));
+                utf8_sequence.clear();
+            }
+            return;
+        }
+        replace_malformed();
+    }
+    if (ch < 0x80) {
+        checked_byte(ch);
+        return;
+    }
+    utf8_next_min = 0x80, utf8_next_max = 0xBF;
+    if (ch >= 0xC2 && ch <= 0xDF) {
+        utf8_missing = 1;
+    } else if (ch >= 0xE0 && ch <= 0xEF) {
+        utf8_missing = 2;
+        if (ch == 0xE0)
+            utf8_next_min = 0xA0; // no overlong forms
+        if (ch == 0xED)
+            utf8_next_max = 0x9F; // no surrogates
+    } else if (ch >= 0xF0 && ch <= 0xF4) {
+        utf8_missing = 3;
+        if (ch == 0xF0)
+            utf8_next_min = 0x90;
+        if (ch == 0xF4)
+            utf8_next_max = 0x8F; // nothing above U+10FFFF
+    } else {
+        replace_malformed();
+        return;
+    }
+    utf8_sequence.assign(1, static_cast<char>(ch));
+}
+
+void ConsoleFilter::replace_malformed() {
+    utf8_sequence.clear();
+    utf8_missing = 0;
+    for (char c : std::string("\xEF\xBF\xBD"))
+        checked_byte(static_cast<unsigned char>(c));
+}
+
+void ConsoleFilter::checked_byte(unsigned char ch) {
+    if (state == Ground && ch != 0x1B) {
+        for_library += static_cast<char>(ch);
+        return;
+    }
+    if (state == LibraryCsi || state == DroppedCsi) {
+        library_sequence_byte(ch);
+        return;
+    }
+    // Inside a sequence a control character is carried out and the sequence goes
+    // on, as on the console and in the library; a cancel ends it.
+    if (ch == 0x18 || ch == 0x1A) {
+        return_to_ground();
+        for_library += static_cast<char>(ch);
+        return;
+    }
+    if (ch < 0x20 && ch != 0x1B) {
+        for_library += static_cast<char>(ch);
+        return;
+    }
+    // After ESC the library passes over DEL and bytes above 0x7F, still waiting.
+    if (state == Escape && ch >= 0x7F)
+        return;
+    if (continue_console_form(ch))
+        return;
+    // Not ours after all: the held bytes go on, and this one is looked at afresh.
+    if (state == Csi || state == CsiPrivate) {
+        std::string begun;
+        begun.swap(sequence);
+        state = LibraryCsi;
+        sequence.assign(begun, 0, 2);
+        for (size_t i = 2; i < begun.size(); ++i)
+            library_sequence_byte(static_cast<unsigned char>(begun[i]));
+        library_sequence_byte(ch);
+        return;
+    }
+    for_library += sequence;
+    return_to_ground();
+    if (!continue_console_form(ch))
+        for_library += static_cast<char>(ch);
+}
+
+// One byte of a form that may be the console's; false when it does not continue one.
+bool ConsoleFilter::continue_console_form(unsigned char ch) {
+    switch (state) {
+    case Ground:
+        if (ch != 0x1B)
+            return false;
+        sequence.assign(1, '\033');
+        state = Escape;
+        return true;
+    case Escape:
+        // The library opens a control sequence at ESC [ even after intermediate bytes.
+        if (ch >= 0x20 && ch <= 0x2F && sequence.size() < console_form_limit) {
+            sequence += static_cast<char>(ch);
+            return true;
+        }
+        if (ch == '[' && sequence.size() > 1) {
+            sequence += '[';
+            state = LibraryCsi;
+            return true;
+        }
+        if (sequence.size() > 1)
+            return false;
+        if (ch == ']' || ch == '[') {
+            sequence += static_cast<char>(ch);
+            state = ch == ']' ? Osc : Csi;
+            return true;
+        }
+        if (ch == 'Z') {
+            consume_sequence();
+            output.answer(identity);
+            return true;
+        }
+        return false;
+    case Osc:
+        if (ch == 'P') {
+            sequence += 'P';
+            state = OscPalette;
+            return true;
+        }
+        if (ch == 'R') {
+            consume_sequence();
+            output.reset_palette();
+            return true;
+        }
+        // Digits open an operating system command, which the library reads to its end;
+        // any other character ends the sequence and is dropped, as on the console.
+        if ((ch >= '0' && ch <= '9') || ch == 0x1B)
+            return false;
+        consume_sequence();
+        return true;
+    case OscPalette:
+        if (ch == 0x1B)
+            return false;
+        if (hex_value(ch) < 0) {
+            consume_sequence();
+            return true;
+        }
+        sequence += static_cast<char>(ch);
+        if (sequence.size() == 10) {
+            set_palette_from_sequence();
+            consume_sequence();
+        }
+        return true;
+    case Csi:
+        if ((ch == '?' || ch == '>') && sequence.size() == 2) {
+            sequence += static_cast<char>(ch);
+            state = CsiPrivate;
+            return true;
+        }
+        if (ch == '0' && sequence.size() == 2) {
+            sequence += '0';
+            return true;
+        }
+        if (ch == 'c') {
+            consume_sequence();
+            output.answer(identity);
+            return true;
+        }
+        return false;
+    case CsiPrivate:
+        if ((ch >= '0' && ch <= '9') || ch == ';') {
+            if (sequence.size() >= console_form_limit)
+                return false;
+            sequence += static_cast<char>(ch);
+            return true;
+        }
+        if (ch == 'c') {
+            consume_sequence();
+            return true;
+        }
+        return false;
+    case LibraryCsi:
+    case DroppedCsi:
+        return false;
+    }
+    return false;
+}
+
+// The sequence is the console's: whatever the library was in the middle of ends,
+// as ESC would end it.
+void ConsoleFilter::consume_sequence() {
+    return_to_ground();
+    for_library += '\030';
+    hand_to_library();
+}
+
+void ConsoleFilter::set_palette_from_sequence() {
+    // ESC ] P n r r g g b b
+    int v[7];
+    for (int i = 0; i < 7; ++i)
+        v[i] = hex_value(static_cast<unsigned char>(sequence[3 + i]));
+    output.set_palette_entry(v[0], v[1] * 16 + v[2], v[3] * 16 + v[4], v[5] * 16 + v[6]);
+}
+
+void ConsoleFilter::append_pending_number() {
+    if (number >= 0)
+        sequence += std::to_string(number);
+    number = -1;
+}
+
+// Held whole until its final byte. Repeat (CSI n b), which the console does not
+// know and the library loops on when nothing precedes it, is dropped, and so is
+// a sequence too long for anything the console understands.
+void ConsoleFilter::library_sequence_byte(unsigned char ch) {
+    bool separator = ch == ';' || ch == ':';
+    if (separator && ++separators >= parameter_limit)
+        ignoring_parameters = true; // the console too ignores parameters past its sixteenth
+    if ((ch >= '0' && ch <= '9') || separator) {
+        if (ignoring_parameters || state == DroppedCsi)
+            return;
+    }
+    if (ch >= '0' && ch <= '9') {
+        number = std::min((number < 0 ? 0 : number * 10) + (ch - '0'), number_limit);
+        return;
+    }
+    append_pending_number();
+    if (ch == 0x1B || ch == 0x18 || ch == 0x1A || ch >= 0x80) {
+        // The sequence is abandoned, as the library would abandon it.
+        return_to_ground();
+        checked_byte(ch);
+        return;
+    }
+    if (ch < 0x20) {
+        for_library += static_cast<char>(ch); // carried out in the middle, as the library does
+        return;
+    }
+    if (ch == 0x7F || state == DroppedCsi) {
+        if (ch >= 0x40 && ch <= 0x7E)
+            return_to_ground();
+        return;
+    }
+    sequence += static_cast<char>(ch);
+    if (ch >= 0x40 && ch <= 0x7E) {
+        if (!is_repeat(sequence))
+            for_library += sequence;
+        return_to_ground();
+    } else if (sequence.size() > library_sequence_limit) {
+        sequence.clear();
+        state = DroppedCsi;
+    }
+}

@@ -1,0 +1,19 @@
+// Keys in the console emulation: what a key press sends, as the Linux console's
+// keyboard would, where it differs from the built-in mode.
+#pragma once
+
+#include <SDL.h>
+
+// What the console emulation does with a key press.
+enum class ConsoleKeyAction {
+    Modifier,    // a modifier on its own: not taken, the view stays where it is
+    PageBack,    // Shift+PageUp: half a screen back into the scrollback
+    PageForward, // Shift+PageDown: half a screen forward
+    BuiltIn,     // not taken: the built-in key handling sends it
+    CursorKey,   // an arrow: the library sends it in the cursor key mode the program chose
+    BytesSent,   // its bytes are appended to pending_output
+};
+
+// Looks at the key and the modifiers held; appends to pending_output for BytesSent.
+// Every action but Modifier and the paging returns the view to the live screen.
+ConsoleKeyAction console_key(const SDL_keysym& keysym);

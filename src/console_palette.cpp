@@ -1,0 +1,47 @@
+#include "console_palette.h"
+
+#include "terminal.h"
+
+namespace {
+
+int palette[16];
+
+} // namespace
+
+int console_rgb565(int red, int green, int blue) {
+    return ((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3);
+}
+
+int console_bright_form(int colour) {
+    int r = (colour >> 11) & 0x1F, g = (colour >> 5) & 0x3F, b = colour & 0x1F;
+    r += (0x1F - r) / 3;
+    g += (0x3F - g) / 3;
+    b += (0x1F - b) / 3;
+    return (r << 11) | (g << 5) | b;
+}
+
+void console_palette_reset() {
+    for (int i = 0; i < 8; ++i) {
+        palette[i] = sgr_palette[i] & 0xFFFF;
+        palette[i + 8] = console_bright_form(palette[i]);
+    }
+}
+
+void console_palette_set(int index, int red, int green, int blue) {
+    if (index >= 0 && index < 16)
+        palette[index] = console_rgb565(red, green, blue);
+}
+
+int console_colour(int index) {
+    if (index < 0 || index > 255)
+        return default_fg & 0xFFFF;
+    if (index < 16)
+        return palette[index];
+    if (index < 232) {
+        static const int level[6] = {0, 95, 135, 175, 215, 255};
+        int i = index - 16;
+        return console_rgb565(level[i / 36], level[(i / 6) % 6], level[i % 6]);
+    }
+    int grey = 8 + 10 * (index - 232);
+    return console_rgb565(grey, grey, grey);
+}

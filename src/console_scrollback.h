@@ -1,0 +1,57 @@
+// The console emulation's scrollback: a ring of the lines that scrolled off the
+// top of the screen, and how far the view is paged back into them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A cell as the text layer draws it.
+struct TextCell {
+    uint16_t fg;
+    uint16_t bg;
+    uint8_t glyph;
+    bool underline;
+    bool operator==(const TextCell& o) const {
+        return fg == o.fg && bg == o.bg && glyph == o.glyph && underline == o.underline;
+    }
+    bool operator!=(const TextCell& o) const { return !(*this == o); }
+};
+
+class ConsoleScrollback {
+  public:
+    // Keeps up to line_capacity lines of line_width cells; none held yet, the view live.
+    void start(int line_capacity, int line_width);
+    // Frees the memory of the lines until the next start.
+    void release();
+
+    // The place for a line that just scrolled off, to be filled with width cells:
+    // the oldest line gives way when the ring is full. nullptr when none are kept.
+    TextCell* add_line();
+
+    int line_count() const { return count; }
+    // Lines the view is paged back: 0 on the live screen.
+    int view_offset() const { return offset; }
+    // The held line a row of the view shows, nullptr when it shows the screen's
+    // row (row - view_offset()).
+    const TextCell* line_on_view_row(int row) const {
+        int line = count - offset + row;
+        if (offset == 0 || line >= count)
+            return nullptr;
+        return &lines[static_cast<size_t>((first + line) % capacity) * width];
+    }
+
+    // Pages the view by lines back (negative: forward), within the lines held;
+    // false when it stays where it is.
+    bool page(int by);
+    // The view back on the live screen; false when it was there already.
+    bool return_to_live_screen();
+
+  private:
+    std::vector<TextCell> lines;
+    int capacity = 0;
+    int width = 0;
+    int first = 0; // slot of the oldest line
+    int count = 0;
+    int offset = 0;
+};

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console_filter.h"
+
+namespace {
+
+// Everything the filter hands out, in one log each.
+class Recorder final : public ConsoleFilterOutput {
+  public:
+    std::string library;
+    std::string answers;
+    std::string palette; // "P<n>:rrggbb " per entry set, "R " per reset
+    std::vector<std::string> events;
+
+    void to_library(const char* bytes, size_t length) override {
+        library.append(bytes, length);
+        events.push_back("library " + std::string(bytes, length));
+    }
+    void answer(const char* bytes) override {
+        answers += bytes;
+        events.push_back("answer " + std::string(bytes));
+    }
+    void set_palette_entry(int index, int red, int green, int blue) override {
+        char entry[32];
+        snprintf(entry, sizeof entry, "P%d:%02x%02x%02x ", index, red, green, blue);
+        palette += entry;
+    }
+    void reset_palette() override { palette += "R "; }
+};
+
+const std::string can = "\030";
+const std::string fffd = "\xEF\xBF\xBD";
+const std::string identity = "\033[?6c";
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string library;
+    std::string answers;
+    std::string palette;
+};
+
+const Case cases[] = {
+    {"plain text", "ab\r\n", "ab\r\n", "", ""},
+    {"well-formed UTF-8", "\xc3\xa9\xe2\x94\x80\xf0\x9f\x98\x80",
+     "\xc3\xa9\xe2\x94\x80\xf0\x9f\x98\x80", "", ""},
+    {"a byte that starts nothing",
+     "\xff"
+     "a",
+     fffd + "a", "", ""},
+    {"cut-off UTF-8", "\xe2m", fffd + "m", "", ""},
+    {"surrogate", "\xed\xa0\x80", fffd + fffd + fffd, "", ""},
+    {"overlong form", "\xc0\xaf", fffd + fffd, "", ""},
+    {"above U+10FFFF", "\xf4\x90\x80\x80", fffd + fffd + fffd + fffd, "", ""},
+    {"palette entry", "\033]P1102030", can, "", "P1:102030 "},
+    {"palette entry in capitals", "\033]PAFFEEDD", can, "", "P10:ffeedd "},
+    {"palette reset", "\033]R", can, "", "R "},
+    {"not a hex digit ends the entry and is dropped", "\033]P12xY", can + "Y", "", ""},
+    {"not a palette form is dropped", "\033]xZ", can + "Z", "", ""},
+    {"operating system commands are the library's", "\033]0;t\a", "\033]0;t\a", "", ""},
+    {"ESC inside a palette form restarts", "\033]P1\033[2J", "\033]P1\033[2J", "", ""},
+    {"identification requests", "\033[c\033[0c\033Z", can + can + can,
+     identity + identity + identity, ""},
+    {"DA with parameters not the console's", "\033[5c", "\033[5c", "", ""},
+    {"cursor shapes print nothing", "\033[?1c\033[?0;8c", can + can, "", ""},
+    {"secondary identification requests are dropped", "\033[>c\033[>0c", can + can, "", ""},
+    {"other sequences with > are the library's", "\033[>4;1m", "\033[>4;1m", "", ""},
+    {"private modes are the library's", "\033[?25l", "\033[?25l", "", ""},
+    {"status requests are the library's", "\033[6n", "\033[6n", "", ""},
+    {"ESC c is the library's", "\033c", "\033c", "", ""},
+    {"numbers lose leading zeros", "\033[0003;0000004H", "\033[3;4H", "", ""},
+    {"numbers are cut to four digits", "\033[123456H\033[?99999999999999h", "\033[9999H\033[?9999h",
+     "", ""},
+    {"parameters past the fifteenth separator are ignored", "\033[" + std::string(20, ';') + "5H",
+     "\033[" + std::string(15, ';') + "H", "", ""},
+    {"repeat is dropped", "a\033[3b\033[b", "a", "", ""},
+    {"repeat with a leader is not repeat", "\033[?3b", "\033[?3b", "", ""},
+    {"a sequence too long is dropped to its final byte", "\033[" + std::string(200, '?') + "hX",
+     "X", "", ""},
+    {"a control inside a library sequence is carried out first", "\033[3\n;5H", "\n\033[3;5H", "",
+     ""},
+    {"a cancel abandons a library sequence", "\033[12\030A", "\030A", "", ""},
+    {"a byte above 0x7F abandons a library sequence", "\033[1\xc3\xa9", "\xc3\xa9", "", ""},
+    {"controls inside the console's forms", "\033\001]\aP1\n10203\r0R", "\001\a\n\r" + can + "R",
+     "", "P1:102030 "},
+    {"a cancel inside a console form", "\033]P1\030x", "\030x", "", ""},
+    {"ESC [ after intermediate bytes is held to the same bounds",
+     "\033![" + std::string(20, ';') + "3H\033 #[5b", "\033![" + std::string(15, ';') + "H", "",
+     ""},
+    {"bytes the library passes over after ESC", "\033\xc3\xa9\x7f[2J", "\033[2J", "", ""},
+};
+
+struct {
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    }
+} case_name;
+
+class ConsoleFilterCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ConsoleFilterCases, PassesAnswersAndSetsThePalette) {
+    const Case& c = GetParam();
+    Recorder out;
+    ConsoleFilter filter(out);
+    filter.write(c.input.data(), c.input.size());
+    EXPECT_EQ(out.library, c.library);
+    EXPECT_EQ(out.answers, c.answers);
+    EXPECT_EQ(out.palette, c.palette);
+}
+
+// Cut anywhere, across writes, a stream gives what it gives whole.
+TEST_P(ConsoleFilterCases, SplitAtEveryPointActsAsOnePiece) {
+    const Case& c = GetParam();
+    for (size_t cut = 1; cut < c.input.size(); ++cut) {
+        Recorder out;
+        ConsoleFilter filter(out);
+        filter.write(c.input.data(), cut);
+        filter.write(c.input.data() + cut, c.input.size() - cut);
+        EXPECT_EQ(out.library, c.library) << "cut " << cut;
+        EXPECT_EQ(out.answers, c.answers) << "cut " << cut;
+        EXPECT_EQ(out.palette, c.palette) << "cut " << cut;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ConsoleFilterCases, ::testing::ValuesIn(cases), case_name);
+
+// The library has what came before a request before the request is answered,
+// so its own answers (a cursor report) keep their place among the console's.
+TEST(ConsoleFilter, LibraryGetsWhatCameFirstBeforeAnAnswer) {
+    Recorder out;
+    ConsoleFilter filter(out);
+    const std::string input = "ab\033[6n\033[cz";
+    filter.write(input.data(), input.size());
+    std::vector<std::string> expected = {"library ab\033[6n" + can, "answer " + identity,
+                                         "library z"};
+    EXPECT_EQ(out.events, expected);
+}
+
+TEST(ConsoleFilter, ResetForgetsWhatWasBegun) {
+    const struct {
+        std::string before, after, library, palette;
+    } cases[] = {
+        {"\033[3", "1mX", "1mX", ""},
+        {"\xe2\x94", "a", "a", ""},
+        {"\033", "]R", "]R", ""},
+        {"\033]P1", "102030", "102030", ""},
+        {"\033[" + std::string(200, '?'), "x", "x", ""},
+        {"", "\033]R", can, "R "},
+    };
+    for (const auto& c : cases) {
+        Recorder out;
+        ConsoleFilter filter(out);
+        filter.write(c.before.data(), c.before.size());
+        filter.reset();
+        filter.write(c.after.data(), c.after.size());
+        EXPECT_EQ(out.library, c.library) << "after " << c.before.size() << " bytes";
+        EXPECT_EQ(out.palette, c.palette) << "after " << c.before.size() << " bytes";
+    }
+}
+
+} // namespace
