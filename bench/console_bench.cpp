@@ -2,9 +2,12 @@
 // interpreter, on the same streams, each fed in the pieces its main loop reads
 // (512 bytes for the interpreter, up to 64 KiB for the console), and against
 // libvterm alone (its parser, state and screen set up as the console sets them,
-// with no callbacks): console_over_library is our whole path as a multiple of
-// that floor. All run in the same loop so that the ratios come from the same
-// conditions. Dummy video driver.
+// with no callbacks). The console runs as shipped, its frames paced (each piece
+// is shown when it is the last or a frame has passed, as the loop shows it);
+// console_over_library is that whole path as a multiple of the library's floor,
+// each_pass_over_library the same for the console drawing after every piece.
+// All run in the same loop so that the ratios come from the same conditions.
+// Dummy video driver.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -28,9 +31,25 @@ template <typename Write> void in_pieces(const std::string& stream, size_t piece
     }
 }
 
+// The frame of the shipped configuration.
+const int shipped_frame_ms = 16;
+
 void feed(const std::string& stream) {
-    in_pieces(stream, pty_read_limit,
-              [](const char* bytes, size_t n) { terminal_write(bytes, static_cast<int>(n)); });
+    size_t end = stream.size();
+    in_pieces(stream, pty_read_limit, [&](const char* bytes, size_t n) {
+        terminal_write(bytes, static_cast<int>(n));
+        terminal_show(bytes + n != stream.data() + end);
+    });
+    // What SDL still holds back, shown as the loop shows it before it waits.
+    display_show();
+}
+
+// ns that a call takes.
+template <typename Run> double timed(Run run) {
+    auto t0 = std::chrono::steady_clock::now();
+    run();
+    auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(t1 - t0).count();
 }
 
 // The library on its own, with the screen the console gives it.
@@ -96,26 +115,19 @@ std::string redraw_stream() {
 
 void compare(benchmark::State& state, const std::string& stream) {
     setup_bench_display();
-    double builtin_ns = 0, console_ns = 0, library_ns = 0;
+    double builtin_ns = 0, console_ns = 0, each_pass_ns = 0, library_ns = 0;
     long long bytes = 0;
     for (auto _ : state) {
         console_stop();
-        auto t0 = std::chrono::steady_clock::now();
-        feed(stream);
-        auto t1 = std::chrono::steady_clock::now();
-        console_start(1000);
+        builtin_ns += timed([&] { feed(stream); });
+        console_start(1000, shipped_frame_ms);
         size_t console_piece = pty_read_limit;
-        auto t2 = std::chrono::steady_clock::now();
-        feed(stream);
-        auto t3 = std::chrono::steady_clock::now();
+        console_ns += timed([&] { feed(stream); });
+        console_start(1000);
+        each_pass_ns += timed([&] { feed(stream); });
         VTerm* vt = library_alone();
-        auto t4 = std::chrono::steady_clock::now();
-        feed_library(vt, stream, console_piece);
-        auto t5 = std::chrono::steady_clock::now();
+        library_ns += timed([&] { feed_library(vt, stream, console_piece); });
         vterm_free(vt);
-        builtin_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        console_ns += std::chrono::duration<double, std::nano>(t3 - t2).count();
-        library_ns += std::chrono::duration<double, std::nano>(t5 - t4).count();
         bytes += static_cast<long long>(stream.size());
     }
     console_stop();
@@ -124,6 +136,7 @@ void compare(benchmark::State& state, const std::string& stream) {
     state.counters["library_MB_per_s"] = bytes / library_ns * 1e3;
     state.counters["console_speedup"] = builtin_ns / console_ns;
     state.counters["console_over_library"] = console_ns / library_ns;
+    state.counters["each_pass_over_library"] = each_pass_ns / library_ns;
 }
 
 void BM_PlainText(benchmark::State& state) {

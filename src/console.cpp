@@ -12,6 +12,7 @@
 #include "console_keys.h"
 #include "console_scrollback.h"
 #include "escape.h"
+#include "frame_pacing.h"
 #include "input.h"
 #include "pty.h"
 #include "terminal.h"
@@ -44,6 +45,12 @@ bool program_cursor_visible = true;
 
 ConsoleScrollback scrollback;
 
+// With frames paced, a write only feeds the library; console_show draws what
+// changed and pushes it, at once when no more output waits, else once a frame.
+bool frames_paced = false;
+FramePacing pacing;
+bool drawing_held = false;
+
 // --------------------------------------------------------------- cells
 
 int colour_from_vterm(const VTermColor& c, bool foreground, bool bold) {
@@ -60,6 +67,11 @@ int colour_from_vterm(const VTermColor& c, bool foreground, bool bold) {
     return console_rgb565(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
+// The glyph of a cell's first character; a blank for none or the right half of a wide one.
+uint8_t glyph_from_vterm(uint32_t cp) {
+    return static_cast<uint8_t>((cp == 0 || cp == 0xFFFFFFFFu) ? 32 : console_glyph(cp));
+}
+
 TextCell cell_from_vterm(const VTermScreenCell& c) {
     bool bold = c.attrs.bold != 0;
     int fg = colour_from_vterm(c.fg, true, bold);
@@ -67,10 +79,27 @@ TextCell cell_from_vterm(const VTermScreenCell& c) {
     // The library folds a reversed screen into each cell's reverse attribute.
     if (c.attrs.reverse != 0)
         std::swap(fg, bg);
-    uint32_t cp = c.chars[0];
-    int glyph = (cp == 0 || cp == 0xFFFFFFFFu) ? 32 : console_glyph(cp);
     return TextCell{static_cast<uint16_t>(fg), static_cast<uint16_t>(bg),
-                    static_cast<uint8_t>(glyph), c.attrs.underline != 0};
+                    glyph_from_vterm(c.chars[0]), c.attrs.underline != 0};
+}
+
+// Whether two cells are drawn in the same colours and lines.
+bool same_pen(const VTermScreenCell& a, const VTermScreenCell& b) {
+    return a.attrs.bold == b.attrs.bold && a.attrs.reverse == b.attrs.reverse &&
+           (a.attrs.underline != 0) == (b.attrs.underline != 0) &&
+           memcmp(&a.fg, &b.fg, sizeof a.fg) == 0 && memcmp(&a.bg, &b.bg, sizeof a.bg) == 0;
+}
+
+// Cells as the text layer draws them; a run in one pen takes the colours of its first.
+void cells_from_vterm(const VTermScreenCell* cells, int count, TextCell* out) {
+    for (int c = 0; c < count; ++c) {
+        if (c > 0 && same_pen(cells[c], cells[c - 1])) {
+            out[c] = out[c - 1];
+            out[c].glyph = glyph_from_vterm(cells[c].chars[0]);
+        } else {
+            out[c] = cell_from_vterm(cells[c]);
+        }
+    }
 }
 
 TextCell blank_cell() {
@@ -261,12 +290,9 @@ int on_pushline(int width, const VTermScreenCell* cells, void*) {
     TextCell* line = scrollback.add_line();
     if (line == nullptr)
         return 1;
-    VTermScreenCell blank;
-    memset(&blank, 0, sizeof blank);
-    blank.fg.type = VTERM_COLOR_DEFAULT_FG;
-    blank.bg.type = VTERM_COLOR_DEFAULT_BG;
-    for (int c = 0; c < cols; ++c)
-        line[c] = cell_from_vterm(c < width ? cells[c] : blank);
+    int given = std::min(std::max(width, 0), cols);
+    cells_from_vterm(cells, given, line);
+    std::fill(line + given, line + cols, blank_cell());
     return 1;
 }
 
@@ -342,7 +368,6 @@ bool key_down(const SDL_keysym& keysym) {
 // ------------------------------------------------------------- interface
 
 void console_start(int scrollback_lines, int frame_ms) {
-    (void)frame_ms;
     console_stop();
     rows = term_rows;
     cols = term_cols;
@@ -361,12 +386,16 @@ void console_start(int scrollback_lines, int frame_ms) {
     row_damaged.assign(static_cast<size_t>(rows), 0);
     area_set = false;
     program_cursor_visible = true;
+    frames_paced = frame_ms > 0;
+    pacing = FramePacing(frame_ms * 1000LL);
+    drawing_held = false;
     console_palette_reset();
     scrollback.start(scrollback_lines, cols);
     filter.reset();
     vterm_screen_reset(vscreen, 1);
 
-    terminal_emulation = TerminalEmulation{console_write, console_restart_line, nullptr, nullptr};
+    terminal_emulation =
+        TerminalEmulation{console_write, console_restart_line, console_show, console_drawing_held};
     event_filter = console_event;
     pty_read_limit = 64 * 1024;
     wake_on_display_input = true;
@@ -395,6 +424,15 @@ bool console_active() {
 void console_write(const char* bytes, int length) {
     if (vt == nullptr)
         return;
+    if (frames_paced) {
+        if (length > 0) {
+            if (scrollback.return_to_live_screen())
+                mark_all_damaged();
+            filter.write(bytes, static_cast<size_t>(length));
+        }
+        drawing_held = true;
+        return;
+    }
     erase_cursor();
     if (length > 0) {
         return_to_live_screen();
@@ -402,6 +440,26 @@ void console_write(const char* bytes, int length) {
     }
     redraw_damaged_cells();
     place_cursor();
+}
+
+bool console_drawing_held() {
+    return vt != nullptr && drawing_held;
+}
+
+void console_show(bool more_waiting) {
+    if (!console_drawing_held())
+        return;
+    long long now = monotonic_us();
+    if (!pacing.due(more_waiting, now))
+        return;
+    drawing_held = false;
+    pacing.shown(now);
+    // The old cursor, the cells and the new cursor in one push.
+    display_hold();
+    erase_cursor();
+    redraw_damaged_cells();
+    place_cursor();
+    display_release();
 }
 
 void console_restart_line() {
