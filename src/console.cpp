@@ -69,6 +69,8 @@ int colour_from_vterm(const VTermColor& c, bool foreground, bool bold) {
 
 // The glyph of a cell's first character; a blank for none or the right half of a wide one.
 uint8_t glyph_from_vterm(uint32_t cp) {
+    if (cp >= 0x20 && cp <= 0x7E)
+        return static_cast<uint8_t>(cp);
     return static_cast<uint8_t>((cp == 0 || cp == 0xFFFFFFFFu) ? 32 : console_glyph(cp));
 }
 
@@ -83,21 +85,46 @@ TextCell cell_from_vterm(const VTermScreenCell& c) {
                     glyph_from_vterm(c.chars[0]), c.attrs.underline != 0};
 }
 
-// Whether two cells are drawn in the same colours and lines.
-bool same_pen(const VTermScreenCell& a, const VTermScreenCell& b) {
-    return a.attrs.bold == b.attrs.bold && a.attrs.reverse == b.attrs.reverse &&
-           (a.attrs.underline != 0) == (b.attrs.underline != 0) &&
-           memcmp(&a.fg, &b.fg, sizeof a.fg) == 0 && memcmp(&a.bg, &b.bg, sizeof a.bg) == 0;
+// What decides a cell's colours and lines besides its character: the words of
+// its colours and the bits of the attributes that are drawn.
+struct Pen {
+    uint32_t attributes, fg, bg;
+    bool operator==(const Pen& o) const {
+        return attributes == o.attributes && fg == o.fg && bg == o.bg;
+    }
+};
+
+uint32_t bits_of(const void* field, size_t size) {
+    uint32_t bits = 0;
+    memcpy(&bits, field, std::min(size, sizeof bits));
+    return bits;
+}
+
+const uint32_t drawn_attributes = [] {
+    VTermScreenCellAttrs drawn;
+    memset(&drawn, 0, sizeof drawn);
+    drawn.bold = 1;
+    drawn.underline = 3;
+    drawn.reverse = 1;
+    return bits_of(&drawn, sizeof drawn);
+}();
+
+Pen pen_of(const VTermScreenCell& c) {
+    return Pen{bits_of(&c.attrs, sizeof c.attrs) & drawn_attributes, bits_of(&c.fg, sizeof c.fg),
+               bits_of(&c.bg, sizeof c.bg)};
 }
 
 // Cells as the text layer draws them; a run in one pen takes the colours of its first.
 void cells_from_vterm(const VTermScreenCell* cells, int count, TextCell* out) {
+    Pen run{};
     for (int c = 0; c < count; ++c) {
-        if (c > 0 && same_pen(cells[c], cells[c - 1])) {
+        Pen pen = pen_of(cells[c]);
+        if (c > 0 && pen == run) {
             out[c] = out[c - 1];
             out[c].glyph = glyph_from_vterm(cells[c].chars[0]);
         } else {
             out[c] = cell_from_vterm(cells[c]);
+            run = pen;
         }
     }
 }
