@@ -10,8 +10,9 @@ Measured:
     coloured words, tabs, a fifth plain lines), each --copies times over in
     one file; median of --repeat runs; printed as ratios to xterm;
   - libvterm alone on the same bytes (as the terminal gets them, each line
-    feed a CR LF), with no drawing, in this process: the floor of the console
-    emulation, to which the --console builds are compared, and to st;
+    feed a CR LF), with no drawing, in this process after each terminal's run
+    of the workload, median of them all: the floor of the console emulation,
+    to which the --console builds are compared, and to st;
   - start-up (dravilune only): from exec to the shell's first prompt drawn;
   - typing latency: a key pressed through XTEST at a random phase, until the
     pixels of the echo's cell row change (XGetImage), over --keys keys.
@@ -242,14 +243,26 @@ class LibraryAlone:
             lib.vterm_free(vt)
 
 
-def measure_library(workdir, workloads, repeat):
-    library = LibraryAlone(ROWS, COLS)
-    output = {}
-    for name, path in workloads.items():
-        with open(os.path.join(workdir, path), "rb") as f:
-            data = f.read().replace(b"\n", b"\r\n")  # as the terminal's line discipline sends it
-        output[name] = statistics.median(library.run(data) for _ in range(max(repeat, 1)))
-    return {"label": "libvterm", "output": output}
+class Floor:
+    """The library alone on each workload, run after every terminal's run of it, so
+    that its figure comes from the same stretch of the run as theirs."""
+
+    def __init__(self, workdir, workloads):
+        self.library = LibraryAlone(ROWS, COLS)
+        self.data, self.samples = {}, {}
+        for name, path in workloads.items():
+            with open(os.path.join(workdir, path), "rb") as f:
+                # as the terminal's line discipline sends it
+                self.data[name] = f.read().replace(b"\n", b"\r\n")
+            self.samples[name] = []
+
+    def sample(self, name):
+        if name in self.data:
+            self.samples[name].append(self.library.run(self.data[name]))
+
+    def result(self):
+        return {"label": "libvterm",
+                "output": {name: statistics.median(v) for name, v in self.samples.items()}}
 
 
 # ---------------------------------------------------------------- processes
@@ -418,7 +431,7 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(round(p / 100.0 * (len(ordered) - 1))))]
 
 
-def measure(label, kind, program, env, workdir, workloads, repeat, keys, rng, fonts, layout,
+def measure(label, kind, program, env, workdir, workloads, repeat, keys, rng, fonts, layout, floor,
             config="builtin.ini"):
     result = {"label": label}
     timings = {name: [] for name in workloads}
@@ -433,6 +446,7 @@ def measure(label, kind, program, env, workdir, workloads, repeat, keys, rng, fo
                 timings.setdefault(name, []).append(t.run_cat(path))
             finally:
                 t.close()
+            floor.sample(name)
     base = statistics.median(timings.pop("empty"))
     result["output"] = {name: max(statistics.median(v) - base, 0.1) for name, v in timings.items()}
     result["startup"] = statistics.median(starts)
@@ -488,17 +502,19 @@ def main():
         harness.write_without_emulation(os.path.join(workdir, "dravilune.ini"),
                                         os.path.join(workdir, "builtin.ini"))
         workloads = write_workloads(workdir, args.copies)
+        floor = Floor(workdir, workloads)
         results = []
         for kind in others:
             env = {"FONTCONFIG_FILE": write_fontconfig(workdir)} if kind == "st" else {}
             results.append(measure(kind, kind, None, env, workdir, workloads, args.repeat,
-                                   args.keys, rng, fonts, layout))
+                                   args.keys, rng, fonts, layout, floor))
         for label, path in programs:
             results.append(measure(label, "dravilune", os.path.abspath(path),
                                    envs.get(label, {}), workdir, workloads,
                                    repeats.get(label, args.repeat), args.keys, rng, fonts, layout,
+                                   floor,
                                    "dravilune.ini" if label in args.console else "builtin.ini"))
-        library = measure_library(workdir, workloads, args.repeat)
+        library = floor.result()
     except BenchError as e:
         sys.exit("window_bench: %s" % e)
     finally:
