@@ -5,7 +5,9 @@
 // with no callbacks). The console runs as shipped, its frames paced (each piece
 // is shown when it is the last or a frame has passed, as the loop shows it);
 // console_over_library is that whole path as a multiple of the library's floor,
-// each_pass_over_library the same for the console drawing after every piece.
+// own_over_library the same with SDL's pushes left out (what our own filter,
+// drawing and composition add), each_pass_over_library the whole path of the
+// console drawing after every piece.
 // All run in the same loop so that the ratios come from the same conditions.
 // Dummy video driver.
 #include <benchmark/benchmark.h>
@@ -43,6 +45,8 @@ void feed(const std::string& stream) {
     // What SDL still holds back, shown as the loop shows it before it waits.
     display_show();
 }
+
+void SDLCALL no_push(SDL_Surface*, Sint32, Sint32, Uint32, Uint32) {}
 
 // ns that a call takes.
 template <typename Run> double timed(Run run) {
@@ -115,7 +119,7 @@ std::string redraw_stream() {
 
 void compare(benchmark::State& state, const std::string& stream) {
     setup_bench_display();
-    double builtin_ns = 0, console_ns = 0, each_pass_ns = 0, library_ns = 0;
+    double builtin_ns = 0, console_ns = 0, own_ns = 0, each_pass_ns = 0, library_ns = 0;
     long long bytes = 0;
     for (auto _ : state) {
         console_stop();
@@ -123,6 +127,10 @@ void compare(benchmark::State& state, const std::string& stream) {
         console_start(1000, shipped_frame_ms);
         size_t console_piece = pty_read_limit;
         console_ns += timed([&] { feed(stream); });
+        console_start(1000, shipped_frame_ms);
+        display_push = no_push;
+        own_ns += timed([&] { feed(stream); });
+        display_push = SDL_UpdateRect;
         console_start(1000);
         each_pass_ns += timed([&] { feed(stream); });
         VTerm* vt = library_alone();
@@ -136,6 +144,7 @@ void compare(benchmark::State& state, const std::string& stream) {
     state.counters["library_MB_per_s"] = bytes / library_ns * 1e3;
     state.counters["console_speedup"] = builtin_ns / console_ns;
     state.counters["console_over_library"] = console_ns / library_ns;
+    state.counters["own_over_library"] = own_ns / library_ns;
     state.counters["each_pass_over_library"] = each_pass_ns / library_ns;
 }
 

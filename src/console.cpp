@@ -35,6 +35,9 @@ int cols = 0;
 std::vector<ShadowCell> on_screen;
 std::vector<uint8_t> damaged;
 std::vector<uint8_t> row_damaged;
+// A row as the library and the view give it, while it is redrawn.
+std::vector<VTermScreenCell> library_row;
+std::vector<TextCell> viewed_row;
 
 // The pixels of the text layer changed since the last composition.
 int area_x0, area_y0, area_x1, area_y1;
@@ -68,7 +71,8 @@ int colour_from_vterm(const VTermColor& c, bool foreground, bool bold) {
 }
 
 // The glyph of a cell's first character; a blank for none or the right half of a wide one.
-uint8_t glyph_from_vterm(uint32_t cp) {
+uint8_t glyph_from_vterm(const VTermScreenCell& c) {
+    uint32_t cp = c.chars[0];
     if (cp >= 0x20 && cp <= 0x7E)
         return static_cast<uint8_t>(cp);
     return static_cast<uint8_t>((cp == 0 || cp == 0xFFFFFFFFu) ? 32 : console_glyph(cp));
@@ -81,8 +85,8 @@ TextCell cell_from_vterm(const VTermScreenCell& c) {
     // The library folds a reversed screen into each cell's reverse attribute.
     if (c.attrs.reverse != 0)
         std::swap(fg, bg);
-    return TextCell{static_cast<uint16_t>(fg), static_cast<uint16_t>(bg),
-                    glyph_from_vterm(c.chars[0]), c.attrs.underline != 0};
+    return TextCell{static_cast<uint16_t>(fg), static_cast<uint16_t>(bg), glyph_from_vterm(c),
+                    c.attrs.underline != 0};
 }
 
 // What decides a cell's colours and lines besides its character: the words of
@@ -121,7 +125,7 @@ void cells_from_vterm(const VTermScreenCell* cells, int count, TextCell* out) {
         Pen pen = pen_of(cells[c]);
         if (c > 0 && pen == run) {
             out[c] = out[c - 1];
-            out[c].glyph = glyph_from_vterm(cells[c].chars[0]);
+            out[c].glyph = glyph_from_vterm(cells[c]);
         } else {
             out[c] = cell_from_vterm(cells[c]);
             run = pen;
@@ -232,15 +236,25 @@ void move_block(VTermRect dest, VTermRect src) {
 
 // ------------------------------------------------------------- drawing
 
-// What the view shows at a cell: the held lines while paged back, else the screen.
-TextCell view_cell(int row, int col) {
-    if (const TextCell* line = scrollback.line_on_view_row(row))
-        return line[col];
-    VTermScreenCell cell;
-    VTermPos pos = {row - scrollback.view_offset(), col};
-    if (!vterm_screen_get_cell(vscreen, pos, &cell))
-        return blank_cell();
-    return cell_from_vterm(cell);
+// What the view shows in cells from..to of a row: the held lines while paged
+// back, else the screen.
+void view_cells(int row, int from, int to, TextCell* out) {
+    if (const TextCell* line = scrollback.line_on_view_row(row)) {
+        std::copy(line + from, line + to, out);
+        return;
+    }
+    std::vector<VTermScreenCell>& cells = library_row;
+    for (int col = from; col < to; ++col) {
+        VTermPos pos = {row - scrollback.view_offset(), col};
+        if (!vterm_screen_get_cell(vscreen, pos, &cells[static_cast<size_t>(col)])) {
+            // Not on the screen: a blank of the defaults.
+            VTermScreenCell& blank = cells[static_cast<size_t>(col)];
+            memset(&blank, 0, sizeof blank);
+            blank.fg.type = VTERM_COLOR_DEFAULT_FG;
+            blank.bg.type = VTERM_COLOR_DEFAULT_BG;
+        }
+    }
+    cells_from_vterm(&cells[static_cast<size_t>(from)], to - from, out);
 }
 
 void place_cursor() {
@@ -264,16 +278,25 @@ void redraw_damaged_cells() {
             continue;
         row_damaged[r] = 0;
         uint8_t* flags = &damaged[static_cast<size_t>(r) * cols];
-        for (int c = 0; c < cols; ++c) {
-            if (!flags[c])
+        std::vector<TextCell>& shown = viewed_row;
+        for (int c = 0; c < cols;) {
+            if (!flags[c]) {
+                ++c;
                 continue;
-            flags[c] = 0;
-            TextCell cell = view_cell(r, c);
-            ShadowCell& held = on_screen[static_cast<size_t>(r) * cols + c];
-            if (held.pixels_unknown || cell != held.cell) {
-                paint_cell(r, c, cell);
-                held.cell = cell;
-                held.pixels_unknown = false;
+            }
+            // A run of damaged cells read at once.
+            int end = c;
+            while (end < cols && flags[end])
+                flags[end++] = 0;
+            view_cells(r, c, end, &shown[static_cast<size_t>(c)]);
+            for (; c < end; ++c) {
+                const TextCell& cell = shown[static_cast<size_t>(c)];
+                ShadowCell& held = on_screen[static_cast<size_t>(r) * cols + c];
+                if (held.pixels_unknown || cell != held.cell) {
+                    paint_cell(r, c, cell);
+                    held.cell = cell;
+                    held.pixels_unknown = false;
+                }
             }
         }
     }
@@ -411,6 +434,8 @@ void console_start(int scrollback_lines, int frame_ms) {
     on_screen.assign(cells, ShadowCell{blank_cell(), false});
     damaged.assign(cells, 0);
     row_damaged.assign(static_cast<size_t>(rows), 0);
+    library_row.resize(static_cast<size_t>(cols));
+    viewed_row.resize(static_cast<size_t>(cols));
     area_set = false;
     program_cursor_visible = true;
     frames_paced = frame_ms > 0;
