@@ -39,7 +39,10 @@ bench/window_bench.py --program compat=build/dravilune \
     --program classic=build-classic/build/dravilune \
     --env "classic=LD_LIBRARY_PATH=$(cd "$(dirname "$classic_lib")" && pwd)" --repeat-for classic=1 \
     --program wake=build/tests/e2e/dravilune_wake --repeat-for wake=1 \
-    --program console=build/dravilune --console console --copies 5 ||
+    --program console=build/dravilune --console console ||
+    echo "The window benchmark could not run (see above); it does not fail the build."
+echo "== the console emulation in a window on the workloads five times over"
+bench/window_bench.py --program console=build/dravilune --console console --copies 5 ||
     echo "The window benchmark could not run (see above); it does not fail the build."
 
 echo "== ARM cross build under qemu"
