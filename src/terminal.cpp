@@ -307,8 +307,8 @@ void compose_rect(int x, int y, int w, int h) {
 // The rows of a glyph of a font's width, four pixels at a time: each nibble of
 // a row picks a mask of whole pixels.
 template <int Width>
-static void glyph_rows(SDL_Surface* surface, long long x, int y, const unsigned char* glyph,
-                       int height, Uint16 on, Uint16 off) {
+static void glyph_rows(Uint8* __restrict first_row, int pitch,
+                       const unsigned char* __restrict glyph, int height, Uint16 on, Uint16 off) {
     static_assert(Width > 0 && Width <= 8, "one byte a row");
     static const struct Masks {
         Uint16 lanes[16][4];
@@ -324,14 +324,14 @@ static void glyph_rows(SDL_Surface* surface, long long x, int y, const unsigned 
     uint64_t off4, flip4;
     memcpy(&off4, off_lanes, 8);
     memcpy(&flip4, flip_lanes, 8);
-    for (int r = 0; r < height; ++r) {
-        Uint16* out = pixel_row(surface, y + r) + x;
+    Uint8* out = first_row;
+    for (int r = 0; r < height; ++r, out += pitch) {
         unsigned bits = glyph[r];
         for (int i = 0; i < Width; i += 4) {
             uint64_t mask;
             memcpy(&mask, masks.lanes[(bits >> (4 - i)) & 0xF], 8);
             uint64_t four = off4 ^ (flip4 & mask);
-            memcpy(out + i, &four, (Width - i < 4 ? Width - i : 4) * 2);
+            memcpy(out + i * 2, &four, (Width - i < 4 ? Width - i : 4) * 2);
         }
     }
 }
@@ -347,10 +347,11 @@ bool write_glyph(SDL_Surface* surface, long long x, long long y, const unsigned 
     }
     Uint16 on16 = static_cast<Uint16>(on), off16 = static_cast<Uint16>(off);
     int top = static_cast<int>(y);
+    Uint8* first_row = reinterpret_cast<Uint8*>(pixel_row(surface, top) + x);
     if (width == 6)
-        glyph_rows<6>(surface, x, top, glyph, height, on16, off16);
+        glyph_rows<6>(first_row, surface->pitch, glyph, height, on16, off16);
     else if (width == 4)
-        glyph_rows<4>(surface, x, top, glyph, height, on16, off16);
+        glyph_rows<4>(first_row, surface->pitch, glyph, height, on16, off16);
     else
         for (int r = 0; r < height; ++r) {
             Uint16* out = pixel_row(surface, top + r) + x;
