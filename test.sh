@@ -5,8 +5,9 @@
 #  - the soak run (a flood while typing, faults on purpose) on that build,
 #  - the same tests built against the classic SDL 1.2,
 #  - the window benchmark of both SDL builds beside xterm, st and urxvt,
-#  - the program and the same tests cross-built for ARM and run under qemu-arm,
-#    its memory at the prompt, the bundle for the device's SD card,
+#  - the program and the same tests cross-built for ARM (armel and arm64) and
+#    run under qemu-arm and qemu-aarch64, the memory at the prompt, the bundle
+#    for the device's SD card,
 #  - every fuzz target for 30 seconds from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -45,7 +46,7 @@ echo "== the console emulation in a window on the workloads five times over"
 bench/window_bench.py --program console=build/dravilune --console console --copies 5 ||
     echo "The window benchmark could not run (see above); it does not fail the build."
 
-echo "== ARM cross build under qemu"
+echo "== ARM cross builds (armel, arm64) under qemu"
 tests/arm/run.sh
 
 echo "== fuzzing: the INI reader, terminal_write, the event dispatcher"

@@ -19,6 +19,7 @@
 #include "input.h"
 #include "pty.h"
 #include "terminal.h"
+#include "touch.h"
 #include "touchscreen.h"
 
 const char* config_path = "dravilune.ini";
@@ -116,7 +117,16 @@ bool tick_wait(const struct timeval& reference, const struct timeval& now, struc
     return sec >= 0;
 }
 
-static VornaTouchscreen* touchscreen = nullptr;
+bool pass_wait(const struct timeval& reference, const struct timeval& now, bool touch_is_down,
+               struct timeval* wait) {
+    if (!tick_wait(reference, now, wait))
+        return false;
+    if (touch_is_down && (wait->tv_sec > 0 || wait->tv_usec > touch_poll_ms * 1000)) {
+        wait->tv_sec = 0;
+        wait->tv_usec = touch_poll_ms * 1000;
+    }
+    return true;
+}
 
 LoopState start_program_from_args(int argc, char** argv) {
     config_path = (argc > 1 && argv[1] != nullptr) ? argv[1] : "dravilune.ini";
@@ -127,8 +137,8 @@ LoopState start_program_from_args(int argc, char** argv) {
     if (usb_auto)
         SDL_EnableUNICODE(1);
     LoopState state;
-    touchscreen = new VornaTouchscreen();
-    state.touch_available = touchscreen->OpenDevice();
+    state.touchscreen = new VornaTouchscreen();
+    state.touch_available = state.touchscreen->OpenDevice();
     state.tick_reference = tick_clock_now();
     state.blink_countdown = 5;
     state.cursor_shown = false;
@@ -136,12 +146,24 @@ LoopState start_program_from_args(int argc, char** argv) {
     return state;
 }
 
-static void run_tick(LoopState& state, const struct timeval& now) {
-    if (state.touch_available && vkeyboard_enabled && touchscreen != nullptr) {
+// With gestures the touchscreen is read whether or not the keyboard is shown;
+// without, only for the keyboard.
+static void read_touchscreen(const LoopState& state) {
+    VornaTouchscreen* touchscreen = state.touchscreen;
+    if (!state.touch_available || touchscreen == nullptr)
+        return;
+    if (touch_gestures_on()) {
+        bool pressed = touchscreen->ReadSample();
+        touch_sample(pressed, touchscreen->screen_x, touchscreen->screen_y, touch_clock_ms());
+    } else if (vkeyboard_enabled) {
         touchscreen->ReadSample();
         if (touchscreen->isPressed())
             touch_to_keyboard(touchscreen->screen_x, touchscreen->screen_y);
     }
+}
+
+static void run_tick(LoopState& state, const struct timeval& now) {
+    read_touchscreen(state);
     poll_events();
     state.tick_reference = now;
     state.master_failed = false;
@@ -176,7 +198,7 @@ static int display_input_fd() {
 }
 
 // Whether the master has output ready to be read, without waiting.
-static bool master_readable() {
+static bool master_has_output() {
     struct pollfd p = {pty_master_fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
@@ -186,21 +208,16 @@ static bool transient_failure(ssize_t n) {
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
 }
 
-void main_loop_pass(LoopState& state) {
-    if (shell_ended)
-        exit(0);
-    struct timeval now = tick_clock_now();
-    long long elapsed = static_cast<long long>(now.tv_sec - state.tick_reference.tv_sec) * 1000000 +
-                        (now.tv_usec - state.tick_reference.tv_usec);
-    if (elapsed > tick_period_us)
-        run_tick(state, now);
+// What the wait of one pass found ready.
+struct Ready {
+    bool master_readable;
+    bool master_writable;
+    bool display_readable;
+};
 
-    struct timeval wait;
-    if (!tick_wait(state.tick_reference, now, &wait)) {
-        state.tick_reference = tick_clock_now();
-        return;
-    }
-
+// Blocks until the master or the display has something, or the wait is over;
+// false when the pass ends here.
+static bool wait_for_io(LoopState& state, struct timeval wait, Ready* ready) {
     int display_fd = -1;
     if (wake_on_display_input && sdl_active) {
         // Events SDL has already taken from the connection leave it unreadable.
@@ -231,42 +248,78 @@ void main_loop_pass(LoopState& state) {
     if (shell_ended)
         exit(0);
     if (result == -1 && errno == EINTR)
-        return; // a signal (SDL's quit request, say): the next tick sees to it
+        return false; // a signal (SDL's quit request, say): the next tick sees to it
     if (result == -1) {
         perror("select()");
         sleep(1);
-        return;
+        return false;
     }
     if (result == 0)
+        return false;
+    ready->display_readable = display_fd >= 0 && FD_ISSET(display_fd, &readable);
+    ready->master_readable = FD_ISSET(pty_master_fd, &readable) != 0;
+    ready->master_writable = FD_ISSET(pty_master_fd, &writable) != 0;
+    return true;
+}
+
+// Takes up to pty_read_limit bytes the shell has written to the screen.
+static void read_master(LoopState& state) {
+    static std::vector<char> buffer;
+    if (buffer.size() < pty_read_limit)
+        buffer.resize(pty_read_limit);
+    size_t got = 0;
+    ssize_t n = 0;
+    while (got < pty_read_limit) {
+        n = read(pty_master_fd, buffer.data() + got, pty_read_limit - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    if (got > 0) {
+        terminal_write(buffer.data(), static_cast<int>(got));
+        // Shown in this pass when nothing more waits, else once a frame.
+        if (terminal_drawing_held())
+            terminal_show(master_has_output());
+    } else if (!transient_failure(n)) {
+        state.master_failed = true;
+    }
+}
+
+// Hands the shell what the master accepts of pending_output.
+static void write_master(LoopState& state) {
+    ssize_t n = write(pty_master_fd, pending_output.data(), pending_output.size());
+    if (n > 0)
+        pending_output.erase(0, static_cast<size_t>(n));
+    else if (!transient_failure(n))
+        state.master_failed = true;
+}
+
+void main_loop_pass(LoopState& state) {
+    if (shell_ended)
+        exit(0);
+    struct timeval now = tick_clock_now();
+    long long elapsed = static_cast<long long>(now.tv_sec - state.tick_reference.tv_sec) * 1000000 +
+                        (now.tv_usec - state.tick_reference.tv_usec);
+    if (elapsed > tick_period_us)
+        run_tick(state, now);
+    else if (touch_down())
+        read_touchscreen(state); // a touch that is down is followed on every pass
+    if (touch_down())
+        touch_update(touch_clock_ms());
+
+    struct timeval wait;
+    if (!pass_wait(state.tick_reference, now, touch_down(), &wait)) {
+        state.tick_reference = tick_clock_now();
         return;
-    if (display_fd >= 0 && FD_ISSET(display_fd, &readable))
+    }
+    Ready ready;
+    if (!wait_for_io(state, wait, &ready))
+        return;
+    if (ready.display_readable)
         dispatch_events();
-    if (FD_ISSET(pty_master_fd, &readable)) {
-        static std::vector<char> buffer;
-        if (buffer.size() < pty_read_limit)
-            buffer.resize(pty_read_limit);
-        size_t got = 0;
-        ssize_t n = 0;
-        while (got < pty_read_limit) {
-            n = read(pty_master_fd, buffer.data() + got, pty_read_limit - got);
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        if (got > 0) {
-            terminal_write(buffer.data(), static_cast<int>(got));
-            // Shown in this pass when nothing more waits, else once a frame.
-            if (terminal_drawing_held())
-                terminal_show(master_readable());
-        } else if (!transient_failure(n))
-            state.master_failed = true;
-    }
+    if (ready.master_readable)
+        read_master(state);
     // Nothing reads the slave while the master fails: what is queued waits.
-    if (FD_ISSET(pty_master_fd, &writable) && !state.master_failed) {
-        ssize_t n = write(pty_master_fd, pending_output.data(), pending_output.size());
-        if (n > 0)
-            pending_output.erase(0, static_cast<size_t>(n));
-        else if (!transient_failure(n))
-            state.master_failed = true;
-    }
+    if (ready.master_writable && !state.master_failed)
+        write_master(state);
 }

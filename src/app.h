@@ -14,6 +14,8 @@ extern size_t pty_read_limit;
 // and dispatches the queued events at once; auto-repeat still counts ticks.
 extern bool wake_on_display_input;
 
+class VornaTouchscreen;
+
 void init_video_and_shell();
 void on_exit_sync();
 void on_sigchld(int);
@@ -26,6 +28,8 @@ struct LoopState {
     // The master failed a read or write (EIO once no process holds the
     // slave): it is not watched again until the next tick.
     bool master_failed;
+    // The reader; touch_available says whether its device opened.
+    VornaTouchscreen* touchscreen = nullptr;
 };
 
 // main steps 1-5; returns the state the loop starts with.
@@ -34,5 +38,8 @@ LoopState start_program_from_args(int argc, char** argv);
 void main_loop_pass(LoopState& state);
 // The wait until the next tick (step 4); false when the clock went backwards.
 bool tick_wait(const struct timeval& reference, const struct timeval& now, struct timeval* wait);
+// The wait of a pass: tick_wait's, cut to touch_poll_ms while a touch is down.
+bool pass_wait(const struct timeval& reference, const struct timeval& now, bool touch_is_down,
+               struct timeval* wait);
 // Current time of the tick clock (monotonic).
 struct timeval tick_clock_now();

@@ -101,6 +101,29 @@ static void read_sections(const IniReader& ini) {
     }
 }
 
+// The keyboard with its modifier section and indicator colours; false when
+// the configuration gives no section count.
+static bool build_keyboard_frame(const IniReader& ini, bool picture_just_loaded) {
+    const char* count = ini.FirstValue("SECTIONS", "count", nullptr);
+    if (count == nullptr)
+        return false;
+    delete keyboard;
+    keyboard = new VornaKeyboard(atoi(count));
+    build_modifier_section(picture_just_loaded);
+    apply_indicator_colour(ini, "shiftbgcolor", shift_button, true);
+    apply_indicator_colour(ini, "shiftfgcolor", shift_button, false);
+    apply_indicator_colour(ini, "ctrlbgcolor", ctrl_button, true);
+    apply_indicator_colour(ini, "ctrlfgcolor", ctrl_button, false);
+    apply_indicator_colour(ini, "altbgcolor", alt_button, true);
+    apply_indicator_colour(ini, "altfgcolor", alt_button, false);
+    return true;
+}
+
+static void add_keyboard_sections(const IniReader& ini) {
+    read_sections(ini);
+    keyboard->SelectSection(2);
+}
+
 void read_configuration() {
     read_configuration_with(init_video_and_shell);
 }
@@ -139,25 +162,19 @@ void read_configuration_with(void (*start_display)()) {
     if (cursor != nullptr)
         cursor_color = atoi(cursor);
 
-    if (vkeyboard_enabled) {
-        const char* count = ini.FirstValue("SECTIONS", "count", nullptr);
-        if (count == nullptr)
-            return;
-        delete keyboard;
-        keyboard = new VornaKeyboard(atoi(count));
-        build_modifier_section(true); // the picture loaded above
-        apply_indicator_colour(ini, "shiftbgcolor", shift_button, true);
-        apply_indicator_colour(ini, "shiftfgcolor", shift_button, false);
-        apply_indicator_colour(ini, "ctrlbgcolor", ctrl_button, true);
-        apply_indicator_colour(ini, "ctrlfgcolor", ctrl_button, false);
-        apply_indicator_colour(ini, "altbgcolor", alt_button, true);
-        apply_indicator_colour(ini, "altfgcolor", alt_button, false);
-    }
+    if (vkeyboard_enabled && !build_keyboard_frame(ini, true)) // the picture loaded above
+        return;
 
     read_usb_keys(ini);
 
-    if (vkeyboard_enabled) {
-        read_sections(ini);
-        keyboard->SelectSection(2);
-    }
+    if (vkeyboard_enabled)
+        add_keyboard_sections(ini);
+}
+
+void build_configured_keyboard() {
+    IniReader ini;
+    if (ini.Load(config_path) != 0)
+        return;
+    if (build_keyboard_frame(ini, false))
+        add_keyboard_sections(ini);
 }

@@ -18,6 +18,9 @@ extern int frame_ms;
 extern const int frame_ms_bound;
 
 void read_configuration();
+// Builds the on-screen keyboard the configuration file describes, as start-up
+// does when the keyboard is enabled; keyboard stays null when it has none.
+void build_configured_keyboard();
 // read_configuration with start_display in place of init_video_and_shell.
 void read_configuration_with(void (*start_display)());
 std::string decode_value(const char* text);

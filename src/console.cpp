@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "input.h"
 #include "pty.h"
 #include "terminal.h"
+#include "text_area.h"
+#include "touch.h"
 
 namespace {
 
@@ -45,6 +48,14 @@ bool area_set = false;
 
 // The program's own choice: its cursor shown or hidden.
 bool program_cursor_visible = true;
+
+// The mouse reports the program asked for (VTERM_PROP_MOUSE_*); the library
+// would encode them whatever it is, so none are passed on without.
+int mouse_mode = VTERM_PROP_MOUSE_NONE;
+
+// The library is changing its size: its damage and moves are in neither size,
+// and the whole screen is drawn again after.
+bool resizing = false;
 
 ConsoleScrollback scrollback;
 
@@ -317,12 +328,14 @@ void return_to_live_screen() {
 // ------------------------------------------------------ library callbacks
 
 int on_damage(VTermRect rect, void*) {
-    mark_damaged(rect.start_row, rect.end_row, rect.start_col, rect.end_col);
+    if (!resizing)
+        mark_damaged(rect.start_row, rect.end_row, rect.start_col, rect.end_col);
     return 1;
 }
 
 int on_moverect(VTermRect dest, VTermRect src, void*) {
-    move_block(dest, src);
+    if (!resizing)
+        move_block(dest, src);
     return 1;
 }
 
@@ -331,6 +344,8 @@ int on_settermprop(VTermProp prop, VTermValue* value, void*) {
         program_cursor_visible = value->boolean != 0;
     } else if (prop == VTERM_PROP_REVERSE) {
         mark_all_damaged();
+    } else if (prop == VTERM_PROP_MOUSE) {
+        mouse_mode = value->number;
     }
     return 1;
 }
@@ -388,16 +403,36 @@ VTermKey vterm_arrow(SDLKey sym) {
     }
 }
 
-bool key_down(const SDL_keysym& keysym) {
-    switch (console_key(keysym)) {
-    case ConsoleKeyAction::Modifier:
-        return false;
+// The actions the emulation carries out itself; false for the others.
+bool carry_out(ConsoleKeyAction action) {
+    switch (action) {
     case ConsoleKeyAction::PageBack:
         console_page(1);
         return true;
     case ConsoleKeyAction::PageForward:
         console_page(-1);
         return true;
+    case ConsoleKeyAction::SwitchFont:
+    case ConsoleKeyAction::SwitchKeyboard:
+        // Held, the chord would switch back and forth: it is not repeated.
+        repeat_event.type = SDL_NOEVENT;
+        if (action == ConsoleKeyAction::SwitchFont)
+            switch_font();
+        else
+            switch_keyboard();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool key_down(const SDL_keysym& keysym) {
+    ConsoleKeyAction action = console_key(keysym);
+    if (carry_out(action))
+        return true;
+    switch (action) {
+    case ConsoleKeyAction::Modifier:
+        return false;
     case ConsoleKeyAction::BuiltIn:
         return_to_live_screen();
         return false;
@@ -409,9 +444,27 @@ bool key_down(const SDL_keysym& keysym) {
     case ConsoleKeyAction::BytesSent:
         return_to_live_screen();
         return true;
+    default:
+        return false;
     }
-    return false;
 }
+
+// ----------------------------------------------------------------- touch
+
+bool mouse_reports() {
+    return vt != nullptr && mouse_mode != VTERM_PROP_MOUSE_NONE;
+}
+
+void mouse_button(int button, bool pressed, int row, int col) {
+    if (!mouse_reports())
+        return;
+    // Reports are about the live screen's cells.
+    return_to_live_screen();
+    vterm_mouse_move(vt, row, col, VTERM_MOD_NONE);
+    vterm_mouse_button(vt, button, pressed, VTERM_MOD_NONE);
+}
+
+const TouchTarget touch_target = {mouse_reports, mouse_button, console_scroll};
 
 } // namespace
 
@@ -441,6 +494,8 @@ void console_start(int scrollback_lines, int frame_ms) {
     frames_paced = frame_ms > 0;
     pacing = FramePacing(frame_ms * 1000LL);
     drawing_held = false;
+    mouse_mode = VTERM_PROP_MOUSE_NONE;
+    resizing = false;
     console_palette_reset();
     scrollback.start(scrollback_lines, cols);
     filter.reset();
@@ -449,6 +504,7 @@ void console_start(int scrollback_lines, int frame_ms) {
     terminal_emulation =
         TerminalEmulation{console_write, console_restart_line, console_show, console_drawing_held};
     event_filter = console_event;
+    touch_set_target(&touch_target);
     pty_read_limit = 64 * 1024;
     wake_on_display_input = true;
 }
@@ -464,6 +520,7 @@ void console_stop() {
     terminal_emulation =
         TerminalEmulation{interpreter_write, interpreter_restart_line, nullptr, nullptr};
     event_filter = nullptr;
+    touch_set_target(nullptr);
     pty_read_limit = 512;
     wake_on_display_input = false;
     cursor_visible = true;
@@ -526,7 +583,9 @@ bool console_event(const SDL_Event& event) {
     if (vt == nullptr)
         return false;
     if (event.type == SDL_JOYBUTTONDOWN) {
-        if (event.jbutton.button != 9)
+        if (carry_out(console_pad_button(pad_button_pressed(event.jbutton.button))))
+            return true;
+        if (event.jbutton.button != pad_select)
             return_to_live_screen();
         return false;
     }
@@ -551,11 +610,47 @@ int console_view_offset() {
 }
 
 void console_page(int direction) {
-    if (vt == nullptr)
-        return;
     int step = std::max(rows / 2, 1);
-    if (!scrollback.page(direction > 0 ? step : -step))
+    console_scroll(direction > 0 ? step : -step);
+}
+
+void console_scroll(int lines) {
+    if (vt == nullptr || !scrollback.page(lines))
         return;
     erase_cursor();
+    redraw_view();
+}
+
+void console_resize(int new_rows, int new_cols) {
+    if (vt == nullptr || new_rows < 1 || new_cols < 1)
+        return;
+    erase_cursor();
+    scrollback.return_to_live_screen();
+    // Lines the library pushes off the top on the way are kept at the old width.
+    resizing = true;
+    // Changes held back from the display go: every cell is drawn again below.
+    vterm_screen_flush_damage(vscreen);
+    vterm_set_size(vt, new_rows, new_cols);
+    resizing = false;
+    scrollback.set_width(new_cols, blank_cell());
+    rows = new_rows;
+    cols = new_cols;
+    size_t cells = static_cast<size_t>(rows) * cols;
+    on_screen.assign(cells, ShadowCell{blank_cell(), true});
+    damaged.assign(cells, 0);
+    row_damaged.assign(static_cast<size_t>(rows), 0);
+    library_row.resize(static_cast<size_t>(cols));
+    viewed_row.resize(static_cast<size_t>(cols));
+    area_set = false;
+    VTermPos pos;
+    vterm_state_get_cursorpos(vstate, &pos);
+    if (pos.row < 0 || pos.row >= rows || pos.col < 0 || pos.col >= cols) {
+        // The library can leave its cursor outside the smaller screen.
+        char home[32];
+        int length =
+            snprintf(home, sizeof home, "\033[%d;%dH", std::min(std::max(pos.row, 0), rows - 1) + 1,
+                     std::min(std::max(pos.col, 0), cols - 1) + 1);
+        vterm_input_write(vt, home, static_cast<size_t>(length));
+    }
     redraw_view();
 }

@@ -41,3 +41,9 @@ int console_scrollback_count();
 int console_view_offset();
 // Pages half a screen back (direction > 0) or forward (direction < 0).
 void console_page(int direction);
+// Moves the view by lines: > 0 back into the scrollback, < 0 towards the live screen.
+void console_scroll(int lines);
+// A screen of rows x cols from now on: the library's screen, the cursor kept
+// inside it, the scrollback's lines cut or padded to the new width, and every
+// cell drawn again into the text layer, which must already have the new size.
+void console_resize(int rows, int cols);

@@ -91,6 +91,9 @@ void append_utf8(uint32_t cp) {
 } // namespace
 
 ConsoleKeyAction console_key(const SDL_keysym& keysym) {
+    if (ctrl_active && shift_active && (keysym.sym == SDLK_f || keysym.sym == SDLK_k))
+        return keysym.sym == SDLK_f ? ConsoleKeyAction::SwitchFont
+                                    : ConsoleKeyAction::SwitchKeyboard;
     if ((keysym.sym == SDLK_PAGEUP || keysym.sym == SDLK_PAGEDOWN) && shift_active)
         return keysym.sym == SDLK_PAGEUP ? ConsoleKeyAction::PageBack
                                          : ConsoleKeyAction::PageForward;
@@ -114,9 +117,31 @@ ConsoleKeyAction console_key(const SDL_keysym& keysym) {
         append_utf8(keysym.unicode);
     } else {
         // The character as it would be without Alt, after the escape.
-        alt_active = false;
-        send_char(static_cast<char>(usb_key_char(keysym)));
-        alt_active = true;
+        unsigned char c = usb_key_char(keysym);
+        Modifiers without_alt = engaged_modifiers();
+        without_alt.alt = false;
+        append_byte(usb_auto ? c : translate_char(c, without_alt));
     }
     return ConsoleKeyAction::BytesSent;
+}
+
+ConsoleKeyAction console_pad_button(int button) {
+    switch (button) {
+    case pad_up_left:
+    case pad_up_right:
+        return ConsoleKeyAction::PageBack;
+    case pad_down_left:
+    case pad_down_right:
+        return ConsoleKeyAction::PageForward;
+    case pad_a:
+        return select_held ? ConsoleKeyAction::SwitchFont : ConsoleKeyAction::BuiltIn;
+    case pad_b:
+        return select_held ? ConsoleKeyAction::SwitchKeyboard : ConsoleKeyAction::BuiltIn;
+    case pad_x:
+        return select_held ? ConsoleKeyAction::PageBack : ConsoleKeyAction::BuiltIn;
+    case pad_y:
+        return select_held ? ConsoleKeyAction::PageForward : ConsoleKeyAction::BuiltIn;
+    default:
+        return ConsoleKeyAction::BuiltIn;
+    }
 }

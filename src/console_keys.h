@@ -6,14 +6,21 @@
 
 // What the console emulation does with a key press.
 enum class ConsoleKeyAction {
-    Modifier,    // a modifier on its own: not taken, the view stays where it is
-    PageBack,    // Shift+PageUp: half a screen back into the scrollback
-    PageForward, // Shift+PageDown: half a screen forward
-    BuiltIn,     // not taken: the built-in key handling sends it
-    CursorKey,   // an arrow: the library sends it in the cursor key mode the program chose
-    BytesSent,   // its bytes are appended to pending_output
+    Modifier,       // a modifier on its own: not taken, the view stays where it is
+    PageBack,       // Shift+PageUp: half a screen back into the scrollback
+    PageForward,    // Shift+PageDown: half a screen forward
+    SwitchFont,     // Ctrl+Shift+F: the other font
+    SwitchKeyboard, // Ctrl+Shift+K: the on-screen keyboard hidden or shown
+    BuiltIn,        // not taken: the built-in key handling sends it
+    CursorKey,      // an arrow: the library sends it in the cursor key mode the program chose
+    BytesSent,      // its bytes are appended to pending_output
 };
 
 // Looks at the key and the modifiers held; appends to pending_output for BytesSent.
 // Every action but Modifier and the paging returns the view to the live screen.
 ConsoleKeyAction console_key(const SDL_keysym& keysym);
+
+// The same for a pad button (after the switch_keys exchange): the combinations
+// the built-in mode leaves free page, switch the font and the keyboard; every
+// other button is BuiltIn.
+ConsoleKeyAction console_pad_button(int button);

@@ -13,6 +13,23 @@ void ConsoleScrollback::release() {
     std::vector<TextCell>().swap(lines);
 }
 
+void ConsoleScrollback::set_width(int line_width, const TextCell& blank) {
+    if (line_width == width)
+        return;
+    std::vector<TextCell> relaid;
+    if (!lines.empty()) {
+        relaid.assign(static_cast<size_t>(capacity) * line_width, blank);
+        int kept = std::min(width, line_width);
+        for (int i = 0; i < count; ++i) {
+            const TextCell* from = &lines[static_cast<size_t>((first + i) % capacity) * width];
+            std::copy(from, from + kept, &relaid[static_cast<size_t>(i) * line_width]);
+        }
+    }
+    lines.swap(relaid);
+    width = line_width;
+    first = 0;
+}
+
 TextCell* ConsoleScrollback::add_line() {
     if (capacity == 0)
         return nullptr;

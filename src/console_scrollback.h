@@ -24,6 +24,8 @@ class ConsoleScrollback {
     void start(int line_capacity, int line_width);
     // Frees the memory of the lines until the next start.
     void release();
+    // Lines of another width from now on: those held are cut or padded with blank.
+    void set_width(int line_width, const TextCell& blank);
 
     // The place for a line that just scrolled off, to be filled with width cells:
     // the oldest line gives way when the ring is full. nullptr when none are kept.

@@ -14,6 +14,7 @@
 #include "pty.h"
 #include "screenshot.h"
 #include "terminal.h"
+#include "touch.h"
 #include "vornabutton.h"
 #include "vornakeyboard.h"
 
@@ -36,6 +37,12 @@ static void show_indicator(VornaButton* button, bool engaged) {
         button->Select();
     else
         button->UnSelect();
+}
+
+void show_indicators() {
+    show_indicator(shift_button, shift_active);
+    show_indicator(ctrl_button, ctrl_active);
+    show_indicator(alt_button, alt_active);
 }
 
 static void shift_on() {
@@ -71,10 +78,6 @@ static void set_ctrl(bool on) {
 static void set_alt(bool on) {
     alt_active = on;
     show_indicator(alt_button, on);
-}
-
-static void append_byte(unsigned char byte) {
-    pending_output += static_cast<char>(byte);
 }
 
 static bool keyboard_usable() {
@@ -113,33 +116,23 @@ void launch_selector() {
     exit(0);
 }
 
-// What X's translation gives for a character typed with Ctrl: letters and
-// the like lose bits 5 and 6, unshifted 3 to 7 give ESC to US, 8 DEL, / US.
-static unsigned int ctrl_code(unsigned int c, bool shifted) {
-    if (c >= 0x40 && c < 0x7F)
-        return c & 0x1F;
-    if (shifted)
-        return c;
-    if (c >= '3' && c <= '7')
-        return c - '3' + 0x1B;
-    if (c == '8')
-        return 0x7F;
-    if (c == '/')
-        return 0x1F;
-    return c;
-}
-
-unsigned char usb_key_char(const SDL_keysym& keysym) {
-    unsigned int c = keysym.unicode;
-    if (c < 1 || c > 127)
-        c = static_cast<unsigned int>(keysym.sym) & 0xFF;
-    // Some SDL builds leave Ctrl out of the Unicode translation.
-    if (usb_auto && (keysym.mod & KMOD_CTRL))
-        c = ctrl_code(c, (keysym.mod & KMOD_SHIFT) != 0);
-    return static_cast<unsigned char>(c);
-}
-
 bool (*event_filter)(const SDL_Event& event) = nullptr;
+
+// USB arrows send cursor keys, and move the selection while Right Ctrl is held;
+// the pad's directions do the opposite.
+static void usb_arrow(int direction) {
+    if (select_held)
+        move_selection(direction);
+    else
+        send_arrow_sequence(direction);
+}
+
+static void pad_direction(int direction) {
+    if (select_held)
+        send_arrow_sequence(direction);
+    else
+        move_selection(direction);
+}
 
 static void key_down(const SDL_keysym& keysym) {
     switch (keysym.sym) {
@@ -156,16 +149,16 @@ static void key_down(const SDL_keysym& keysym) {
         append_byte(0x1B);
         break;
     case SDLK_UP:
-        send_arrow(0, !select_held);
+        usb_arrow(pad_up);
         break;
     case SDLK_DOWN:
-        send_arrow(4, !select_held);
+        usb_arrow(pad_down);
         break;
     case SDLK_RIGHT:
-        send_arrow(6, !select_held);
+        usb_arrow(pad_right);
         break;
     case SDLK_LEFT:
-        send_arrow(2, !select_held);
+        usb_arrow(pad_left);
         break;
     case SDLK_INSERT:
         send_selected_key();
@@ -217,78 +210,82 @@ static void key_up(const SDL_keysym& keysym) {
 // The pad's directions exchanged with buttons 12 to 15.
 static int switched_button(int button) {
     switch (button) {
-    case 0:
-        return 15;
-    case 2:
-        return 12;
-    case 4:
-        return 14;
-    case 6:
-        return 13;
-    case 12:
-        return 2;
-    case 13:
-        return 6;
-    case 14:
-        return 4;
-    case 15:
-        return 0;
+    case pad_up:
+        return pad_y;
+    case pad_left:
+        return pad_a;
+    case pad_down:
+        return pad_x;
+    case pad_right:
+        return pad_b;
+    case pad_a:
+        return pad_left;
+    case pad_b:
+        return pad_right;
+    case pad_x:
+        return pad_down;
+    case pad_y:
+        return pad_up;
     default:
         return button;
     }
 }
 
+int pad_button_pressed(int button) {
+    return switch_keys ? switched_button(button) : button;
+}
+
 static void button_down(int button) {
     switch (button) {
-    case 0:
-    case 2:
-    case 4:
-    case 6:
-        send_arrow(button, select_held);
+    case pad_up:
+    case pad_left:
+    case pad_down:
+    case pad_right:
+        pad_direction(button);
         break;
-    case 8:
+    case pad_start:
         quit_program();
         break;
-    case 9:
+    case pad_select:
         select_held = true;
         break;
-    case 10:
+    case pad_l:
         if (select_held)
             launch_selector();
         else if (keyboard_usable())
             keyboard->PrevSection();
         break;
-    case 11:
+    case pad_r:
         if (select_held)
             lock_toggle();
         else if (keyboard_usable())
             keyboard->NextSection();
         break;
-    case 12:
+    case pad_a:
         send_selected_key();
         break;
-    case 13:
+    case pad_b:
         append_byte(0x0D);
         break;
-    case 14:
+    case pad_x:
         append_byte(0x7F);
         break;
-    case 15:
+    case pad_y:
         append_byte(0x20);
         break;
-    case 16:
+    case pad_vol_up:
         if (select_held)
             append_byte(0x1B);
         else
             shift_toggle();
         break;
-    case 17:
+    case pad_vol_down:
         if (select_held)
             set_alt(!alt_active);
         else
             set_ctrl(!ctrl_active);
         break;
-    case 18:
+    case pad_click:
         if (select_held)
             take_screenshot();
         else
@@ -300,6 +297,11 @@ static void button_down(int button) {
 }
 
 void handle_event(const SDL_Event& event) {
+    if (touch_event(event, touch_clock_ms())) {
+        // A gesture is not repeated.
+        repeat_event.type = SDL_NOEVENT;
+        return;
+    }
     if (event_filter != nullptr && event_filter(event))
         return;
     switch (event.type) {
@@ -313,15 +315,11 @@ void handle_event(const SDL_Event& event) {
         key_up(keysym);
         break;
     }
-    case SDL_JOYBUTTONDOWN: {
-        int button = event.jbutton.button;
-        if (switch_keys)
-            button = switched_button(button);
-        button_down(button);
+    case SDL_JOYBUTTONDOWN:
+        button_down(pad_button_pressed(event.jbutton.button));
         break;
-    }
     case SDL_JOYBUTTONUP:
-        if (event.jbutton.button == 9)
+        if (event.jbutton.button == pad_select)
             select_held = false;
         break;
     case SDL_QUIT:

@@ -1,5 +1,7 @@
 #include "keymap.h"
 
+#include <SDL.h>
+
 #include "config.h"
 #include "input.h"
 #include "pty.h"
@@ -21,73 +23,116 @@ static unsigned char shifted_form(unsigned char c) {
     return found == usb_key_map.end() ? 0 : found->second;
 }
 
-static void append_byte(unsigned char byte) {
+Modifiers engaged_modifiers() {
+    return Modifiers{shift_active, ctrl_active, alt_active};
+}
+
+// X's translation: letters and the like lose bits 5 and 6; unshifted, 3 to 7
+// give ESC to US, 8 DEL and / US.
+int ctrl_code(unsigned char c, CtrlRule rule, bool shifted) {
+    if (rule == CtrlRule::letters_only)
+        return is_lower(c) ? c & 0x1F : -1;
+    if (c >= 0x40 && c < 0x7F)
+        return c & 0x1F;
+    if (shifted)
+        return -1;
+    if (c >= '3' && c <= '7')
+        return c - '3' + 0x1B;
+    if (c == '8')
+        return 0x7F;
+    if (c == '/')
+        return 0x1F;
+    return -1;
+}
+
+unsigned char translate_char(unsigned char c, const Modifiers& engaged) {
+    int code = engaged.ctrl ? ctrl_code(c, CtrlRule::letters_only, engaged.shift) : -1;
+    if (code >= 0) {
+        c = static_cast<unsigned char>(code);
+    } else if (engaged.shift) {
+        if (!is_lower(c)) {
+            unsigned char mapped = shifted_form(c);
+            return mapped != 0 ? mapped : c;
+        }
+        c = static_cast<unsigned char>(c - 0x20);
+    } else if (engaged.alt && is_upper(c)) {
+        c = static_cast<unsigned char>(c + 0x20);
+    }
+    if (engaged.alt)
+        c = static_cast<unsigned char>((c & 0x7F) | 0x80);
+    return c;
+}
+
+unsigned char usb_key_char(const SDL_keysym& keysym) {
+    unsigned int c = keysym.unicode;
+    if (c < 1 || c > 127)
+        c = static_cast<unsigned int>(keysym.sym) & 0xFF;
+    // Some SDL builds leave Ctrl out of the Unicode translation.
+    if (usb_auto && (keysym.mod & KMOD_CTRL)) {
+        int code = ctrl_code(static_cast<unsigned char>(c), CtrlRule::like_x,
+                             (keysym.mod & KMOD_SHIFT) != 0);
+        if (code >= 0)
+            c = static_cast<unsigned int>(code);
+    }
+    return static_cast<unsigned char>(c);
+}
+
+void append_byte(unsigned char byte) {
     pending_output += static_cast<char>(byte);
 }
 
 void send_char(char ch) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (usb_auto) {
-        append_byte(c);
-        return;
-    }
-    if (ctrl_active && is_lower(c)) {
-        c = static_cast<unsigned char>(c - 0x60);
-    } else if (shift_active) {
-        if (!is_lower(c)) {
-            unsigned char mapped = shifted_form(c);
-            append_byte(mapped != 0 ? mapped : c);
-            return;
-        }
-        c = static_cast<unsigned char>(c - 0x20);
-    } else if (alt_active && is_upper(c)) {
-        c = static_cast<unsigned char>(c + 0x20);
-    }
-    if (alt_active)
-        c = static_cast<unsigned char>((c & 0x7F) | 0x80);
-    append_byte(c);
+    append_byte(usb_auto ? c : translate_char(c, engaged_modifiers()));
 }
 
-void send_arrow(int direction, bool as_sequence) {
-    char letter;
+const char* arrow_sequence(int direction) {
     switch (direction) {
-    case 0:
-        letter = 'A';
-        break;
-    case 2:
-        letter = 'D';
-        break;
-    case 4:
-        letter = 'B';
-        break;
-    case 6:
-        letter = 'C';
-        break;
+    case pad_up:
+        return "\033[A";
+    case pad_left:
+        return "\033[D";
+    case pad_down:
+        return "\033[B";
+    case pad_right:
+        return "\033[C";
     default:
-        return;
+        return nullptr;
     }
-    if (as_sequence) {
-        pending_output += "\033[";
-        pending_output += letter;
-        return;
-    }
+}
+
+void send_arrow_sequence(int direction) {
+    if (const char* sequence = arrow_sequence(direction))
+        pending_output += sequence;
+}
+
+void move_selection(int direction) {
     if (!vkeyboard_enabled || keyboard == nullptr)
         return;
     VornaSection* section = keyboard->Current();
     if (section == nullptr)
         return;
     switch (direction) {
-    case 0:
+    case pad_up:
         section->MoveUp();
         break;
-    case 2:
+    case pad_left:
         section->MoveLeft();
         break;
-    case 4:
+    case pad_down:
         section->MoveDown();
         break;
-    default:
+    case pad_right:
         section->MoveRight();
         break;
+    default:
+        break;
     }
+}
+
+void send_arrow(int direction, bool as_sequence) {
+    if (as_sequence)
+        send_arrow_sequence(direction);
+    else
+        move_selection(direction);
 }

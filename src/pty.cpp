@@ -102,6 +102,13 @@ pid_t term_forkpty(int* amaster, char* name, const struct termios* termp,
     return pid;
 }
 
+void set_window_size(int rows, int cols) {
+    window_size.ws_row = static_cast<unsigned short>(rows);
+    window_size.ws_col = static_cast<unsigned short>(cols);
+    if (pty_master_fd >= 0)
+        ioctl(pty_master_fd, TIOCSWINSZ, &window_size);
+}
+
 void start_program(const char* path) {
     window_size.ws_row = static_cast<unsigned short>(term_rows);
     window_size.ws_col = static_cast<unsigned short>(term_cols);

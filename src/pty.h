@@ -17,6 +17,10 @@ pid_t term_forkpty(int* amaster, char* name, const struct termios* termp,
                    const struct winsize* winp);
 int attach_slave_tty(int fd);
 
+// The window size from now on, told to the pseudo-terminal (the shell and
+// its programs get SIGWINCH).
+void set_window_size(int rows, int cols);
+
 // Starts /bin/ash on a new pseudo-terminal of term_rows x term_cols.
 void start_shell();
 // start_shell with another program, for tests.

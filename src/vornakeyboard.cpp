@@ -170,6 +170,13 @@ void VornaKeyboard::TouchAt(int col, int row) {
     sections[slot]->SelectButton(row - first_row, touch_column(slot, col));
 }
 
+void VornaKeyboard::Draw() {
+    for (int i = 0; i < slots; ++i)
+        if (sections[i] != nullptr && std::find(std::begin(sections), std::begin(sections) + i,
+                                                sections[i]) == std::begin(sections) + i)
+            sections[i]->Draw();
+}
+
 std::string VornaKeyboard::Get_Val() const {
     return sections[current] != nullptr ? sections[current]->Get_Val() : std::string();
 }

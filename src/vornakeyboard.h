@@ -23,6 +23,8 @@ class VornaKeyboard {
     void NextSection();
     void PrevSection();
     void TouchAt(int col, int row);
+    // Draws every section again with its selection.
+    void Draw();
     std::string Get_Val() const;
     std::string Get_Shift_Val() const;
     std::string Get_Ctrl_Val() const;

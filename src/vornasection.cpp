@@ -57,6 +57,14 @@ VornaButton* VornaSection::selected_button() const {
     return selectable && in_grid(sel_row, sel_col) ? buttons[sel_row][sel_col] : nullptr;
 }
 
+void VornaSection::Draw() {
+    VornaButton* selected = selected_button();
+    for (int r = 0; r < grid_rows; ++r)
+        for (int c = 0; c < grid_cols; ++c)
+            if (VornaButton* button = buttons[r][c])
+                button->Draw(button == selected);
+}
+
 // The section owns what it is given: a button it cannot place, or one it
 // replaces, is freed unless another slot still holds it.
 void VornaSection::AddButton(VornaButton* button, int row, int col) {

@@ -20,6 +20,8 @@ class VornaSection {
     void MoveDown();
     void MoveUp();
     void UnSelect();
+    // Draws every button again, the selected one highlighted.
+    void Draw();
     std::string Get_Val() const;
     std::string Get_Shift_Val() const;
     std::string Get_Ctrl_Val() const;

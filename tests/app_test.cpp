@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,8 @@
 #include "pty.h"
 #include "terminal.h"
 #include "test_support.h"
+#include "touch.h"
+#include "touchscreen.h"
 
 namespace {
 
@@ -232,6 +237,140 @@ TEST(MainLoop, AShellThatFailsToStartEndsTheProgramWithStatusZero) {
     int status = run_loop_child("/nonexistent/ash", "");
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(PassWait, ATouchThatIsDownCutsTheWaitToThePollInterval) {
+    const struct timeval reference = {100, 0};
+    const struct {
+        const char* name;
+        struct timeval now;
+        bool down;
+        long sec, usec;
+    } rows[] = {
+        {"right after a tick, untouched", {100, 0}, false, 0, 90000},
+        {"right after a tick, touched", {100, 0}, true, 0, touch_poll_ms * 1000},
+        {"less left than the interval", {100, 80000}, true, 0, 10000},
+        {"a second left, touched", {99, 90000}, true, 0, touch_poll_ms * 1000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        struct timeval wait;
+        ASSERT_TRUE(pass_wait(reference, row.now, row.down, &wait));
+        EXPECT_EQ(wait.tv_sec, row.sec);
+        EXPECT_EQ(wait.tv_usec, row.usec);
+    }
+    struct timeval wait;
+    EXPECT_FALSE(pass_wait(reference, {200, 0}, true, &wait));
+}
+
+std::string touch_record(int pressure, int x, int y) {
+    unsigned char bytes[16] = {0};
+    const int fields[3] = {pressure, x, y};
+    for (int i = 0; i < 3; ++i) {
+        bytes[2 * i] = static_cast<unsigned char>(fields[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<unsigned char>((fields[i] >> 8) & 0xFF);
+    }
+    return std::string(reinterpret_cast<char*>(bytes), 16);
+}
+
+// Raw y of a pixel row (the calibration inverted; raw y grows upwards).
+int raw_y(int pixel_y) {
+    return (240 - pixel_y) * 3750 / 240 + 200;
+}
+
+std::string scrolled;
+void record_scroll(int lines) {
+    scrolled += std::to_string(lines) + " ";
+}
+const TouchTarget scroll_recorder = {nullptr, nullptr, record_scroll};
+
+// Passes of the main loop against a quiet pseudo-terminal and a touchscreen
+// whose records come through a FIFO: how many records each pass took.
+class LoopTouch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setup_display();
+        testing::internal::CaptureStdout(); // the slave's path
+        ASSERT_EQ(term_openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        testing::internal::GetCapturedStdout();
+        pty_master_fd = master;
+        fifo = dir.file("ts");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        writer = open(fifo.c_str(), O_RDWR);
+        ASSERT_GT(writer, 0);
+        reader = new VornaTouchscreen(fifo.c_str());
+        ASSERT_TRUE(reader->OpenDevice());
+        state.tick_reference = tick_clock_now();
+        // The first pass runs a tick.
+        state.tick_reference.tv_sec -= 1;
+        state.blink_countdown = 5;
+        state.touch_available = true;
+        state.touchscreen = reader;
+        scrolled.clear();
+    }
+    void TearDown() override {
+        touch_set_target(nullptr);
+        vkeyboard_enabled = true;
+        delete reader;
+        close(writer);
+        close(slave);
+        close(master);
+        pty_master_fd = -1;
+        teardown_display();
+    }
+    void send(int pressure, int y) {
+        std::string r = touch_record(pressure, 2075, raw_y(y));
+        ASSERT_EQ(write(writer, r.data(), r.size()), 16);
+    }
+    int waiting() {
+        int bytes = 0;
+        ioctl(writer, FIONREAD, &bytes);
+        return bytes / 16;
+    }
+
+    TempDir dir;
+    std::string fifo;
+    int master = -1, slave = -1, writer = -1;
+    VornaTouchscreen* reader = nullptr;
+    LoopState state;
+};
+
+// With gestures the touchscreen is read on the tick although the keyboard
+// is off, and then on every pass while the stylus is down.
+TEST_F(LoopTouch, ATouchThatIsDownIsReadOnEveryPass) {
+    touch_set_target(&scroll_recorder);
+    vkeyboard_enabled = false;
+    send(1, 50);
+    send(1, 70);
+    send(1, 90);
+    send(0, 90);
+    send(0, 90); // for a tick that may come after the release
+    const int left[] = {4, 3, 2, 1};
+    for (int expected : left) {
+        main_loop_pass(state);
+        EXPECT_EQ(waiting(), expected);
+    }
+    EXPECT_FALSE(touch_down());
+    EXPECT_EQ(scrolled, "2 2 ");
+}
+
+// Without gestures the touchscreen is the keyboard's, read once per tick and
+// only while the keyboard is on.
+TEST_F(LoopTouch, WithoutGesturesOnlyTheTickReadsAndOnlyForTheKeyboard) {
+    send(1, 220);
+    send(1, 220);
+    vkeyboard_enabled = false;
+    main_loop_pass(state);
+    EXPECT_EQ(waiting(), 2);
+    vkeyboard_enabled = true;
+    state.tick_reference.tv_sec -= 1;
+    main_loop_pass(state);
+    EXPECT_EQ(waiting(), 1);
+    // A pass without a tick does not look, although the last sample was pressed.
+    state.tick_reference = tick_clock_now();
+    main_loop_pass(state);
+    EXPECT_EQ(waiting(), 1);
+    EXPECT_FALSE(touch_down());
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "pty.h"
 #include "terminal.h"
 #include "test_support.h"
+#include "text_area.h"
+#include "touch.h"
 
 namespace {
 
@@ -640,6 +642,309 @@ TEST_F(ConsoleTest, SelectLayerArrowsStayWithTheKeyboard) {
     select_held = true;
     EXPECT_EQ(sent(key(SDLK_UP)), "");
     select_held = false;
+}
+
+// ----------------------------------------------------------------- touch
+
+// Touch steps: p press, m move (pixels), r release, u the loop's hold check; times in ms.
+struct TouchStep {
+    char kind;
+    int x, y;
+    long long ms;
+};
+
+void touch(const std::vector<TouchStep>& steps) {
+    for (const TouchStep& s : steps) {
+        if (s.kind == 'p')
+            touch_press(s.x, s.y, s.ms);
+        else if (s.kind == 'm')
+            touch_move(s.x, s.y, s.ms);
+        else if (s.kind == 'r')
+            touch_release(s.ms);
+        else
+            touch_update(s.ms);
+    }
+}
+
+// A report of the normal (1000) encoding: button code, then column and row, each + 33.
+std::string x10(int code, int row, int col) {
+    return std::string("\033[M") + static_cast<char>(32 + code) + static_cast<char>(33 + col) +
+           static_cast<char>(33 + row);
+}
+
+// Pixel (30, 80) is row 8, column 5: distinct bytes, so a swap shows.
+const std::vector<TouchStep> tap = {{'p', 30, 80, 0}, {'r', 0, 0, 100}};
+const std::vector<TouchStep> hold = {{'p', 30, 80, 0}, {'u', 0, 0, 650}, {'r', 0, 0, 900}};
+const std::vector<TouchStep> drag_down_two = {
+    {'p', 30, 80, 0}, {'m', 30, 92, 20}, {'m', 30, 101, 40}, {'r', 0, 0, 60}};
+const std::vector<TouchStep> drag_up_one = {{'p', 30, 80, 0}, {'m', 30, 69, 20}, {'r', 0, 0, 40}};
+
+TEST_F(ConsoleTest, TouchesAreMouseReportsOnlyWhenTheProgramAsks) {
+    const struct {
+        const char* name;
+        const char* mode; // what the program writes first
+        std::vector<TouchStep> steps;
+        std::string bytes;
+    } rows[] = {
+        {"no reports asked for: a tap", "", tap, ""},
+        {"no reports asked for: a hold", "", hold, ""},
+        {"normal reports: a tap is a left click", "\033[?1000h", tap, x10(0, 8, 5) + x10(3, 8, 5)},
+        {"normal reports: a hold is a right click", "\033[?1000h", hold,
+         x10(2, 8, 5) + x10(3, 8, 5)},
+        {"normal reports: down two rows is two notches up", "\033[?1000h", drag_down_two,
+         x10(64, 8, 5) + x10(64, 8, 5)},
+        {"normal reports: up a row is a notch down", "\033[?1000h", drag_up_one, x10(65, 8, 5)},
+        {"button-event reports", "\033[?1002h", tap, x10(0, 8, 5) + x10(3, 8, 5)},
+        {"SGR encoding", "\033[?1000h\033[?1006h", tap, "\033[<0;6;9M\033[<0;6;9m"},
+        {"SGR wheel", "\033[?1000h\033[?1006h", drag_up_one, "\033[<65;6;9M"},
+        {"reports switched off again", "\033[?1000h\033[?1000l", tap, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        console_start(100);
+        feed(row.mode);
+        pending_output.clear();
+        touch(row.steps);
+        EXPECT_EQ(pending_output, row.bytes);
+        EXPECT_EQ(console_view_offset(), 0);
+    }
+}
+
+TEST_F(ConsoleTest, DraggingWithoutReportsPagesLineByLine) {
+    for (int i = 0; i < 40; ++i)
+        feed("L" + std::to_string(i) + "\r\n");
+    ASSERT_EQ(console_scrollback_count(), 20);
+    touch(drag_down_two);
+    EXPECT_EQ(console_view_offset(), 2);
+    EXPECT_EQ(row_text(0, 0, 4), "L18.");
+    EXPECT_FALSE(cursor_visible);
+    touch(drag_up_one);
+    EXPECT_EQ(console_view_offset(), 1);
+    // Beyond the held lines the view stops at the oldest.
+    touch({{'p', 30, 0, 0}, {'m', 30, 230, 10}, {'r', 0, 0, 20}});
+    EXPECT_EQ(console_view_offset(), 20);
+    EXPECT_EQ(row_text(0, 0, 3), "L0.");
+    EXPECT_EQ(pending_output, "");
+    // A tap leaves the view where it is; a key returns to the live screen.
+    touch(tap);
+    EXPECT_EQ(console_view_offset(), 20);
+    EXPECT_EQ(sent(key(SDLK_a, 'a')), "a");
+    EXPECT_EQ(console_view_offset(), 0);
+    EXPECT_TRUE(cursor_visible);
+}
+
+SDL_Event mouse_button_event(Uint8 type, Uint8 button, int x, int y) {
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = type;
+    e.button.type = type;
+    e.button.button = button;
+    e.button.x = static_cast<Uint16>(x);
+    e.button.y = static_cast<Uint16>(y);
+    return e;
+}
+
+// The wheel of the desktop as SDL delivers it, through the dispatcher: three
+// lines a notch, and not repeated by the ticks that follow.
+TEST_F(ConsoleTest, TheWheelScrollsThroughTheDispatcherAndIsNotRepeated) {
+    for (int i = 0; i < 40; ++i)
+        feed("L" + std::to_string(i) + "\r\n");
+    memset(&repeat_event, 0, sizeof repeat_event);
+    repeat_countdown = 3;
+    SDL_Event down = mouse_button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP, 30, 80);
+    ASSERT_EQ(SDL_PushEvent(&down), 0);
+    for (int tick = 0; tick < 6; ++tick)
+        poll_events();
+    EXPECT_EQ(console_view_offset(), 3);
+    feed("\033[?1000h");
+    pending_output.clear();
+    SDL_Event notch = mouse_button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELDOWN, 30, 80);
+    ASSERT_EQ(SDL_PushEvent(&notch), 0);
+    for (int tick = 0; tick < 6; ++tick)
+        poll_events();
+    EXPECT_EQ(pending_output, x10(65, 8, 5));
+}
+
+TEST_F(ConsoleTest, StopLeavesTouchToTheKeyboard) {
+    EXPECT_TRUE(touch_gestures_on());
+    console_stop();
+    EXPECT_FALSE(touch_gestures_on());
+    SDL_Event down = mouse_button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 80);
+    EXPECT_FALSE(touch_event(down, 0));
+}
+
+// ------------------------------------------------------------ pad chords
+
+SDL_Event pad(int button) {
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = SDL_JOYBUTTONDOWN;
+    e.jbutton.type = SDL_JOYBUTTONDOWN;
+    e.jbutton.button = static_cast<Uint8>(button);
+    e.jbutton.state = SDL_PRESSED;
+    return e;
+}
+
+TEST_F(ConsoleTest, FreePadCombinationsPageTheScrollback) {
+    const struct {
+        const char* name;
+        bool select;
+        int button;
+        int offset; // after one page back from 10 (the middle)
+    } rows[] = {
+        {"up-left", false, pad_up_left, 20},
+        {"up-right", false, pad_up_right, 20},
+        {"down-left", false, pad_down_left, 0},
+        {"down-right", false, pad_down_right, 0},
+        {"SELECT up-left", true, pad_up_left, 20},
+        {"SELECT down-right", true, pad_down_right, 0},
+        {"SELECT X", true, pad_x, 20},
+        {"SELECT Y", true, pad_y, 0},
+    };
+    for (int i = 0; i < 60; ++i)
+        feed("L" + std::to_string(i) + "\r\n");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        console_scroll(-1000);
+        console_page(1);
+        ASSERT_EQ(console_view_offset(), 10);
+        select_held = row.select;
+        EXPECT_EQ(sent(pad(row.button)), "");
+        EXPECT_EQ(console_view_offset(), row.offset);
+    }
+    // Other buttons keep their meaning and return to the live screen.
+    select_held = true;
+    EXPECT_EQ(sent(pad(pad_vol_up)), "\033");
+    EXPECT_EQ(console_view_offset(), 0);
+    select_held = false;
+    console_page(1);
+    EXPECT_EQ(sent(pad(pad_y)), " ");
+    EXPECT_EQ(console_view_offset(), 0);
+}
+
+// With switch_keys the chords follow the buttons as exchanged.
+TEST_F(ConsoleTest, PadChordsAfterTheExchange) {
+    for (int i = 0; i < 60; ++i)
+        feed("L" + std::to_string(i) + "\r\n");
+    switch_keys = true;
+    select_held = true;
+    // Button 0 is Y once exchanged: forward; button 14 is DOWN: a cursor key.
+    console_page(1);
+    EXPECT_EQ(sent(pad(pad_up)), "");
+    EXPECT_EQ(console_view_offset(), 0);
+    console_page(1);
+    EXPECT_EQ(sent(pad(pad_x)), "\033[B");
+    EXPECT_EQ(console_view_offset(), 0);
+    switch_keys = false;
+    select_held = false;
+}
+
+TEST_F(ConsoleTest, CtrlShiftChordsAreTaken) {
+    const struct {
+        const char* name;
+        bool ctrl, shift;
+        SDLKey sym;
+        Uint16 unicode;
+        std::string bytes;
+    } rows[] = {
+        {"ctrl f", true, false, SDLK_f, 0x06, "\x06"},
+        {"shift k", false, true, SDLK_k, 'K', "K"},
+        {"ctrl shift g", true, true, SDLK_g, 0x07, "\x07"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ctrl_active = row.ctrl;
+        shift_active = row.shift;
+        EXPECT_EQ(sent(key(row.sym, row.unicode)), row.bytes);
+    }
+    ctrl_active = shift_active = false;
+}
+
+// Every report in the bytes is a whole one of the normal or the SGR encoding,
+// for a button the gestures make and a cell of the grid.
+bool only_reports(const std::string& bytes, int rows, int cols) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes.compare(at, 3, "\033[M") == 0 && at + 6 <= bytes.size()) {
+            int code = static_cast<unsigned char>(bytes[at + 3]) - 32;
+            int col = static_cast<unsigned char>(bytes[at + 4]) - 33;
+            int row = static_cast<unsigned char>(bytes[at + 5]) - 33;
+            if ((code > 3 && code != 64 && code != 65) || col < 0 || col >= cols || row < 0 ||
+                row >= rows)
+                return false;
+            at += 6;
+            continue;
+        }
+        int code, col, row;
+        char end;
+        int used = 0;
+        if (sscanf(bytes.c_str() + at, "\033[<%d;%d;%d%c%n", &code, &col, &row, &end, &used) != 4 ||
+            (end != 'M' && end != 'm') || col < 1 || col > cols || row < 1 || row > rows)
+            return false;
+        at += static_cast<size_t>(used);
+    }
+    return true;
+}
+
+// Touches anywhere, releases without presses, jumps faster than any loop,
+// wheels, mode changes and switches of the font in between.
+TEST_F(ConsoleTest, RandomTouchesGiveOnlyWholeReports) {
+    std::mt19937 random(5);
+    auto coordinate = [&] { return static_cast<int>(random() % 1200) - 400; };
+    for (int i = 0; i < 60; ++i)
+        feed("L" + std::to_string(i) + "\r\n");
+    long long now = 0;
+    int reporting_steps = 0, paged_steps = 0;
+    for (int step = 0; step < 3000; ++step) {
+        now += random() % 400;
+        switch (random() % 10) {
+        case 0:
+        case 1:
+            touch_press(coordinate(), coordinate(), now);
+            break;
+        case 2:
+        case 3:
+            touch_move(coordinate(), coordinate(), now);
+            break;
+        case 4:
+            touch_release(now);
+            break;
+        case 5:
+            touch_update(now);
+            break;
+        case 6:
+            touch_wheel(static_cast<int>(random() % 7) - 3, coordinate(), coordinate());
+            break;
+        case 7:
+            touch_sample(random() % 2 == 0, coordinate(), coordinate(), now);
+            break;
+        case 8: {
+            static const char* const modes[] = {"\033[?1000h", "\033[?1000l", "\033[?1002h",
+                                                "\033[?1006h", "\033[?1006l", "\r\nout\r\n"};
+            feed(modes[random() % 6]);
+            break;
+        }
+        default:
+            if (random() % 8 == 0)
+                set_text_area(1 + static_cast<int>(random() % 2), true);
+            break;
+        }
+        ASSERT_GE(console_view_offset(), 0);
+        ASSERT_LE(console_view_offset(), console_scrollback_count());
+        ASSERT_GE(cursor_pos, 0);
+        ASSERT_LT(cursor_pos, term_rows * term_cols);
+        ASSERT_TRUE(only_reports(pending_output, term_rows, term_cols))
+            << "step " << step << ": " << pending_output;
+        reporting_steps += !pending_output.empty();
+        paged_steps += console_view_offset() > 0;
+        pending_output.clear();
+    }
+    touch_release(now);
+    // Both kinds of gesture came up.
+    EXPECT_GT(reporting_steps, 0);
+    EXPECT_GT(paged_steps, 0);
+    // Nothing was drawn over the keyboard's rows.
+    EXPECT_TRUE(rect_is(screen_surface, 0, 210, 320, 30, 0));
 }
 
 } // namespace

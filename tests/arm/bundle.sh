@@ -14,7 +14,7 @@ bundle="$out/bundle"
 tarball="$out/dravilune-arm.tar.gz"
 
 "$root/tools/install_deps.sh" arm
-"$here/sysroot.sh" "$out"
+"$here/sysroot.sh" armel "$out"
 
 cmake -S "$root" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnueabi.cmake" \

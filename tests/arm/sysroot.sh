@@ -1,15 +1,26 @@
 #!/bin/bash
-# Makes the libraries the program links for the handheld's ARM processor out of
-# Debian's armel packages, without installing them: the .deb files of SDL,
-# SDL_image, libvterm and the run-time libraries they depend on are fetched once
-# into OUT/debs and unpacked with dpkg -x into OUT/sysroot. The C and C++
+# Makes the libraries the program links for an ARM system out of Debian's
+# packages of that architecture, without installing them: the .deb files of
+# SDL, SDL_image, libvterm and the run-time libraries they depend on are fetched
+# once into OUT/debs and unpacked with dpkg -x into OUT/sysroot. The C and C++
 # libraries come from the cross compiler's own packages instead.
-# Usage: tests/arm/sysroot.sh [OUT]   (default: build-arm under the top folder)
+# Usage: tests/arm/sysroot.sh ARCH [OUT]
+#   ARCH: armel (the handheld) or arm64
+#   OUT:  default build-arm for armel, build-arm64 for arm64, under the top folder
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-out="${1:-$root/build-arm}"
+arch="${1:-}"
+case "$arch" in
+armel) triplet=arm-linux-gnueabi default_out="$root/build-arm" ;;
+arm64) triplet=aarch64-linux-gnu default_out="$root/build-arm64" ;;
+*)
+    echo "Usage: $0 armel|arm64 [OUT]" >&2
+    exit 2
+    ;;
+esac
+out="${2:-$default_out}"
 debs="$out/debs"
 sysroot="$out/sysroot"
 
@@ -36,16 +47,16 @@ cached() {
     [ -f "$list" ] && [ "$(head -n 1 "$list")" = "# $wanted" ] || return 1
     local p
     while IFS= read -r p; do
-        compgen -G "$debs/${p}_*_armel.deb" >/dev/null || return 1
+        compgen -G "$debs/${p}_*_${arch}.deb" >/dev/null || return 1
     done < <(tail -n +2 "$list")
 }
 
-# The packages the given armel packages depend on (Depends and Pre-Depends),
+# The packages the given packages of ARCH depend on (Depends and Pre-Depends),
 # one line each: the first of a set of alternatives, the first provider of a
 # virtual package; packages of no architecture (data) are left out.
 direct_deps() {
     apt-cache depends --no-recommends --no-suggests --no-conflicts --no-breaks \
-        --no-replaces --no-enhances "${@/%/:armel}" | awk '
+        --no-replaces --no-enhances "${@/%/:$arch}" | awk '
         /^ [ |](Pre)?Depends: / {
             alt = in_group
             in_group = ($0 ~ /^ \|/)
@@ -58,15 +69,15 @@ direct_deps() {
         }
         /^    / { if (want_provider) { print $1; want_provider = 0 } next }
         { in_group = 0; want_provider = 0 }' |
-        sed -n 's/:armel$//p'
+        sed -n "s/:$arch\$//p"
 }
 
 if ! cached; then
-    if ! dpkg --print-foreign-architectures | grep -qx armel; then
-        echo "Adding the armel architecture to dpkg"
-        $sudo dpkg --add-architecture armel
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        echo "Adding the $arch architecture to dpkg"
+        $sudo dpkg --add-architecture "$arch"
     fi
-    if ! apt-cache show libsdl1.2debian:armel >/dev/null 2>&1; then
+    if ! apt-cache show "libsdl1.2debian:$arch" >/dev/null 2>&1; then
         $sudo apt-get update -qq
     fi
     # Breadth first over the run-time dependencies.
@@ -91,10 +102,10 @@ if ! cached; then
     printf '%s\n' "${all[@]}" | sort -u >>"$list.new"
     missing=()
     while IFS= read -r p; do
-        compgen -G "$debs/${p}_*_armel.deb" >/dev/null || missing+=("$p:armel")
+        compgen -G "$debs/${p}_*_${arch}.deb" >/dev/null || missing+=("$p:$arch")
     done < <(tail -n +2 "$list.new")
     if [ ${#missing[@]} -gt 0 ]; then
-        echo "Downloading ${#missing[@]} armel packages into $debs"
+        echo "Downloading ${#missing[@]} $arch packages into $debs"
         (cd "$debs" && apt-get download -q "${missing[@]}")
     fi
     mv "$list.new" "$list"
@@ -107,15 +118,15 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$debs_now" ]; then
     rm -rf "$sysroot"
     mkdir -p "$sysroot"
     while IFS= read -r p; do
-        deb="$(printf '%s\n' "$debs/${p}"_*_armel.deb | sort -V | tail -n 1)"
+        deb="$(printf '%s\n' "$debs/${p}"_*_"${arch}".deb | sort -V | tail -n 1)"
         dpkg -x "$deb" "$sysroot"
     done < <(tail -n +2 "$list")
     printf '%s\n' "$debs_now" >"$stamp"
 fi
-echo "armel packages unpacked in $sysroot: $(tail -n +2 "$list" | wc -l)"
+echo "$arch packages unpacked in $sysroot: $(tail -n +2 "$list" | wc -l)"
 
 # pkg-config must find the three libraries inside the tree.
-export PKG_CONFIG_LIBDIR="$sysroot/usr/lib/arm-linux-gnueabi/pkgconfig:$sysroot/usr/share/pkgconfig"
+export PKG_CONFIG_LIBDIR="$sysroot/usr/lib/$triplet/pkgconfig:$sysroot/usr/share/pkgconfig"
 export PKG_CONFIG_SYSROOT_DIR="$sysroot"
 for m in sdl SDL_image vterm; do
     flags="$(pkg-config --cflags --libs "$m")"

@@ -904,6 +904,27 @@ class Session:
     def key(self, *keys):
         self.xdotool("key", "--delay", "40", "--", *keys)
 
+    def pointer(self, *steps):
+        """Drives the pointer over the window: ("move", x, y), ("down", button),
+        ("up", button), ("click", button) or ("pause", seconds), in order.
+
+        The buttons go through XTEST to the window under the pointer, as a
+        person's would (xdotool's --window sends synthetic events instead)."""
+        for step in steps:
+            kind = step[0]
+            if kind == "move":
+                self.xdotool("mousemove", "--window", self.window, str(step[1]), str(step[2]))
+            elif kind == "down":
+                self.xdotool("mousedown", str(step[1]))
+            elif kind == "up":
+                self.xdotool("mouseup", str(step[1]))
+            elif kind == "click":
+                self.xdotool("click", str(step[1]))
+            elif kind == "pause":
+                time.sleep(step[1])
+            else:
+                raise ValueError("unknown pointer step %r" % (step,))
+
     def keydown(self, key):
         fake_key(self.display, key, True)
 
@@ -961,13 +982,15 @@ class Session:
         return self.wait_frame(predictor.frame(model), what, region=(0, 0, WIDTH, TEXT_HEIGHT),
                                mask=predictor.cursor_mask(model), predictor=predictor)
 
-    def wait_glyphs(self, predictor, test, what, timeout=WAIT):
-        """Captures until test(rows of glyph codes) holds; returns those rows."""
+    def wait_glyphs(self, predictor, test, what, timeout=WAIT, rows=21):
+        """Captures until test(rows of glyph codes) holds; returns those rows.
+        `rows` is the number of 6x10 text rows read (24 without the keyboard)."""
+        text_rows = rows
         deadline = time.monotonic() + timeout
         while True:
             self._check_running("while waiting for " + what)
             shot = self.capture()
-            rows = predictor.read_glyphs(shot)
+            rows = predictor.read_glyphs(shot, rows=text_rows)
             if test(rows):
                 self.ctx.last_shot = shot
                 return rows

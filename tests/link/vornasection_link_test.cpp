@@ -72,7 +72,7 @@ struct MoveCase {
     int cols;
     bool selectable;
     std::vector<std::pair<int, int>> buttons;
-    // R L D U move, X un-selects, "Sr,c" selects (r, c).
+    // R L D U move, X un-selects, "Sr,c" selects (r, c), W draws the section again.
     const char* ops;
     std::vector<std::string> calls;
     // Position reported by the getters afterwards, "" for none.
@@ -97,6 +97,8 @@ void run(VornaSection& section, const std::string& ops) {
             section.MoveUp();
         else if (op == "X")
             section.UnSelect();
+        else if (op == "W")
+            section.Draw();
         else if (op[0] == 'S') {
             int row = std::atoi(op.c_str() + 1);
             int col = std::atoi(op.c_str() + op.find(',') + 1);
@@ -293,6 +295,30 @@ const MoveCase move_cases[] = {
      "S2,0 D",
      {"sel 2,0", "unsel 2,0", "unsel 0,0", "sel 0,0"},
      "0,0"},
+    {"DrawShowsTheSelection",
+     3,
+     5,
+     true,
+     {{1, 0}, {1, 1}, {2, 4}},
+     "S1,1 W",
+     {"sel 1,1", "draw 1,0", "draw* 1,1", "draw 2,4"},
+     "1,1"},
+    {"DrawWithoutASelection",
+     3,
+     5,
+     true,
+     {{1, 0}, {1, 1}},
+     "S1,1 X W",
+     {"sel 1,1", "unsel 1,1", "draw 1,0", "draw 1,1"},
+     ""},
+    {"DrawOfASectionThatSelectsNothing",
+     3,
+     2,
+     false,
+     {{0, 0}, {0, 1}},
+     "S0,1 W",
+     {"draw 0,0", "draw 0,1"},
+     ""},
 };
 
 class SectionMoves : public ::testing::TestWithParam<MoveCase> {};

@@ -26,10 +26,15 @@ std::size_t change_count;
 Injection injection;
 bool overflow;
 
-#if defined(__arm__)
+#if defined(__arm__) || defined(__aarch64__)
+#define PLANTED_STEP 1
 std::uint32_t* planted_at;
 std::uint32_t planted_over;
+#endif
+#if defined(__arm__)
 const std::uint32_t undefined_insn = 0xE7F000F0;
+#elif defined(__aarch64__)
+const std::uint32_t undefined_insn = 0x00000000; // UDF #0
 #endif
 
 void fail(const char* message) {
@@ -43,7 +48,7 @@ void set_window_access(int prot) {
         fail("register trace: mprotect of the window failed\n");
 }
 
-#if defined(__arm__)
+#if defined(PLANTED_STEP)
 void set_code_access(std::uint32_t* insn, int prot) {
     std::uintptr_t page = reinterpret_cast<std::uintptr_t>(insn) & ~(page_size - 1);
     if (mprotect(reinterpret_cast<void*>(page), page_size, prot) != 0)
@@ -83,6 +88,10 @@ void on_fault(int, siginfo_t* info, void* context) {
     planted_at = reinterpret_cast<std::uint32_t*>(uc->uc_mcontext.arm_pc + 4);
     planted_over = *planted_at;
     write_insn(planted_at, undefined_insn);
+#elif defined(__aarch64__)
+    planted_at = reinterpret_cast<std::uint32_t*>(uc->uc_mcontext.pc + 4);
+    planted_over = *planted_at;
+    write_insn(planted_at, undefined_insn);
 #else
     (void)uc;
     fail("register trace: unsupported processor\n");
@@ -96,6 +105,10 @@ void on_step(int, siginfo_t*, void* context) {
     uc->uc_mcontext.gregs[REG_EFL] &= ~0x100;
 #elif defined(__arm__)
     if (reinterpret_cast<std::uint32_t*>(uc->uc_mcontext.arm_pc) != planted_at)
+        fail("register trace: undefined instruction outside the trace\n");
+    write_insn(planted_at, planted_over);
+#elif defined(__aarch64__)
+    if (reinterpret_cast<std::uint32_t*>(uc->uc_mcontext.pc) != planted_at)
         fail("register trace: undefined instruction outside the trace\n");
     write_insn(planted_at, planted_over);
 #else
@@ -116,7 +129,7 @@ void on_step(int, siginfo_t*, void* context) {
     set_window_access(PROT_NONE);
 }
 
-#if defined(__arm__)
+#if defined(PLANTED_STEP)
 const int step_signal = SIGILL;
 #else
 const int step_signal = SIGTRAP;
@@ -131,7 +144,7 @@ void PrintTo(const Reg& reg, std::ostream* os) {
 }
 
 bool trace_supported() {
-#if defined(__x86_64__) || defined(__arm__)
+#if defined(__x86_64__) || defined(PLANTED_STEP)
     return true;
 #else
     return false;
@@ -158,7 +171,7 @@ volatile unsigned short* trace_window() {
 
 Trace trace_calls(const std::function<void()>& code, Injection inject) {
     Trace trace;
-#if defined(__x86_64__) || defined(__arm__)
+#if defined(__x86_64__) || defined(PLANTED_STEP)
     trace_window();
     access_count = 0;
     change_count = 0;

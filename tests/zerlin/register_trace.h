@@ -2,9 +2,9 @@
 //
 // The window's pages are made inaccessible, so each 16-bit access traps. The
 // handler opens the window, lets exactly that one instruction run (x86-64: the
-// trap flag; ARM: an undefined instruction planted after it, which also works
-// under qemu-user) and then logs every register the instruction changed before
-// closing the window again. The code under test runs unmodified.
+// trap flag; ARM and AArch64: an undefined instruction planted after it, which
+// also works under qemu-user) and then logs every register the instruction
+// changed before closing the window again. The code under test runs unmodified.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,57 @@
+#include "text_area.h"
+
+#include <cstdio>
+
+#include <SDL.h>
+
+#include "config.h"
+#include "console.h"
+#include "input.h"
+#include "pty.h"
+#include "terminal.h"
+#include "vornakeyboard.h"
+
+bool set_text_area(int term_size, bool with_keyboard) {
+    if (!console_active() || !display_live())
+        return false;
+    if (with_keyboard && keyboard == nullptr) {
+        build_configured_keyboard();
+        if (keyboard == nullptr)
+            return false;
+    }
+    int height = with_keyboard ? 210 : 240;
+    SDL_Surface* layer = SDL_CreateRGBSurface(0, 320, height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    if (layer == nullptr) {
+        printf("Unable to create %dx%d surface: %s\n", 320, height, SDL_GetError());
+        return false;
+    }
+    // The same colour key as the layer made at start-up.
+    Uint32 key = static_cast<Uint16>(default_bg);
+    if (text_surface->flags & SDL_SRCCOLORKEY) {
+        key = text_surface->format->colorkey;
+        SDL_SetColorKey(layer, SDL_SRCCOLORKEY, key);
+    }
+    SDL_FillRect(layer, nullptr, key);
+    erase_cursor();
+    SDL_FreeSurface(text_surface);
+    text_surface = layer;
+    set_geometry(term_size, with_keyboard);
+    vkeyboard_enabled = with_keyboard;
+    // The picture wherever the text and the keyboard no longer are.
+    compose_rect(0, 0, 320, 240);
+    if (with_keyboard) {
+        keyboard->Draw();
+        show_indicators();
+    }
+    console_resize(term_rows, term_cols);
+    set_window_size(term_rows, term_cols);
+    return true;
+}
+
+void switch_font() {
+    set_text_area(font_table == font_4x6 ? 1 : 2, vkeyboard_enabled);
+}
+
+void switch_keyboard() {
+    set_text_area(font_table == font_4x6 ? 2 : 1, !vkeyboard_enabled);
+}
