@@ -267,16 +267,24 @@ static void read_master(LoopState& state) {
     static std::vector<char> buffer;
     if (buffer.size() < pty_read_limit)
         buffer.resize(pty_read_limit);
-    size_t got = 0;
+    // An emulation that holds its drawing back takes each read at once: the
+    // kernel fills the pseudo-terminal again while it parses.
+    bool each_read = terminal_holds_drawing();
+    size_t got = 0, written = 0;
     ssize_t n = 0;
     while (got < pty_read_limit) {
         n = read(pty_master_fd, buffer.data() + got, pty_read_limit - got);
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);
+        if (each_read) {
+            terminal_write(buffer.data() + written, static_cast<int>(got - written));
+            written = got;
+        }
     }
+    if (got > written)
+        terminal_write(buffer.data() + written, static_cast<int>(got - written));
     if (got > 0) {
-        terminal_write(buffer.data(), static_cast<int>(got));
         // Shown in this pass when nothing more waits, else once a frame.
         if (terminal_drawing_held())
             terminal_show(master_has_output());

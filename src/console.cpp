@@ -501,8 +501,9 @@ void console_start(int scrollback_lines, int frame_ms) {
     filter.reset();
     vterm_screen_reset(vscreen, 1);
 
-    terminal_emulation =
-        TerminalEmulation{console_write, console_restart_line, console_show, console_drawing_held};
+    terminal_emulation = TerminalEmulation{console_write, console_restart_line,
+                                           frames_paced ? console_show : nullptr,
+                                           frames_paced ? console_drawing_held : nullptr};
     event_filter = console_event;
     touch_set_target(&touch_target);
     pty_read_limit = 64 * 1024;

@@ -262,6 +262,10 @@ void terminal_restart_line() {
     terminal_emulation.restart_line();
 }
 
+bool terminal_holds_drawing() {
+    return terminal_emulation.show != nullptr;
+}
+
 bool terminal_drawing_held() {
     return terminal_emulation.drawing_held != nullptr && terminal_emulation.drawing_held();
 }

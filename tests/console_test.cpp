@@ -444,6 +444,7 @@ TEST_F(ConsoleTest, PacedFramesDrawWhenShownInOnePush) {
     const SDL_version* v = SDL_Linked_Version();
     bool deferred = v->major == 1 && v->minor == 2 && v->patch >= 50;
     console_start(1000, frame_ms_bound);
+    EXPECT_TRUE(terminal_holds_drawing());
     feed("hello");
     EXPECT_TRUE(terminal_drawing_held());
     EXPECT_EQ(console_cell(0, 0).glyph, 32) << "nothing drawn before the showing";
@@ -467,9 +468,12 @@ TEST_F(ConsoleTest, PacedFramesDrawWhenShownInOnePush) {
     EXPECT_EQ(pushes().size(), 2u);
     terminal_show(false);
     EXPECT_EQ(pushes().size(), 2u) << "nothing held, nothing pushed";
+    console_stop();
+    EXPECT_FALSE(terminal_holds_drawing()) << "the interpreter shows every write";
 }
 
 TEST_F(ConsoleTest, UnpacedWritesHoldNothing) {
+    EXPECT_FALSE(terminal_holds_drawing());
     feed("hello");
     EXPECT_FALSE(terminal_drawing_held());
     EXPECT_EQ(row_text(0, 0, 6), "hello.");
