@@ -177,6 +177,15 @@ for _ in $(seq 100); do
 done
 if kill -0 "$pid" 2>/dev/null; then
     kill "$pid"
+    # A SIGTERM that comes while SDL starts can be lost: the wait is bounded.
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "dravilune did not end within 5 s of SIGTERM: killed" >&2
+        kill -KILL "$pid"
+    fi
     wait "$pid" 2>/dev/null || true
     sleep 0.2
     ran=1
