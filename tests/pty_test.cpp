@@ -92,7 +92,8 @@ TEST_F(ShellTest, AShellThatCannotStartIsNoticed) {
     testing::internal::CaptureStdout();
     start_program("/nonexistent/ash");
     testing::internal::GetCapturedStdout();
-    std::string out = read_until(pty_master_fd, std::regex("Unable to execve"), 3);
+    // The message may come in more than one write (under qemu it does).
+    std::string out = read_until(pty_master_fd, std::regex("No such file"), 3);
     EXPECT_NE(out.find("Unable to execve\r\n: No such file"), std::string::npos) << out;
     for (int i = 0; i < 50 && !shell_ended; ++i)
         usleep(20000);
