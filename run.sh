@@ -3,7 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install_deps.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDRAVILUNE_TESTS=OFF -DDRAVILUNE_BENCH=OFF >/dev/null
+# build/ is shared with test.sh: every option is named, so whichever ran
+# before, its cache decides nothing here.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDRAVILUNE_SANITIZE=OFF \
+    -DDRAVILUNE_TESTS=OFF -DDRAVILUNE_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target dravilune
 if [ -z "${DISPLAY:-}" ]; then
     echo "No display (DISPLAY is not set). To run it in a virtual X server:"

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Installs what is missing, builds, and runs every test:
 #  - unit, integration and end-to-end tests under AddressSanitizer and UBSan,
-#  - the benchmarks once, briefly, from an optimised build,
-#  - the soak run (a flood while typing, faults on purpose) on that build,
+#  - the same tests on an optimised build, the benchmarks once, briefly, and
+#    the soak run (a flood while typing, faults on purpose) on that build,
 #  - the same tests built against the classic SDL 1.2,
 #  - the window benchmark of both SDL builds beside xterm, st and urxvt,
 #  - the program and the same tests cross-built for ARM (armel and arm64) and
@@ -12,21 +12,28 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
+# shellcheck source=tools/bounded.sh
+. tools/bounded.sh
 
 tools/install_deps.sh test
 
 echo "== sanitized build and tests"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVILUNE_SANITIZE=ON -DDRAVILUNE_BENCH=OFF
+# Every option is named: build/ is shared with run.sh, which turns the tests
+# and benchmarks off, and a cache keeps what the last configuration chose.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVILUNE_SANITIZE=ON \
+    -DDRAVILUNE_TESTS=ON -DDRAVILUNE_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j2 --timeout 300 -LE soak
 
-echo "== optimised build and benchmarks"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+echo "== optimised build: the same tests, then the benchmarks"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDRAVILUNE_SANITIZE=OFF \
+    -DDRAVILUNE_TESTS=ON -DDRAVILUNE_BENCH=ON
 cmake --build build -j"$jobs"
-build/bench/terminal_bench --benchmark_min_time=0.05
-build/bench/console_bench --benchmark_min_time=0.05
-build/bench/idle_bench
+ctest --test-dir build --output-on-failure -j2 --timeout 300 -LE soak
+bounded 600 "terminal_bench" build/bench/terminal_bench --benchmark_min_time=0.05
+bounded 600 "console_bench" build/bench/console_bench --benchmark_min_time=0.05
+bounded 120 "idle_bench" build/bench/idle_bench
 
 echo "== soak: a flood while typing, faults on purpose (optimised build)"
 ctest --test-dir build --output-on-failure -L soak
@@ -36,7 +43,7 @@ tests/classic/run.sh -LE soak
 
 echo "== the program in a window beside xterm, st and urxvt (measures, never fails on a figure)"
 classic_lib="$(find build-classic/prefix -name libSDL-1.2.so.0 | head -n 1)"
-bench/window_bench.py --program compat=build/dravilune \
+bounded 1800 "the window benchmark" bench/window_bench.py --program compat=build/dravilune \
     --program classic=build-classic/build/dravilune \
     --env "classic=LD_LIBRARY_PATH=$(cd "$(dirname "$classic_lib")" && pwd)" --repeat-for classic=1 \
     --program wake=build/tests/e2e/dravilune_wake --repeat-for wake=1 \

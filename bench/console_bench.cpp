@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app.h"
 #include "bench_display.h"
@@ -108,6 +109,21 @@ std::string colour_stream() {
     return s;
 }
 
+// Twenty rows of Cyrillic, Greek, box drawing and Braille, two to three bytes a
+// character, every one drawn from the font's own glyphs.
+std::string unicode_stream() {
+    static const char* const words[] = {
+        "\u041f\u0440\u0438\u0432\u0435\u0442 ", "\u03ba\u03cc\u03c3\u03bc\u03b5 ",
+        "\u2554\u2550\u2550\u2557 ", "\u28ff\u28f7\u28e4\u2840 ", "\u2581\u2583\u2585\u2587 "};
+    std::string s;
+    for (int r = 0; r < 20; ++r) {
+        s += "\033[" + std::to_string(r + 1) + ";1H";
+        for (int i = 0; i < 10; ++i)
+            s += words[(i + r) % 5];
+    }
+    return s;
+}
+
 // What an editor sends to redraw its screen: clear, every row placed, a status line.
 std::string redraw_stream() {
     std::string s = "\033[H\033[J";
@@ -124,6 +140,9 @@ void compare(benchmark::State& state, const std::string& stream) {
     for (auto _ : state) {
         console_stop();
         builtin_ns += timed([&] { feed(stream); });
+        // As the shipped configuration has it: the whole font, the Linux console's colours.
+        console_set_repertoire(ConsoleRepertoire::WholeFont);
+        console_palette_choose(linux_console_palette);
         console_start(1000, shipped_frame_ms);
         size_t console_piece = pty_read_limit;
         console_ns += timed([&] { feed(stream); });
@@ -162,6 +181,54 @@ void BM_ColourHeavy(benchmark::State& state) {
     compare(state, colour_stream());
 }
 BENCHMARK(BM_ColourHeavy);
+
+void BM_UnicodeText(benchmark::State& state) {
+    compare(state, unicode_stream());
+}
+BENCHMARK(BM_UnicodeText);
+
+// The code point to glyph lookup alone, on the characters of the Unicode
+// stream, against the whole console path on that stream in the same loop.
+void BM_GlyphLookup(benchmark::State& state) {
+    setup_bench_display();
+    std::vector<uint32_t> code_points;
+    std::string stream = unicode_stream();
+    for (size_t i = 0; i < stream.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(stream[i]);
+        if (b == 0x1b) {
+            while (i < stream.size() && stream[i] != 'H')
+                ++i;
+            continue;
+        }
+        uint32_t cp = b;
+        int more = b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : 0;
+        cp &= more == 2 ? 0x0f : more == 1 ? 0x1f : 0x7f;
+        for (int k = 0; k < more; ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(stream[++i]) & 0x3f);
+        code_points.push_back(cp);
+    }
+    console_set_repertoire(ConsoleRepertoire::WholeFont);
+    console_palette_choose(linux_console_palette);
+    double lookup_ns = 0, console_ns = 0;
+    long long sum = 0, lookups = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (uint32_t cp : code_points)
+            sum += console_glyph(cp);
+        auto t1 = std::chrono::steady_clock::now();
+        console_start(1000);
+        feed(stream);
+        auto t2 = std::chrono::steady_clock::now();
+        lookup_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        console_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        lookups += static_cast<long long>(code_points.size());
+    }
+    console_stop();
+    benchmark::DoNotOptimize(sum);
+    state.counters["ns_per_lookup"] = lookup_ns / lookups;
+    state.counters["lookup_share_of_console"] = lookup_ns / console_ns;
+}
+BENCHMARK(BM_GlyphLookup);
 
 void BM_EditorRedraw(benchmark::State& state) {
     compare(state, redraw_stream());

@@ -342,7 +342,7 @@ class Terminal:
                 raise BenchError("%s ended with status %d at start-up"
                                  % (self.kind, self.proc.returncode))
             r = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", wm_class],
-                               env=self.env, capture_output=True)
+                               env=self.env, capture_output=True, timeout=WAIT)
             ids = r.stdout.split()
             return int(ids[0]) if r.returncode == 0 and ids else None
 
@@ -407,7 +407,7 @@ class Terminal:
             t0 = time.monotonic()
             ready, _, _ = select.select([shell], [], [], 300)
             if not ready:
-                raise BenchError("the shell did not end")
+                raise BenchError("the shell did not end within 300 s of cat %s" % name)
             return (time.monotonic() - t0) * 1000
         finally:
             os.close(shell)
@@ -418,7 +418,10 @@ class Terminal:
         # the rest of the exit (its one-second wait included) is not measured
         if self.proc is not None and self.proc.poll() is None:
             self.proc.kill()
-            self.proc.wait()
+            try:
+                self.proc.wait(timeout=WAIT)
+            except subprocess.TimeoutExpired:
+                raise BenchError("%s did not end within %.0f s of SIGKILL" % (self.kind, WAIT))
         harness.end_process(self.xvfb)
         self.log.close()
 

@@ -18,6 +18,7 @@
 #include "escape.h"
 #include "input.h"
 #include "pty.h"
+#include "stop_signals.h"
 #include "terminal.h"
 #include "touch.h"
 #include "touchscreen.h"
@@ -129,6 +130,9 @@ bool pass_wait(const struct timeval& reference, const struct timeval& now, bool 
 }
 
 LoopState start_program_from_args(int argc, char** argv) {
+    // Before SDL starts (the program's own main holds them earlier still):
+    // its handler would turn them into an SDL_QUIT that start-up can lose.
+    hold_stop_signals();
     config_path = (argc > 1 && argv[1] != nullptr) ? argv[1] : "dravilune.ini";
     read_configuration();
     keep_arriving_events();
@@ -244,11 +248,13 @@ static bool wait_for_io(LoopState& state, struct timeval wait, Ready* ready) {
         if (quiet)
             display_show();
     }
-    int result = select(top, &readable, &writable, nullptr, &wait);
+    int result = stop_signals_select(top, &readable, &writable, &wait);
     if (shell_ended)
         exit(0);
+    if (stop_requested())
+        quit_program();
     if (result == -1 && errno == EINTR)
-        return false; // a signal (SDL's quit request, say): the next tick sees to it
+        return false; // another signal: the next pass sees to it
     if (result == -1) {
         perror("select()");
         sleep(1);
@@ -305,6 +311,8 @@ static void write_master(LoopState& state) {
 void main_loop_pass(LoopState& state) {
     if (shell_ended)
         exit(0);
+    if (stop_requested())
+        quit_program();
     struct timeval now = tick_clock_now();
     long long elapsed = static_cast<long long>(now.tv_sec - state.tick_reference.tv_sec) * 1000000 +
                         (now.tv_usec - state.tick_reference.tv_usec);

@@ -7,8 +7,11 @@
 #include <SDL.h>
 
 #include "app.h"
+#include "console_glyphs.h"
+#include "console_palette.h"
 #include "ini_reader.h"
 #include "keymap.h"
+#include "pty.h"
 #include "terminal.h"
 #include "vornabutton.h"
 #include "vornakey.h"
@@ -51,6 +54,24 @@ static void apply_indicator_colour(const IniReader& ini, const char* key, VornaB
         button->Set_Bg_Color(atoi(value));
     else
         button->Set_Fg_Color(atoi(value));
+}
+
+// The console emulation's 16 colours: "linux" for the Linux console's own, or a
+// list of 16; without the key, the interpreter's.
+static void read_console_palette(const char* value) {
+    int colours[16];
+    std::string problem;
+    if (value == nullptr) {
+        console_palette_choose(nullptr);
+    } else if (is_flag(value, "linux")) {
+        console_palette_choose(linux_console_palette);
+    } else if (decode_palette(value, colours, &problem)) {
+        console_palette_choose(colours);
+    } else {
+        printf("COLORS palette: %s; the Linux console's colours are used instead.\n",
+               problem.c_str());
+        console_palette_choose(linux_console_palette);
+    }
 }
 
 static void read_usb_keys(const IniReader& ini) {
@@ -141,6 +162,13 @@ void read_configuration_with(void (*start_display)()) {
     scrollback_lines =
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
     frame_ms = clamped_number(ini.FirstValue("GENERAL", "frame_ms", "0"), 0, frame_ms_bound);
+    // The console emulation's shell gets a UTF-8 locale unless "locale" names
+    // another or, empty, none.
+    shell_locale = console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";
+    console_set_repertoire(is_flag(ini.FirstValue("GENERAL", "glyphs", ""), "all")
+                               ? ConsoleRepertoire::WholeFont
+                               : ConsoleRepertoire::Latin1);
+    read_console_palette(ini.FirstValue("COLORS", "palette", nullptr));
 
     start_display();
 

@@ -24,3 +24,7 @@ void build_configured_keyboard();
 // read_configuration with start_display in place of init_video_and_shell.
 void read_configuration_with(void (*start_display)());
 std::string decode_value(const char* text);
+// 16 comma-separated colours, each an RGB565 number or #rrggbb (taken to its
+// nearest RGB565), into colours. False, with what is wrong in problem, when the
+// text is not such a list; colours is then left as it was.
+bool decode_palette(const char* text, int colours[16], std::string* problem);

@@ -58,6 +58,8 @@ int mouse_mode = VTERM_PROP_MOUSE_NONE;
 bool resizing = false;
 
 ConsoleScrollback scrollback;
+// The font the glyphs of the scrollback are numbered for.
+const unsigned char* scrollback_font = nullptr;
 
 // With frames paced, a write only feeds the library; console_show draws what
 // changed and pushes it, at once when no more output waits, else once a frame.
@@ -81,12 +83,24 @@ int colour_from_vterm(const VTermColor& c, bool foreground, bool bold) {
     return console_rgb565(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
-// The glyph of a cell's first character; a blank for none or the right half of a wide one.
-uint8_t glyph_from_vterm(const VTermScreenCell& c) {
+// The right half of a wide character holds this in place of a code point.
+const uint32_t wide_right_half = 0xFFFFFFFFu;
+
+int glyph_from_vterm(const VTermScreenCell& c) {
     uint32_t cp = c.chars[0];
-    if (cp >= 0x20 && cp <= 0x7E)
-        return static_cast<uint8_t>(cp);
-    return static_cast<uint8_t>((cp == 0 || cp == 0xFFFFFFFFu) ? 32 : console_glyph(cp));
+    if (cp >= 0x20 && cp <= 0x7E && c.chars[1] == 0)
+        return static_cast<int>(cp);
+    if (cp == 0)
+        return 32;
+    if (console_repertoire() == ConsoleRepertoire::Latin1)
+        return cp == wide_right_half ? 32 : console_glyph(cp);
+    // The fonts have no glyph two cells wide: both halves show the replacement.
+    if (cp == wide_right_half || c.width > 1)
+        return replacement_glyph;
+    int glyph = console_glyph(cp);
+    if (c.chars[1] != 0)
+        glyph = console_glyph_with_marks(glyph, &c.chars[1], VTERM_MAX_CHARS_PER_CELL - 1);
+    return glyph;
 }
 
 TextCell cell_from_vterm(const VTermScreenCell& c) {
@@ -96,8 +110,8 @@ TextCell cell_from_vterm(const VTermScreenCell& c) {
     // The library folds a reversed screen into each cell's reverse attribute.
     if (c.attrs.reverse != 0)
         std::swap(fg, bg);
-    return TextCell{static_cast<uint16_t>(fg), static_cast<uint16_t>(bg), glyph_from_vterm(c),
-                    c.attrs.underline != 0};
+    return TextCell{static_cast<uint16_t>(fg), static_cast<uint16_t>(bg),
+                    static_cast<uint16_t>(glyph_from_vterm(c)), c.attrs.underline != 0};
 }
 
 // What decides a cell's colours and lines besides its character: the words of
@@ -136,7 +150,7 @@ void cells_from_vterm(const VTermScreenCell* cells, int count, TextCell* out) {
         Pen pen = pen_of(cells[c]);
         if (c > 0 && pen == run) {
             out[c] = out[c - 1];
-            out[c].glyph = glyph_from_vterm(cells[c]);
+            out[c].glyph = static_cast<uint16_t>(glyph_from_vterm(cells[c]));
         } else {
             out[c] = cell_from_vterm(cells[c]);
             run = pen;
@@ -170,7 +184,7 @@ void compose_changed_area() {
 }
 
 void paint_cell(int row, int col, const TextCell& cell) {
-    const unsigned char* glyph = font_table + cell.glyph * cell_height;
+    const unsigned char* glyph = console_glyph_rows(cell.glyph);
     unsigned char lined[16];
     if (cell.underline) {
         memcpy(lined, glyph, static_cast<size_t>(cell_height));
@@ -497,7 +511,9 @@ void console_start(int scrollback_lines, int frame_ms) {
     mouse_mode = VTERM_PROP_MOUSE_NONE;
     resizing = false;
     console_palette_reset();
+    console_glyphs_prepare();
     scrollback.start(scrollback_lines, cols);
+    scrollback_font = font_table;
     filter.reset();
     vterm_screen_reset(vscreen, 1);
 
@@ -599,7 +615,7 @@ ConsoleCell console_cell(int row, int col) {
     if (vt == nullptr || row < 0 || row >= rows || col < 0 || col >= cols)
         return ConsoleCell{-1, -1, -1, false};
     const TextCell& c = on_screen[static_cast<size_t>(row) * cols + col].cell;
-    return ConsoleCell{c.glyph, c.fg, c.bg, c.underline};
+    return ConsoleCell{c.glyph, c.fg, c.bg, c.underline != 0};
 }
 
 int console_scrollback_count() {
@@ -634,6 +650,12 @@ void console_resize(int new_rows, int new_cols) {
     vterm_set_size(vt, new_rows, new_cols);
     resizing = false;
     scrollback.set_width(new_cols, blank_cell());
+    if (font_table != scrollback_font) {
+        // The held lines' glyphs were numbered for the other font.
+        console_glyphs_prepare();
+        scrollback.renumber_glyphs(console_glyph_renumbered);
+        scrollback_font = font_table;
+    }
     rows = new_rows;
     cols = new_cols;
     size_t cells = static_cast<size_t>(rows) * cols;

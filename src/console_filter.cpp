@@ -102,6 +102,7 @@ void ConsoleFilter::write(const char* bytes, size_t length) {
 void ConsoleFilter::reset() {
     return_to_ground();
     for_library.clear();
+    library_may_wait = false;
     number = -1;
     utf8_sequence.clear();
     utf8_missing = 0;
@@ -113,6 +114,16 @@ void ConsoleFilter::return_to_ground() {
     state = Ground;
     separators = 0;
     ignoring_parameters = false;
+}
+
+// A sequence held back goes nowhere; the library, should it still wait in an
+// escape begun before, is cancelled out of it, or it would read what follows
+// as the rest of that escape.
+void ConsoleFilter::drop_sequence() {
+    return_to_ground();
+    if (library_may_wait)
+        for_library += '\030';
+    library_may_wait = false;
 }
 
 void ConsoleFilter::hand_to_library() {
@@ -184,6 +195,7 @@ void ConsoleFilter::checked_byte(unsigned char ch) {
     if (ch == 0x18 || ch == 0x1A) {
         return_to_ground();
         for_library += static_cast<char>(ch);
+        library_may_wait = false;
         return;
     }
     if (ch < 0x20 && ch != 0x1B) {
@@ -207,6 +219,7 @@ void ConsoleFilter::checked_byte(unsigned char ch) {
         return;
     }
     for_library += sequence;
+    library_may_wait = true;
     return_to_ground();
     if (!continue_console_form(ch))
         for_library += static_cast<char>(ch);
@@ -315,6 +328,7 @@ bool ConsoleFilter::continue_console_form(unsigned char ch) {
 void ConsoleFilter::consume_sequence() {
     return_to_ground();
     for_library += '\030';
+    library_may_wait = false;
     hand_to_library();
 }
 
@@ -350,7 +364,7 @@ void ConsoleFilter::library_sequence_byte(unsigned char ch) {
     append_pending_number();
     if (ch == 0x1B || ch == 0x18 || ch == 0x1A || ch >= 0x80) {
         // The sequence is abandoned, as the library would abandon it.
-        return_to_ground();
+        drop_sequence();
         checked_byte(ch);
         return;
     }
@@ -365,11 +379,15 @@ void ConsoleFilter::library_sequence_byte(unsigned char ch) {
     }
     sequence += static_cast<char>(ch);
     if (ch >= 0x40 && ch <= 0x7E) {
-        if (!is_repeat(sequence))
-            for_library += sequence;
+        if (is_repeat(sequence)) {
+            drop_sequence();
+            return;
+        }
+        for_library += sequence;
+        library_may_wait = false;
         return_to_ground();
     } else if (sequence.size() > library_sequence_limit) {
-        sequence.clear();
+        drop_sequence();
         state = DroppedCsi;
     }
 }

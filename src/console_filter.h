@@ -55,6 +55,7 @@ class ConsoleFilter {
     void consume_sequence();
     void set_palette_from_sequence();
     void return_to_ground();
+    void drop_sequence();
     void hand_to_library();
 
     ConsoleFilterOutput& output;
@@ -62,6 +63,8 @@ class ConsoleFilter {
     // The bytes of the sequence being read, held back until it is known whose it is.
     std::string sequence;
     std::string for_library;
+    // Part of an escape went on to the library, which may still wait in it.
+    bool library_may_wait = false;
     // The number of a library sequence being read, -1 between numbers.
     long number = -1;
     int separators = 0;

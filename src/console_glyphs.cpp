@@ -1,10 +1,28 @@
 #include "console_glyphs.h"
 
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
 #include "terminal.h"
+#include "unicode_fonts.h"
 
 const int replacement_glyph = 0;
 
 namespace {
+
+ConsoleRepertoire repertoire = ConsoleRepertoire::Latin1;
+
+// Glyphs of the font's ISO 10646 form are numbered from here on.
+const int first_font_glyph = 256;
+
+const UnicodeFont& unicode_form_of(const unsigned char* table) {
+    return table == font_4x6 ? unicode_font_4x6 : unicode_font_6x10;
+}
+
+const UnicodeFont& font_in_use() {
+    return unicode_form_of(font_table);
+}
 
 // Unicode forms of the special-graphics characters 0x60-0x7E, glyphs 1-31.
 const uint32_t special_graphics[31] = {
@@ -27,7 +45,18 @@ const LineForm line_forms[] = {{0x2A7D, 26}, {0x2A7E, 27}, {0x2501, 18}, {0x2550
 
 } // namespace
 
-int console_glyph(uint32_t cp) {
+void console_set_repertoire(ConsoleRepertoire chosen) {
+    repertoire = chosen;
+}
+
+ConsoleRepertoire console_repertoire() {
+    return repertoire;
+}
+
+namespace {
+
+// The glyph of a code point, looked for in every table in turn.
+int search_glyph(uint32_t cp) {
     if (cp >= 0x20 && cp <= 0x7E)
         return static_cast<int>(cp);
     for (int i = 0; i < 31; ++i)
@@ -39,8 +68,167 @@ int console_glyph(uint32_t cp) {
         // The small font keeps Latin-1 from 161 on, 33 places lower.
         return cp == 0xA0 ? 32 : static_cast<int>(cp) - 33;
     }
+    if (repertoire == ConsoleRepertoire::WholeFont) {
+        int glyph = unicode_glyph(font_in_use(), cp);
+        if (glyph >= 0)
+            return first_font_glyph + glyph;
+    }
     for (const LineForm& form : line_forms)
         if (form.code_point == cp)
             return form.glyph;
     return replacement_glyph;
+}
+
+// search_glyph of every code point below 0x10000, 256 to a page, for the font
+// and repertoire they were made for; pages without a glyph are left out.
+struct GlyphPages {
+    const unsigned char* font = nullptr;
+    ConsoleRepertoire repertoire = ConsoleRepertoire::Latin1;
+    uint8_t page_of[256]; // 0: nothing but the replacement, else the page's place + 1
+    std::vector<uint16_t> pages;
+};
+GlyphPages glyph_pages;
+
+// Glyphs with the marks of combining characters laid over them, numbered after
+// the font's own: by base glyph and up to three marks (as font glyphs), their
+// rows one after another.
+std::unordered_map<uint64_t, uint16_t> composed_numbers;
+std::vector<uint64_t> composed_keys; // by number
+std::vector<unsigned char> composed_rows;
+const size_t composed_limit = 512;
+
+// What glyph numbers meant before the font last changed: the table they were
+// given for, and the keys of the glyphs with marks then made.
+const unsigned char* previous_font = nullptr;
+std::vector<uint64_t> previous_composed_keys;
+
+// The code point a glyph numbered for a table stands for (0: the replacement)
+// and, for a glyph with marks, those of the marks, 0 after the last.
+uint32_t code_point_of(int glyph, const unsigned char* table, const std::vector<uint64_t>& keys,
+                       uint32_t marks[3]) {
+    if (glyph >= first_font_glyph) {
+        const UnicodeFont& font = unicode_form_of(table);
+        size_t own = static_cast<size_t>(glyph - first_font_glyph);
+        if (own < static_cast<size_t>(font.count))
+            return font.code_points[own];
+        if (own - font.count >= keys.size())
+            return 0;
+        uint64_t key = keys[own - font.count];
+        for (int i = 1; i <= 3; ++i) {
+            int mark = static_cast<int>(key >> (16 * i) & 0xFFFF);
+            marks[i - 1] = mark == 0 ? 0 : font.code_points[mark - 1];
+        }
+        return code_point_of(static_cast<int>(key & 0xFFFF), table, keys, marks);
+    }
+    if (glyph == replacement_glyph)
+        return 0;
+    if (glyph < 32)
+        return special_graphics[glyph - 1];
+    if (glyph < 127)
+        return static_cast<uint32_t>(glyph);
+    // The small font keeps Latin-1 from 161 on, 33 places lower.
+    if (table == font_4x6)
+        return glyph >= 128 && glyph <= 222 ? static_cast<uint32_t>(glyph) + 33 : ' ';
+    return glyph >= 160 ? static_cast<uint32_t>(glyph) : ' ';
+}
+
+void add_code_point(uint32_t cp) {
+    int glyph = search_glyph(cp);
+    if (glyph == replacement_glyph)
+        return;
+    uint8_t& page = glyph_pages.page_of[cp >> 8];
+    if (page == 0) {
+        glyph_pages.pages.resize(glyph_pages.pages.size() + 256, replacement_glyph);
+        page = static_cast<uint8_t>(glyph_pages.pages.size() / 256);
+    }
+    glyph_pages.pages[(page - 1) * 256 + (cp & 0xFF)] = static_cast<uint16_t>(glyph);
+}
+
+} // namespace
+
+void console_glyphs_prepare() {
+    if (glyph_pages.font != font_table) {
+        previous_font = glyph_pages.font;
+        previous_composed_keys.swap(composed_keys);
+    }
+    composed_numbers.clear();
+    composed_keys.clear();
+    std::vector<unsigned char>().swap(composed_rows);
+    if (glyph_pages.font == font_table && glyph_pages.repertoire == repertoire)
+        return;
+    glyph_pages.font = font_table;
+    glyph_pages.repertoire = repertoire;
+    memset(glyph_pages.page_of, 0, sizeof glyph_pages.page_of);
+    glyph_pages.pages.clear();
+    for (uint32_t cp = 0x20; cp <= 0xFF; ++cp)
+        add_code_point(cp);
+    for (uint32_t cp : special_graphics)
+        add_code_point(cp);
+    for (const LineForm& form : line_forms)
+        add_code_point(form.code_point);
+    const UnicodeFont& font = font_in_use();
+    for (int i = 0; i < font.count && repertoire == ConsoleRepertoire::WholeFont; ++i)
+        add_code_point(font.code_points[i]);
+    glyph_pages.pages.shrink_to_fit();
+}
+
+int console_glyph(uint32_t cp) {
+    if (cp >= 0x20 && cp <= 0x7E)
+        return static_cast<int>(cp);
+    if (cp > 0xFFFF)
+        return replacement_glyph;
+    if (glyph_pages.font != font_table || glyph_pages.repertoire != repertoire)
+        console_glyphs_prepare();
+    int page = glyph_pages.page_of[cp >> 8];
+    return page == 0 ? replacement_glyph : glyph_pages.pages[(page - 1) * 256 + (cp & 0xFF)];
+}
+
+int console_glyph_with_marks(int base, const uint32_t* marks, int count) {
+    const UnicodeFont& font = font_in_use();
+    uint64_t key = static_cast<uint64_t>(base);
+    int laid = 0;
+    for (int i = 0; i < count && marks[i] != 0 && laid < 3; ++i) {
+        int mark = unicode_glyph(font, marks[i]);
+        if (mark >= 0)
+            key |= static_cast<uint64_t>(mark + 1) << (16 * ++laid);
+    }
+    if (laid == 0)
+        return base;
+    auto found = composed_numbers.find(key);
+    if (found != composed_numbers.end())
+        return found->second;
+    if (composed_numbers.size() >= composed_limit)
+        return base;
+    size_t at = composed_rows.size();
+    const unsigned char* rows = console_glyph_rows(base);
+    composed_rows.insert(composed_rows.end(), rows, rows + cell_height);
+    for (int i = 1; i <= laid; ++i) {
+        const unsigned char* mark =
+            unicode_glyph_rows(font, static_cast<int>(key >> (16 * i) & 0xFFFF) - 1);
+        for (int r = 0; r < cell_height; ++r)
+            composed_rows[at + r] |= mark[r];
+    }
+    int number = first_font_glyph + font.count + static_cast<int>(composed_numbers.size());
+    composed_numbers.emplace(key, static_cast<uint16_t>(number));
+    composed_keys.push_back(key);
+    return number;
+}
+
+int console_glyph_renumbered(int glyph) {
+    if (previous_font == nullptr || previous_font == font_table)
+        return glyph;
+    uint32_t marks[3] = {0, 0, 0};
+    uint32_t cp = code_point_of(glyph, previous_font, previous_composed_keys, marks);
+    if (cp == 0)
+        return replacement_glyph;
+    int renumbered = console_glyph(cp);
+    return marks[0] == 0 ? renumbered : console_glyph_with_marks(renumbered, marks, 3);
+}
+
+const unsigned char* console_font_glyph_rows(int glyph) {
+    const UnicodeFont& font = font_in_use();
+    int own = glyph - first_font_glyph;
+    if (own < font.count)
+        return unicode_glyph_rows(font, own);
+    return &composed_rows[static_cast<size_t>(own - font.count) * cell_height];
 }

@@ -3,9 +3,39 @@
 
 #include <cstdint>
 
+#include "terminal.h"
+
 // The glyph shown for code points the tables do not hold.
 extern const int replacement_glyph;
 
+// The code points drawn from glyphs of their own: those of the 256-glyph table
+// (ASCII, Latin-1, the special graphics; the default), or every one the font's
+// ISO 10646 form has.
+enum class ConsoleRepertoire { Latin1, WholeFont };
+void console_set_repertoire(ConsoleRepertoire repertoire);
+ConsoleRepertoire console_repertoire();
+// The rows of a glyph from 256 on, of the font's ISO 10646 form.
+const unsigned char* console_font_glyph_rows(int glyph);
+
 // The glyph that stands for a code point in the font in use: ASCII and Latin-1
-// as themselves, the special graphics and the line forms drawn by the glyphs 1-31.
+// as themselves, the special graphics drawn by the glyphs 1-31, then, with the
+// whole font, its glyph from 256 on; the line forms the font lacks by the
+// nearest of the glyphs 1-31.
 int console_glyph(uint32_t code_point);
+// A glyph with the marks of up to count combining characters (to the first 0)
+// laid over it, those the font has, up to three; the glyph itself when there
+// are none or too many such glyphs were made already.
+int console_glyph_with_marks(int glyph, const uint32_t* marks, int count);
+// Builds what console_glyph looks in for the font in use and the repertoire
+// (console_glyph does so too when they changed), and forgets the glyphs made
+// with marks.
+void console_glyphs_prepare();
+// A glyph numbered for the font in use before it last changed, numbered for
+// the one in use now.
+int console_glyph_renumbered(int glyph);
+// The cell_height rows of a glyph console_glyph gave.
+inline const unsigned char* console_glyph_rows(int glyph) {
+    if (glyph < 256)
+        return font_table + glyph * cell_height;
+    return console_font_glyph_rows(glyph);
+}

@@ -5,8 +5,31 @@
 namespace {
 
 int palette[16];
+int chosen[16];
+bool chosen_set = false;
+
+// An 8-bit channel to the nearest of `levels` steps.
+constexpr int nearest_level(int value, int levels) {
+    return (value * (levels - 1) + 127) / 255;
+}
+
+constexpr int nearest_rgb565(int red, int green, int blue) {
+    return nearest_level(red, 32) << 11 | nearest_level(green, 64) << 5 | nearest_level(blue, 32);
+}
 
 } // namespace
+
+// Normal colours at 0xAA a lit channel, brown with half its green, bright ones
+// at 0x55 and 0xFF.
+const int linux_console_palette[16] = {
+    nearest_rgb565(0x00, 0x00, 0x00), nearest_rgb565(0xAA, 0x00, 0x00),
+    nearest_rgb565(0x00, 0xAA, 0x00), nearest_rgb565(0xAA, 0x55, 0x00),
+    nearest_rgb565(0x00, 0x00, 0xAA), nearest_rgb565(0xAA, 0x00, 0xAA),
+    nearest_rgb565(0x00, 0xAA, 0xAA), nearest_rgb565(0xAA, 0xAA, 0xAA),
+    nearest_rgb565(0x55, 0x55, 0x55), nearest_rgb565(0xFF, 0x55, 0x55),
+    nearest_rgb565(0x55, 0xFF, 0x55), nearest_rgb565(0xFF, 0xFF, 0x55),
+    nearest_rgb565(0x55, 0x55, 0xFF), nearest_rgb565(0xFF, 0x55, 0xFF),
+    nearest_rgb565(0x55, 0xFF, 0xFF), nearest_rgb565(0xFF, 0xFF, 0xFF)};
 
 int console_rgb565(int red, int green, int blue) {
     return ((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3);
@@ -20,7 +43,18 @@ int console_bright_form(int colour) {
     return (r << 11) | (g << 5) | b;
 }
 
+void console_palette_choose(const int* colours) {
+    chosen_set = colours != nullptr;
+    for (int i = 0; i < 16 && chosen_set; ++i)
+        chosen[i] = colours[i] & 0xFFFF;
+}
+
 void console_palette_reset() {
+    if (chosen_set) {
+        for (int i = 0; i < 16; ++i)
+            palette[i] = chosen[i];
+        return;
+    }
     for (int i = 0; i < 8; ++i) {
         palette[i] = sgr_palette[i] & 0xFFFF;
         palette[i + 8] = console_bright_form(palette[i]);

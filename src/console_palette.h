@@ -7,6 +7,13 @@ int console_rgb565(int red, int green, int blue);
 // The bright form of a colour: each channel a third of the way on towards full.
 int console_bright_form(int colour);
 
+// The Linux console's own 16 colours, the kernel's VGA palette, each as its nearest RGB565.
+extern const int linux_console_palette[16];
+// The 16 colours the console starts with and goes back to: a copy of colours,
+// or, with nullptr (the default), the built-in interpreter's eight and their
+// bright forms.
+void console_palette_choose(const int* colours);
+
 // Back to the 16 colours the console starts with.
 void console_palette_reset();
 // Entry index (0-15) set to 8-bit channels.

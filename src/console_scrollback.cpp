@@ -30,6 +30,14 @@ void ConsoleScrollback::set_width(int line_width, const TextCell& blank) {
     first = 0;
 }
 
+void ConsoleScrollback::renumber_glyphs(int (*renumber)(int glyph)) {
+    for (int i = 0; i < count; ++i) {
+        TextCell* line = &lines[static_cast<size_t>((first + i) % capacity) * width];
+        for (int c = 0; c < width; ++c)
+            line[c].glyph = static_cast<uint16_t>(renumber(line[c].glyph));
+    }
+}
+
 TextCell* ConsoleScrollback::add_line() {
     if (capacity == 0)
         return nullptr;

@@ -10,13 +10,15 @@
 struct TextCell {
     uint16_t fg;
     uint16_t bg;
-    uint8_t glyph;
-    bool underline;
+    uint16_t glyph : 15; // as console_glyph numbers it
+    uint16_t underline : 1;
     bool operator==(const TextCell& o) const {
         return fg == o.fg && bg == o.bg && glyph == o.glyph && underline == o.underline;
     }
     bool operator!=(const TextCell& o) const { return !(*this == o); }
 };
+static_assert(sizeof(TextCell) == 6,
+              "a cell of the screen's shadow and the scrollback stays small");
 
 class ConsoleScrollback {
   public:
@@ -26,6 +28,8 @@ class ConsoleScrollback {
     void release();
     // Lines of another width from now on: those held are cut or padded with blank.
     void set_width(int line_width, const TextCell& blank);
+    // The glyph of every cell held replaced by what renumber gives for it.
+    void renumber_glyphs(int (*renumber)(int glyph));
 
     // The place for a line that just scrolled off, to be filled with width cells:
     // the oldest line gives way when the ring is full. nullptr when none are kept.

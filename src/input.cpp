@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <unistd.h>
+#include <vector>
 
 #include <SDL.h>
 
@@ -13,6 +14,7 @@
 #include "keymap.h"
 #include "pty.h"
 #include "screenshot.h"
+#include "stop_signals.h"
 #include "terminal.h"
 #include "touch.h"
 #include "vornabutton.h"
@@ -112,7 +114,9 @@ void launch_selector() {
     pty_master_fd = -1;
     fflush(stdout);
     fflush(stderr);
-    execl("selector", "selector", "selector.conf", static_cast<char*>(nullptr));
+    release_stop_signals();
+    if (!stop_requested())
+        execl("selector", "selector", "selector.conf", static_cast<char*>(nullptr));
     exit(0);
 }
 
@@ -343,7 +347,17 @@ static int SDLCALL keep_event(const SDL_Event* event) {
 }
 
 void keep_arriving_events() {
+    // The classic SDL empties its queue when a filter is set: what arrived
+    // during start-up, a quit request included, is taken out first.
+    SDL_Event early[128];
+    int n = SDL_PeepEvents(early, 128, SDL_GETEVENT, SDL_ALLEVENTS);
+    std::vector<SDL_Event> held;
+    for (int i = 0; i < n; ++i)
+        if (keep_event(&early[i]))
+            held.push_back(early[i]);
     SDL_SetEventFilter(keep_event);
+    for (SDL_Event& event : held)
+        SDL_PushEvent(&event);
 }
 
 static bool next_event(SDL_Event* event) {

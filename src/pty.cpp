@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include "app.h"
+#include "stop_signals.h"
 #include "terminal.h"
 
 int pty_master_fd = -1;
 std::string pending_output;
 struct winsize window_size;
+std::string shell_locale;
 
 // Longest slave path we are willing to allocate for.
 static const size_t path_limit = 1 << 20;
@@ -115,6 +117,7 @@ void start_program(const char* path) {
     window_size.ws_xpixel = 0;
     window_size.ws_ypixel = 0;
 
+    std::string lang = "LANG=" + shell_locale;
     // The handler is in place, with SIGCHLD blocked, before the fork: a shell
     // that ends at once raises a signal that waits until the parent is ready.
     sigset_t chld, old;
@@ -136,12 +139,13 @@ void start_program(const char* path) {
         sigprocmask(SIG_SETMASK, &old, nullptr);
         return;
     }
-    // The shell starts with SIGCHLD ignored and nothing blocked.
+    // The shell starts with SIGCHLD ignored and the mask the program started with.
     signal(SIGCHLD, SIG_IGN);
     sigprocmask(SIG_SETMASK, &old, nullptr);
+    release_stop_signals();
     char* const argv[] = {const_cast<char*>(path), nullptr};
     char* const envp[] = {const_cast<char*>("HOME=/mnt/sd"), const_cast<char*>("TERM=linux"),
-                          nullptr};
+                          shell_locale.empty() ? nullptr : &lang[0], nullptr};
     execve(path, argv, envp);
     perror("Unable to execve\n");
     _exit(1);

@@ -9,6 +9,8 @@
 extern int pty_master_fd;
 extern std::string pending_output;
 extern struct winsize window_size;
+// The shell's LANG; empty: the shell gets HOME and TERM alone.
+extern std::string shell_locale;
 
 // Our own pair of pseudo-terminal functions (the C library's stay untouched).
 int term_openpty(int* amaster, int* aslave, char* name, const struct termios* termp,

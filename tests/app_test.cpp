@@ -117,14 +117,9 @@ int run_loop_child(const std::string& script, const std::string& queued) {
             main_loop_pass(state);
     }
     int status = -1;
-    for (int i = 0; i < 400; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return status;
-        usleep(25000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    EXPECT_TRUE(reap_within(pid, 10, &status))
+        << "the main loop over " << script << " did not end the process within 10 s";
+    return status;
 }
 
 TEST(MainLoop, QueuedBytesAreAllWrittenInOrderOnceTheShellReads) {
@@ -136,7 +131,7 @@ TEST(MainLoop, QueuedBytesAreAllWrittenInOrderOnceTheShellReads) {
                               std::to_string(queued.size()) + " > '" + dir.file("got") + "'\n");
     chmod(dir.file("shell.sh").c_str(), 0755);
     int status = run_loop_child(dir.file("shell.sh"), queued);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_TRUE(WIFEXITED(status)) << describe_status(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::ifstream got(dir.file("got"), std::ios::binary);
     std::stringstream all;
@@ -235,7 +230,7 @@ TEST(MainLoop, PacedOutputIsShownByThePassThatReadsTheLast) {
 
 TEST(MainLoop, AShellThatFailsToStartEndsTheProgramWithStatusZero) {
     int status = run_loop_child("/nonexistent/ash", "");
-    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_TRUE(WIFEXITED(status)) << describe_status(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 

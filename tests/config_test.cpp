@@ -8,6 +8,8 @@
 
 #include "app.h"
 #include "config.h"
+#include "console_glyphs.h"
+#include "console_palette.h"
 #include "keymap.h"
 #include "pty.h"
 #include "terminal.h"
@@ -118,6 +120,64 @@ TEST_F(ConfigTest, FrameTime) {
         reset();
     }
     frame_ms = 0;
+}
+
+TEST_F(ConfigTest, TheConsoleShellsLocale) {
+    struct {
+        const char* general;
+        const char* locale;
+    } cases[] = {
+        {"emulation=linux\n", "C.UTF-8"},
+        {"emulation=linux\nlocale=en_GB.UTF-8\n", "en_GB.UTF-8"},
+        {"emulation=linux\nlocale=\n", ""},
+        // The built-in mode's shell keeps its two variables.
+        {"", ""},
+        {"locale=en_GB.UTF-8\n", ""},
+    };
+    for (const auto& c : cases) {
+        read(std::string("[GENERAL]\n") + c.general);
+        EXPECT_EQ(shell_locale, c.locale) << c.general;
+        reset();
+    }
+}
+
+TEST_F(ConfigTest, TheConsolesGlyphsAndPalette) {
+    std::string sixteen;
+    for (int i = 0; i < 15; ++i)
+        sixteen += std::to_string(100 + i) + ",";
+    sixteen += "#ffffff";
+    struct {
+        std::string text;
+        ConsoleRepertoire repertoire;
+        int colour_1, colour_15;
+        const char* printed; // part of what went to stdout, or nothing of "palette"
+    } cases[] = {
+        {"", ConsoleRepertoire::Latin1, 0xf800, 0xffff, nullptr},
+        {"[GENERAL]\nglyphs=all\n", ConsoleRepertoire::WholeFont, 0xf800, 0xffff, nullptr},
+        {"[GENERAL]\nglyphs=All\n", ConsoleRepertoire::Latin1, 0xf800, 0xffff, nullptr},
+        {"[COLORS]\npalette=linux\n", ConsoleRepertoire::Latin1, 0xa800, 0xffff, nullptr},
+        {"[COLORS]\npalette=" + sixteen + "\n", ConsoleRepertoire::Latin1, 101, 0xffff, nullptr},
+        {"[COLORS]\npalette=1,2,3\n", ConsoleRepertoire::Latin1, 0xa800, 0xffff,
+         "COLORS palette: 3 colours instead of 16; the Linux console's colours are used "
+         "instead.\n"},
+        {"[COLORS]\npalette=red\n", ConsoleRepertoire::Latin1, 0xa800, 0xffff,
+         "COLORS palette: colour 1 (\"red\") is neither an RGB565 number nor #rrggbb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string printed = read(c.text);
+        EXPECT_EQ(console_repertoire(), c.repertoire);
+        console_palette_reset();
+        EXPECT_EQ(console_colour(1), c.colour_1);
+        EXPECT_EQ(console_colour(15), c.colour_15);
+        if (c.printed != nullptr)
+            EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+        else
+            EXPECT_EQ(printed.find("palette"), std::string::npos) << printed;
+        reset();
+    }
+    console_set_repertoire(ConsoleRepertoire::Latin1);
+    console_palette_choose(nullptr);
 }
 
 TEST_F(ConfigTest, AMissingFileIsReportedAndTheDefaultsApply) {

@@ -70,4 +70,63 @@ TEST(DecodeValueTest, NullTextIsEmpty) {
     EXPECT_EQ(decode_value(nullptr), "");
 }
 
+// Fifteen copies of an item, then the last.
+std::string fifteen_and(const std::string& item, const std::string& last) {
+    std::string list;
+    for (int i = 0; i < 15; ++i)
+        list += item + ",";
+    return list + last;
+}
+
+TEST(DecodePaletteTest, ListsOfSixteenColours) {
+    struct {
+        std::string text;
+        int first, last;
+    } cases[] = {
+        {"0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,65535", 0, 0xffff},
+        // Brown and grey of the Linux console; the channels are rounded, not cut.
+        {fifteen_and("#aa5500", "#555555"), 0xaaa0, 0x52aa},
+        {fifteen_and("#070707", "#FFFFFF"), 0x0841, 0xffff},
+        {fifteen_and(" 31 ", "\t#0000aa"), 31, 0x0015},
+    };
+    for (const auto& c : cases) {
+        int colours[16] = {};
+        std::string problem;
+        EXPECT_TRUE(decode_palette(c.text.c_str(), colours, &problem)) << c.text << ": " << problem;
+        EXPECT_EQ(colours[0], c.first) << c.text;
+        EXPECT_EQ(colours[15], c.last) << c.text;
+    }
+}
+
+TEST(DecodePaletteTest, WhatIsWrongIsSaidAndNothingChanges) {
+    struct {
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {"", "colour 1 (\"\") is empty"},
+        {"0,1,2", "3 colours instead of 16"},
+        {fifteen_and("0", "0,0"), "17 colours instead of 16"},
+        {fifteen_and("0", "0,"), "17 colours instead of 16"},
+        {"0,,1", "colour 2 (\"\") is empty"},
+        {fifteen_and("0", "65536"), "colour 16 (\"65536\") is above 65535"},
+        {fifteen_and("0", "999999"),
+         "colour 16 (\"999999\") is neither an RGB565 number nor #rrggbb"},
+        {"#12345," + fifteen_and("0", ""),
+         "colour 1 (\"#12345\") is neither an RGB565 number nor #rrggbb"},
+        {"0,#gg0000", "colour 2 (\"#gg0000\") is neither an RGB565 number nor #rrggbb"},
+        {"-1", "colour 1 (\"-1\") is neither an RGB565 number nor #rrggbb"},
+        {"0x1f", "colour 1 (\"0x1f\") is neither an RGB565 number nor #rrggbb"},
+    };
+    for (const auto& c : cases) {
+        int colours[16];
+        for (int& colour : colours)
+            colour = 7;
+        std::string problem;
+        EXPECT_FALSE(decode_palette(c.text.c_str(), colours, &problem)) << c.text;
+        EXPECT_EQ(problem, c.problem) << c.text;
+        for (int colour : colours)
+            EXPECT_EQ(colour, 7) << c.text;
+    }
+}
+
 } // namespace

@@ -93,6 +93,13 @@ const Case cases[] = {
      "\033![" + std::string(20, ';') + "3H\033 #[5b", "\033![" + std::string(15, ';') + "H", "",
      ""},
     {"bytes the library passes over after ESC", "\033\xc3\xa9\x7f[2J", "\033[2J", "", ""},
+    // The first ESC went on; the library, still in it, is cancelled out when
+    // the sequence after it goes nowhere.
+    {"ESC ESC, then an abandoned sequence", "\033\033[1\xc3\xa9", "\033\030\xc3\xa9", "", ""},
+    {"ESC ESC, then a dropped repeat", "\033\033[3bx", "\033\030x", "", ""},
+    {"ESC ESC, then a sequence too long", "\033\033[" + std::string(200, '?') + "hx", "\033\030x",
+     "", ""},
+    {"ESC ESC, then a complete sequence", "\033\033[2Jx", "\033\033[2Jx", "", ""},
 };
 
 struct {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <sys/stat.h>
@@ -155,6 +156,11 @@ const Case cases[] = {
      1},
     {"huge private numbers are cut", "\033[?99999999999999hQ", {{0, 0, "Q"}}, 0, 1},
     {"a control inside a sequence is carried out", "\033[3\n;5Hx", {{2, 4, "x"}}, 2, 5},
+    {"a sequence abandoned after ESC ESC leaves no escape open (a crash in the library)",
+     "\033\033[\xbb[" + std::string(17, ':') + "\033[5;7Hx",
+     {{0, 0, "?[:::"}, {4, 6, "x"}},
+     4,
+     7},
 };
 
 class ConsoleCases : public ConsoleTest, public ::testing::WithParamInterface<Case> {};
@@ -553,7 +559,8 @@ TEST_F(ConsoleTest, ExitMessageAtTheStartOfTheRowBelow) {
 TEST(ConsoleLoop, OnePassTakesEverythingTheShellHasWritten) {
     TempDir dir;
     dir.write("shell.sh", "#!/bin/sh\ni=0\nwhile [ $i -lt 400 ]; do echo \"line $i\"; "
-                          "i=$((i+1)); done\necho END\nsleep 5\n");
+                          "i=$((i+1)); done\necho END\n: > '" +
+                              dir.file("written") + "'\nsleep 30\n");
     chmod(dir.file("shell.sh").c_str(), 0755);
     pid_t pid = fork();
     if (pid == 0) {
@@ -561,7 +568,11 @@ TEST(ConsoleLoop, OnePassTakesEverythingTheShellHasWritten) {
         testing::internal::CaptureStdout();
         start_program(dir.file("shell.sh").c_str());
         console_start(0);
-        usleep(1500000); // all of it is waiting in the terminal by now
+        // All of it is waiting in the terminal once the shell has gone past it.
+        for (int i = 0; i < 3000 && access(dir.file("written").c_str(), F_OK) != 0; ++i)
+            usleep(10000);
+        if (access(dir.file("written").c_str(), F_OK) != 0)
+            _exit(2);
         LoopState state = {tick_clock_now(), 5, false, false, false};
         for (int i = 0; i < 100 && cursor_pos == 0; ++i)
             main_loop_pass(state);
@@ -569,9 +580,10 @@ TEST(ConsoleLoop, OnePassTakesEverythingTheShellHasWritten) {
         _exit(row_text(cursor_pos / 53 - 1, 0, 4) == "END." ? 0 : 1);
     }
     int status = -1;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(reap_within(pid, 60, &status)) << "the loop child did not end within 60 s";
+    EXPECT_EQ(describe_status(status), "exit status 0")
+        << "1: the last line was not on screen after the pass, 2: the shell did not write its "
+           "lines within 30 s";
 }
 
 // ------------------------------------------------------------------ keys
@@ -646,6 +658,181 @@ TEST_F(ConsoleTest, SelectLayerArrowsStayWithTheKeyboard) {
     select_held = true;
     EXPECT_EQ(sent(key(SDLK_UP)), "");
     select_held = false;
+}
+
+// The Linux console's palette as RGB565: 0xAA a lit channel, brown's green at
+// 0x55, the bright ones at 0x55 and 0xFF.
+const int vga[16] = {0x0000, 0xa800, 0x0540, 0xaaa0, 0x0015, 0xa815, 0x0555, 0xad55,
+                     0x52aa, 0xfaaa, 0x57ea, 0xffea, 0x52bf, 0xfabf, 0x57ff, 0xffff};
+
+TEST(ConsolePalette, TheLinuxConsolesColours) {
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(linux_console_palette[i], vga[i]) << "colour " << i;
+}
+
+// The console started with a chosen palette, the interpreter's again afterwards.
+class ConsolePaletteTest : public ConsoleTest {
+  protected:
+    void start_with(const int* colours) {
+        console_palette_choose(colours);
+        console_start(0);
+    }
+    void TearDown() override {
+        console_palette_choose(nullptr);
+        ConsoleTest::TearDown();
+    }
+    // fg and bg of the first cell after the input, on a fresh screen.
+    std::pair<int, int> colours_of(const std::string& input) {
+        feed("\033[H\033[2J\033[0m" + input + "X");
+        ConsoleCell cell = console_cell(0, 0);
+        return {cell.fg, cell.bg};
+    }
+};
+
+TEST_F(ConsolePaletteTest, SgrSelectsTheLinuxColours) {
+    start_with(linux_console_palette);
+    for (int i = 0; i < 8; ++i) {
+        std::string n = std::to_string(i);
+        SCOPED_TRACE("colour " + n);
+        EXPECT_EQ(colours_of("\033[3" + n + ";4" + n + "m"), std::make_pair(vga[i], vga[i]));
+        // Bold brightens the foreground alone.
+        EXPECT_EQ(colours_of("\033[1;3" + n + ";4" + n + "m"), std::make_pair(vga[i + 8], vga[i]));
+        EXPECT_EQ(colours_of("\033[9" + n + ";10" + n + "m"),
+                  std::make_pair(vga[i + 8], vga[i + 8]));
+        EXPECT_EQ(colours_of("\033[38;5;" + n + "m"), std::make_pair(vga[i], black));
+    }
+    // The default colours stay those of the configuration.
+    EXPECT_EQ(colours_of(""), std::make_pair(white, black));
+    EXPECT_EQ(colours_of("\033[37;40m\033[39;49m"), std::make_pair(white, black));
+}
+
+TEST_F(ConsolePaletteTest, ChangesAndResetsReturnToTheChosenPalette) {
+    int custom[16];
+    for (int i = 0; i < 16; ++i)
+        custom[i] = 0x1000 + i;
+    struct {
+        const int* chosen;
+        const char* input;
+        int fg;
+    } cases[] = {
+        {linux_console_palette, "\033]P3ff8000\033[33m", rgb(0xff, 0x80, 0x00)},
+        {linux_console_palette, "\033]P3ff8000\033]R\033[33m", vga[3]},
+        {linux_console_palette, "\033]Pf000000\033[1;37m", black},
+        {linux_console_palette, "\033]Pf000000\033[1;37m\033]R", vga[15]},
+        {custom, "\033[31m", 0x1001},
+        {custom, "\033[1;31m", 0x1009},
+        {custom, "\033]P1000000\033]R\033[31m", 0x1001},
+        {nullptr, "\033[33m", 0xffe0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        start_with(c.chosen);
+        EXPECT_EQ(colours_of(c.input).first, c.fg);
+    }
+}
+
+// The console drawing every glyph of the font, with 100 lines of scrollback.
+class ConsoleWholeFontTest : public ConsoleTest {
+  protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        console_set_repertoire(ConsoleRepertoire::WholeFont);
+        console_start(100);
+    }
+    void TearDown() override {
+        console_set_repertoire(ConsoleRepertoire::Latin1);
+        ConsoleTest::TearDown();
+    }
+};
+
+TEST_F(ConsoleWholeFontTest, WideCharactersShowTwoReplacements) {
+    // A wide ideograph, a wide emoji, then text that stays in its columns.
+    feed("\xe4\xb8\xad"
+         "a\xf0\x9f\x98\x80"
+         "b");
+    int expected[] = {
+        replacement_glyph, replacement_glyph, 'a', replacement_glyph, replacement_glyph, 'b', 32};
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(console_cell(0, c).glyph, expected[c]) << "cell " << c;
+}
+
+// The rows of the glyph shown in a cell, as hex.
+std::string rows_in(int row, int col) {
+    const unsigned char* rows = console_glyph_rows(console_cell(row, col).glyph);
+    std::string hex;
+    for (int r = 0; r < cell_height; ++r) {
+        char byte[3];
+        snprintf(byte, sizeof byte, "%02x", rows[r]);
+        hex += byte;
+    }
+    return hex;
+}
+
+TEST_F(ConsoleWholeFontTest, CombiningMarksAreLaidOverTheirBase) {
+    struct {
+        const char* what;
+        std::string input;
+        const char* rows;
+    } cases[] = {
+        {"e and a combining acute, as the precomposed letter", "e\xcc\x81", "1020007088f880700000"},
+        {"two marks, above and below", "e\xcc\x81\xcc\xa3", "1020007088f880700020"},
+        {"a mark the font lacks leaves the letter", "e\xcc\xa7", "0000007088f880700000"},
+        {"a mark over a letter beyond ASCII", "\xd0\x96\xcc\x81", "10a8a8a870a8a8a80000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        console_start(0);
+        feed(c.input + "x");
+        EXPECT_EQ(rows_in(0, 0), c.rows);
+        EXPECT_EQ(console_cell(0, 1).glyph, 'x');
+    }
+    // The same pair twice is one glyph, also in the scrollback.
+    console_start(100);
+    feed("e\xcc\x81 e\xcc\x81" + std::string(21, '\n'));
+    console_page(1);
+    EXPECT_EQ(console_cell(0, 0).glyph, console_cell(0, 2).glyph);
+    EXPECT_EQ(rows_in(0, 0), "1020007088f880700000");
+}
+
+TEST_F(ConsoleWholeFontTest, BeyondTheComposedGlyphsTheLetterAloneShows) {
+    // 94 characters by ten marks are more pairs than are kept.
+    std::vector<std::string> marks;
+    for (uint32_t cp : {0x300, 0x301, 0x302, 0x303, 0x304, 0x305, 0x306, 0x307, 0x308, 0x309})
+        marks.push_back(
+            std::string{static_cast<char>(0xc0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3f))});
+    int composed = 0, alone = 0;
+    for (char letter = '!'; letter <= '~'; ++letter) {
+        for (const std::string& mark : marks) {
+            feed("\r" + std::string(1, letter) + mark);
+            int glyph = console_cell(0, 0).glyph;
+            if (glyph == letter)
+                ++alone;
+            else
+                ++composed;
+        }
+    }
+    EXPECT_EQ(composed, 512);
+    EXPECT_EQ(alone, 94 * 10 - 512);
+}
+
+TEST_F(ConsoleWholeFontTest, GlyphsArePaintedOnScreenAndFromTheScrollback) {
+    // Cyrillic Zhe on the screen, then again paged back into the scrollback.
+    const char* zhe = "......\n"
+                      "#.#.#.\n"
+                      "#.#.#.\n"
+                      "#.#.#.\n"
+                      ".###..\n"
+                      "#.#.#.\n"
+                      "#.#.#.\n"
+                      "#.#.#.\n"
+                      "......\n"
+                      "......";
+    feed("\xd0\x96");
+    EXPECT_EQ(cell_picture(0, 0, white, black), zhe);
+    feed(std::string(21, '\n'));
+    console_page(1);
+    ASSERT_EQ(console_view_offset(), 1);
+    EXPECT_EQ(cell_picture(0, 0, white, black), zhe);
 }
 
 // ----------------------------------------------------------------- touch

@@ -751,6 +751,25 @@ TEST_F(InputTest, EventsArrivingBetweenTicksAreAllKept) {
     SDL_SetEventFilter(nullptr);
 }
 
+// Events queued before the filter goes on (during start-up) are not lost
+// with it: the keys reach the next tick in order, a quit request stays in
+// SDL's queue.
+TEST_F(InputTest, EventsQueuedBeforeTheFilterAreKept) {
+    SDL_SetEventFilter(nullptr);
+    SDL_Event drained;
+    while (SDL_PollEvent(&drained))
+        ;
+    push(key_down(SDLK_a, 'a'));
+    push(key_up(SDLK_a));
+    push(typed_event(SDL_QUIT));
+    push(key_down(SDLK_b, 'b'));
+    keep_arriving_events();
+    SDL_Event quit;
+    EXPECT_EQ(SDL_PeepEvents(&quit, 1, SDL_GETEVENT, SDL_QUITMASK), 1);
+    EXPECT_EQ(tick(), "ab");
+    SDL_SetEventFilter(nullptr);
+}
+
 // ---- screenshot from the pad ---------------------------------------------
 
 TEST_F(InputTest, Select18TakesAScreenshot) {
@@ -782,7 +801,7 @@ template <typename Body> int run_in_child(Body body) {
         _exit(99);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_TRUE(reap_within(pid, 30, &status)) << "the child did not end within 30 s";
     return status;
 }
 

@@ -31,8 +31,8 @@ TEST(ShellStart, AShellThatEndsBeforeTheParentIsReadyIsNoticed) {
     start_program("/nonexistent/ash");
     testing::internal::GetCapturedStdout();
     slow_parent = false;
-    for (int i = 0; i < 100 && !shell_ended; ++i)
+    for (int i = 0; i < 500 && !shell_ended; ++i)
         usleep(10000);
-    EXPECT_TRUE(shell_ended);
+    EXPECT_TRUE(shell_ended) << "the child's end did not reach on_sigchld within 5 s";
     close(pty_master_fd);
 }

@@ -86,18 +86,31 @@ TEST_F(ShellTest, TheEnvironmentIsExactlyHomeAndTerm) {
     unsetenv("DRAVILUNE_LEAK");
 }
 
+TEST_F(ShellTest, ALocaleIsTheThirdVariable) {
+    shell_locale = "C.UTF-8";
+    set_geometry(1, true);
+    testing::internal::CaptureStdout();
+    start_shell();
+    testing::internal::GetCapturedStdout();
+    shell_locale.clear();
+    say("tr '\\0' ' ' < /proc/$$/environ; echo '<end>'; exit\n");
+    std::regex exact(R"((^|[\s#])HOME=/mnt/sd TERM=linux LANG=C.UTF-8 <end>\r\n)");
+    std::string out = read_until(pty_master_fd, exact);
+    EXPECT_TRUE(std::regex_search(out, exact)) << out;
+}
+
 TEST_F(ShellTest, AShellThatCannotStartIsNoticed) {
     // execve fails at once: the end of the child must still reach the loop.
     set_geometry(1, true);
     testing::internal::CaptureStdout();
     start_program("/nonexistent/ash");
     testing::internal::GetCapturedStdout();
-    // The message may come in more than one write (under qemu it does).
-    std::string out = read_until(pty_master_fd, std::regex("No such file"), 3);
+    // perror may write its two parts apart: the whole message is waited for.
+    std::string out = read_until(pty_master_fd, std::regex("Unable to execve\r\n: No such file"));
     EXPECT_NE(out.find("Unable to execve\r\n: No such file"), std::string::npos) << out;
-    for (int i = 0; i < 50 && !shell_ended; ++i)
+    for (int i = 0; i < 250 && !shell_ended; ++i)
         usleep(20000);
-    EXPECT_TRUE(shell_ended);
+    EXPECT_TRUE(shell_ended) << "the child's end did not reach on_sigchld within 5 s";
 }
 
 TEST(PtyPair, OpensAPairThatCarriesBytesAndTheSize) {

@@ -290,8 +290,8 @@ TEST_F(ScreenshotTest, FullOrReadOnlyFileSystemIsReportedAndLeavesNoFile) {
             _exit(reported && nothing_left && pending_output == "\n" ? 0 : 1);
         }
         int status = -1;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_TRUE(reap_within(pid, 30, &status)) << "the child did not end within 30 s";
+        ASSERT_TRUE(WIFEXITED(status)) << describe_status(status);
         if (WEXITSTATUS(status) == 77)
             GTEST_SKIP() << "no mount namespace with a tmpfs here";
         EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a file was left or nothing was reported";

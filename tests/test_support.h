@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <ostream>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Starts SDL on the dummy driver with a 320x240x16 screen and a fresh text
@@ -50,6 +51,12 @@ struct TempDir {
     void write(const std::string& name, const std::string& content) const;
     std::string path;
 };
+
+// Reaps the child within `seconds`, its wait status in *status. Past that it is
+// killed and false returned: the caller fails, naming what it waited for.
+bool reap_within(pid_t pid, double seconds, int* status);
+// A wait status in words: "exit status 3", "killed by signal 15 (Terminated)".
+std::string describe_status(int status);
 
 // The names in a directory, those starting with '.' left out.
 std::vector<std::string> files_in(const std::string& path);

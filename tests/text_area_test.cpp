@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -16,6 +17,7 @@
 #include "app.h"
 #include "config.h"
 #include "console.h"
+#include "console_glyphs.h"
 #include "escape.h"
 #include "input.h"
 #include "keymap.h"
@@ -215,6 +217,60 @@ TEST_F(TextAreaTest, TheScrollbackKeepsItsLinesCutOrPadded) {
     ASSERT_TRUE(set_text_area(1, true));
     console_scroll(1);
     EXPECT_EQ(row_text(0, 0, 53), "W" + std::string(52, '-'));
+}
+
+// The rows of the glyph a cell shows, as hex.
+std::string rows_in(int row, int col) {
+    const unsigned char* rows = console_glyph_rows(console_cell(row, col).glyph);
+    std::string hex;
+    for (int r = 0; r < cell_height; ++r) {
+        char byte[3];
+        snprintf(byte, sizeof byte, "%02x", rows[r]);
+        hex += byte;
+    }
+    return hex;
+}
+
+// Lines held in the scrollback show the same characters in the other font.
+TEST_F(TextAreaTest, TheScrollbackKeepsItsCharactersInTheOtherFont) {
+    const struct {
+        ConsoleRepertoire repertoire;
+        const char* what;
+        std::string text; // then an x
+        int x_column;
+        const char* rows_6x10; // of the first character
+        const char* rows_4x6;
+        const char* rows_6x10_again;
+    } cases[] = {
+        {ConsoleRepertoire::Latin1, "Latin-1", "\xc3\xa9", 1, "1020007088f880700000",
+         "2040a0c06000", "1020007088f880700000"},
+        {ConsoleRepertoire::Latin1, "special graphics", "\033(0l\033(B", 1, "00000000003c20202020",
+         "000000704040", "00000000003c20202020"},
+        {ConsoleRepertoire::WholeFont, "Cyrillic", "\xd0\x96", 1, "00a8a8a870a8a8a80000",
+         "a0e040e0a000", "00a8a8a870a8a8a80000"},
+        {ConsoleRepertoire::WholeFont, "a wide character", "\xe4\xb8\xad", 2,
+         "00a80088008800a80000", "a000a000a000", "00a80088008800a80000"},
+        // The small font has no combining marks: the letter alone, also back in 6x10.
+        {ConsoleRepertoire::WholeFont, "a letter with a mark", "e\xcc\x81", 1,
+         "1020007088f880700000", "0040a0c06000", "0000007088f880700000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(set_text_area(1, true));
+        console_set_repertoire(c.repertoire);
+        console_start(100);
+        feed(c.text + "x" + std::string(25, '\n'));
+        console_scroll(1000);
+        EXPECT_EQ(rows_in(0, 0), c.rows_6x10);
+        ASSERT_TRUE(set_text_area(2, true));
+        console_scroll(1000);
+        EXPECT_EQ(rows_in(0, 0), c.rows_4x6);
+        EXPECT_EQ(console_cell(0, c.x_column).glyph, 'x');
+        ASSERT_TRUE(set_text_area(1, true));
+        console_scroll(1000);
+        EXPECT_EQ(rows_in(0, 0), c.rows_6x10_again);
+    }
+    console_set_repertoire(ConsoleRepertoire::Latin1);
 }
 
 TEST_F(TextAreaTest, HiddenKeyboardGivesItsRowsToTheText) {

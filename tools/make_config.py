@@ -90,8 +90,10 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "data/dravilune.ini"
     lines = ["; dravilune configuration (written by tools/make_config.py)", "",
              "[GENERAL]", "vkeyboard=true", "usbkeyboard=auto", "term_size=1",
-             "switch_keys=false", "emulation=linux", "scrollback=1000", "frame_ms=16", "",
+             "switch_keys=false", "emulation=linux", "scrollback=1000", "glyphs=all",
+             "locale=C.UTF-8", "frame_ms=16", "",
              "[COLORS]", "background=background.png", "bgcolor=0", "fgcolor=%d" % rgb(235, 235, 225),
+             "palette=linux",
              "cursorcolor=%d" % rgb(120, 255, 120),
              "shiftbgcolor=0", "shiftfgcolor=%d" % rgb(255, 200, 0),
              "ctrlbgcolor=0", "ctrlfgcolor=%d" % rgb(255, 90, 90),

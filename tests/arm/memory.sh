@@ -4,13 +4,20 @@
 # with SDL's dummy video driver, waits for the shell's prompt to settle, and
 # reports the memory the program holds resident: the pages of the emulated
 # address space (below 4 GiB) counted from the qemu process's smaps, leaving out
-# qemu's own code and translation buffers. Fails above the budget: the
-# handheld's 8 MiB for an ARM (armel) program, 9 MiB for an AArch64 one.
-# Usage: tests/arm/memory.sh FOLDER SYSROOT
+# qemu's own code and translation buffers. The glyph tables of the console
+# emulation, which the prompt does not touch, are counted on top in full, their
+# size read from the symbols of PROGRAM (the same program before it was
+# stripped). Fails above the budget: the handheld's 8 MiB for an ARM (armel)
+# program, 9 MiB for an AArch64 one.
+# Usage: tests/arm/memory.sh FOLDER SYSROOT PROGRAM
 set -euo pipefail
 
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../../tools/bounded.sh
+. "$here/../../tools/bounded.sh"
 bundle="$(cd "$1" && pwd)"
 sysroot="$(cd "$2" && pwd)"
+program="$3"
 
 # qemu-arm places a 32-bit program below 4 GiB by itself; qemu-aarch64 is told
 # to keep the whole guest address space there (-R), so that the same pages
@@ -26,6 +33,21 @@ AArch64) triplet=aarch64-linux-gnu qemu=(qemu-aarch64 -R 0x100000000) budget_kb=
     exit 1
     ;;
 esac
+
+# Bytes of the tables of every glyph by code point.
+table_bytes=0
+tables=0
+while read -r _ size _ name; do
+    if [[ "$name" =~ ^unicode_(6x10|4x6)_(code_points|glyphs)$ ]]; then
+        table_bytes=$((table_bytes + 16#$size))
+        tables=$((tables + 1))
+    fi
+done < <("$triplet-nm" -S -C "$program")
+if [ $tables -ne 4 ]; then
+    echo "The four glyph tables are not among the symbols of $program" >&2
+    exit 1
+fi
+table_kb=$(((table_bytes + 1023) / 1024))
 
 library_path="$sysroot/usr/lib/$triplet:$sysroot/lib/$triplet"
 library_path+=":$sysroot/usr/lib/$triplet/pulseaudio"
@@ -54,16 +76,11 @@ guest_rss() {
 stop() {
     local status=$?
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "The program did not end within 10 s of SIGTERM" >&2
-        kill -KILL "$pid" 2>/dev/null || true
+    local reaped=0
+    reap_within "$pid" 10 "the ARM program after SIGTERM" || reaped=$?
+    if [ $reaped -eq 124 ]; then
         status=1
     fi
-    wait "$pid" 2>/dev/null || true
     rm -rf "$run_dir"
     exit $status
 }
@@ -106,7 +123,9 @@ read -r total anon files <<<"$reading"
 qemu_total="$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")"
 echo "Resident at the prompt: $total kB ($anon kB anonymous, $files kB of files);" \
     "the whole ${qemu[0]} process: $qemu_total kB"
-if [ "$total" -gt $budget_kb ]; then
+echo "With the glyph tables by code point ($table_bytes bytes) counted in full:" \
+    "$((total + table_kb)) kB"
+if [ $((total + table_kb)) -gt $budget_kb ]; then
     echo "Over the budget of $budget_kb kB" >&2
     exit 1
 fi

@@ -19,6 +19,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+# shellcheck source=../../tools/bounded.sh
+. "$root/tools/bounded.sh"
 
 arches=(armel arm64)
 case "${1:-}" in
@@ -45,7 +47,7 @@ armel() {
     cmake --build "$build" -j"$(nproc)"
     run_suite "$build"
 
-    "$here/memory.sh" "$out/bundle/dravilune" "$out/sysroot"
+    "$here/memory.sh" "$out/bundle/dravilune" "$out/sysroot" "$build/dravilune"
 
     # The bundle: the ARM program beside the shipped files.
     local fail=0
@@ -89,7 +91,7 @@ armel() {
     cp -p "$folder/dravilune.gpe" "$launch_dir/card/"
     printf '#!/bin/sh\n{ pwd; echo "$@"; } > started\n' >"$launch_dir/card/dravilune"
     chmod +x "$launch_dir/card/dravilune"
-    (cd / && "$launch_dir/card/dravilune.gpe")
+    (cd / && bounded 60 "the launcher dravilune.gpe" "$launch_dir/card/dravilune.gpe") || fail=1
     if [ "$(cat "$launch_dir/card/started" 2>/dev/null)" != "$launch_dir/card"$'\n'"dravilune.ini" ]; then
         echo "The launcher did not start the program in its folder on dravilune.ini" >&2
         fail=1
@@ -129,7 +131,7 @@ arm64() {
     mkdir -p "$stage"
     aarch64-linux-gnu-strip -o "$stage/dravilune" "$build/dravilune"
     cp -p "$root/data/dravilune.ini" "$root/data/background.png" "$stage/"
-    "$here/memory.sh" "$stage" "$out/sysroot"
+    "$here/memory.sh" "$stage" "$out/sysroot" "$build/dravilune"
     echo "ARM step (arm64): $((SECONDS - started)) s"
 }
 

@@ -9,6 +9,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+# shellcheck source=../../tools/bounded.sh
+. "$root/tools/bounded.sh"
 out="$root/build-classic"
 debs="$out/debs"
 prefix="$out/prefix"
@@ -164,30 +166,35 @@ cp "$root/data/dravilune.ini" "$root/data/background.png" "$run_dir/"
 (cd "$run_dir" && exec env SDL_VIDEODRIVER=dummy "$build/dravilune" dravilune.ini \
     </dev/null >"$run_dir/out.log" 2>&1) &
 pid=$!
+# Its shell runs once SDL has started, with every library it loads mapped (a
+# signal sent while the loader still maps them could only kill it).
 maps=""
+started=0
 for _ in $(seq 100); do
     if ! kill -0 "$pid" 2>/dev/null; then
         break
     fi
-    maps="$(cat "/proc/$pid/maps" 2>/dev/null || true)"
-    if grep -q 'libSDL-1.2.so' <<<"$maps" && grep -q 'libSDL_image' <<<"$maps"; then
+    if [ -n "$(cat "/proc/$pid/task/$pid/children" 2>/dev/null)" ]; then
+        maps="$(cat "/proc/$pid/maps" 2>/dev/null || true)"
+        started=1
         break
     fi
     sleep 0.1
 done
 if kill -0 "$pid" 2>/dev/null; then
     kill "$pid"
-    # A SIGTERM that comes while SDL starts can be lost: the wait is bounded.
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "dravilune did not end within 5 s of SIGTERM: killed" >&2
-        kill -KILL "$pid"
+    # Its exit sequence takes a second and a sync.
+    status=0
+    reap_within "$pid" 30 "dravilune after SIGTERM" || status=$?
+    if [ $started -eq 0 ]; then
+        echo "dravilune did not start its shell within 10 s:" >&2
+        cat "$run_dir/out.log" >&2
+        fail=1
+    elif [ $status -ne 0 ]; then
+        echo "dravilune did not end with status 0 after SIGTERM (status $status):" >&2
+        cat "$run_dir/out.log" >&2
+        fail=1
     fi
-    wait "$pid" 2>/dev/null || true
-    sleep 0.2
     ran=1
 else
     wait "$pid" 2>/dev/null || true

@@ -1,7 +1,8 @@
 """Runs the built program in a private Xvfb server, types at it and reads its window.
 
 Everything the scenarios predict comes from the program's own sources: the glyph
-tables of src/terminal_fonts.inc, the shipped configuration and its picture.
+tables of src/terminal_fonts.inc and src/unicode_fonts.inc, the shipped
+configuration and its picture.
 Only the Python standard library is used, plus Xvfb, xdotool and xwd.
 """
 
@@ -22,6 +23,7 @@ import tempfile
 import threading
 import time
 import tty
+import unicodedata
 import zlib
 
 WIDTH, HEIGHT = 320, 240
@@ -194,6 +196,27 @@ def load_fonts(source_dir):
         fonts[m.group(1)] = bytes(int(v, 0) for v in m.group(2).replace(",", " ").split())
     if len(fonts.get("6x10", b"")) != 2560 or len(fonts.get("4x6", b"")) != 1536:
         raise ScenarioFailure("could not read both glyph tables from %s" % path)
+    return fonts
+
+
+def load_unicode_fonts(source_dir):
+    """Every glyph of the fonts' ISO 10646 forms: {"6x10": {code point: rows}, "4x6": ...}."""
+    path = os.path.join(source_dir, "src", "unicode_fonts.inc")
+    with open(path) as f:
+        text = f.read()
+    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+    text = re.sub(r"//[^\n]*", " ", text)
+    arrays = {}
+    for m in re.finditer(r"unicode_(\w+?)_(code_points|glyphs)\s*\[[^\]]*\]\s*=\s*\{([^}]*)\}",
+                         text):
+        arrays[(m.group(1), m.group(2))] = [int(v, 0) for v in m.group(3).replace(",", " ").split()]
+    fonts = {}
+    for name, height in (("6x10", 10), ("4x6", 6)):
+        points = arrays.get((name, "code_points"), [])
+        glyphs = bytes(arrays.get((name, "glyphs"), []))
+        if not points or len(glyphs) != len(points) * height:
+            raise ScenarioFailure("could not read the %s table from %s" % (name, path))
+        fonts[name] = {cp: glyphs[i * height:(i + 1) * height] for i, cp in enumerate(points)}
     return fonts
 
 
@@ -488,6 +511,7 @@ class Predictor:
 
     def __init__(self, source_dir, ini_path, picture_path):
         self.fonts = load_fonts(source_dir)
+        self.unicode = load_unicode_fonts(source_dir)["6x10"]
         self.layout = Layout(ini_path)
         picture = read_png(picture_path)
         if (picture.width, picture.height) != (WIDTH, HEIGHT):
@@ -566,6 +590,43 @@ class Predictor:
                 line.append(table.get(tuple(t != first for t in tokens)))
             out.append(line)
         return out
+
+
+    def cell_pattern(self, image, row, col):
+        """The cell's pixels as two classes (the picture counting as one colour), the top
+        left pixel's class False; None when the cell shows more than two colours. The
+        bottom pixel row, where the cursor blinks, is left out."""
+        tokens = []
+        for y in range(9):
+            for x in range(6):
+                px, py = col * 6 + x, row * 10 + y
+                seen = image.get(px, py)
+                tokens.append(None if seen == self.picture.get(px, py) else seen)
+        if len(set(tokens)) > 2:
+            return None
+        return tuple(t != tokens[0] for t in tokens)
+
+    def text_cells(self, text):
+        """The bitmap each cell should show for `text` in the console emulation: every
+        character from the ISO 10646 table, the dotted box for one the font lacks,
+        twice for a wide character."""
+        cells = []
+        for ch in text:
+            rows = self.unicode.get(ord(ch))
+            wide = unicodedata.east_asian_width(ch) in ("W", "F")
+            if rows is None or wide:
+                rows = self.fonts["6x10"][0:10]
+            cells += [rows] * (2 if wide else 1)
+        return cells
+
+    def shows_text(self, image, row, col, text):
+        """Whether the cells from (row, col) on show `text` as text_cells draws it."""
+        for i, rows in enumerate(self.text_cells(text)):
+            bits = tuple(bool(rows[y] & (0x80 >> x)) for y in range(9) for x in range(6))
+            seen = self.cell_pattern(image, row, col + i)
+            if seen is None or (seen != bits and seen != tuple(not b for b in bits)):
+                return False
+        return True
 
 
 def glyph_line(codes):
@@ -650,7 +711,11 @@ def end_process(proc, grace=5.0):
         proc.wait(timeout=grace)
     except subprocess.TimeoutExpired:
         proc.kill()
-        proc.wait(timeout=grace)
+        try:
+            proc.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            raise ScenarioFailure("%s did not end within %.0f s of SIGKILL"
+                                  % (os.path.basename(str(proc.args[0])), grace))
 
 
 def require_tools():
@@ -995,6 +1060,22 @@ class Session:
                 self.ctx.last_shot = shot
                 return rows
             if time.monotonic() > deadline:
+                text = "\n".join("  %2d %s" % (i, glyph_line(row)) for i, row in enumerate(rows))
+                raise ScenarioFailure("%s: not shown within %.0f s; the screen reads:\n%s"
+                                      % (what, timeout, text), shot)
+            time.sleep(0.1)
+
+    def wait_shot(self, predictor, test, what, timeout=WAIT):
+        """Captures until test(shot) holds; returns the shot."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self._check_running("while waiting for " + what)
+            shot = self.capture()
+            if test(shot):
+                self.ctx.last_shot = shot
+                return shot
+            if time.monotonic() > deadline:
+                rows = predictor.read_glyphs(shot)
                 text = "\n".join("  %2d %s" % (i, glyph_line(row)) for i, row in enumerate(rows))
                 raise ScenarioFailure("%s: not shown within %.0f s; the screen reads:\n%s"
                                       % (what, timeout, text), shot)

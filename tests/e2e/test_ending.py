@@ -24,8 +24,11 @@ def dead(pid):
 
 
 def watch_death(pid, times):
-    """Records when the process dies."""
+    """Records when the process dies, if it does within the scenario's bound."""
+    deadline = time.monotonic() + 3 * harness.WAIT
     while not dead(pid):
+        if time.monotonic() > deadline:
+            return
         time.sleep(0.005)
     times["shell"] = time.monotonic()
 
@@ -59,7 +62,9 @@ def ends_with_message(s, predictor, models, what, trigger):
             captures += 1
         except ScenarioFailure as e:
             error = e.args[0]
-            continue  # the window went away: the check above reports it
+            check(time.monotonic() < deadline, "%s: no picture of the window could be taken "
+                  "within %.0f s while the program ran on: %s" % (what, harness.WAIT, error))
+            continue  # the window went away: the check above reports the program's end
         matched = [i for i, (_, (done, mask)) in enumerate(frames)
                    if not harness.differences(shot, done, area, mask)]
         if matched:
@@ -103,6 +108,7 @@ def scenario(ctx):
         delay, ended, seen = ends_with_message(s, predictor, [echoed, model], "exit",
                                                lambda: s.key("Return"))
         watcher.join(5)
+        check("shell" in times, "the shell did not end after \"exit\"")
         after_shell = ended - times["shell"]
         check(0.9 <= after_shell <= 20, "expected the program to end about a second after the "
               "shell; it took %.2f s" % after_shell)

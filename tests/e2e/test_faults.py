@@ -183,7 +183,9 @@ def master_eio(ctx):
         check(busy <= idle + CPU_SLACK, "while every read of the master failed the program "
               "used %.3f of a core; idle it used %.3f" % (busy, idle))
         code = s.wait_exit(harness.WAIT)
-        check(code == 0, "when the session ended the program ended with %s, not 0" % code)
+        check(code == 0, "when the session ended the program %s" % (
+            "still ran %.0f s later" % harness.WAIT if code is None
+            else "ended with %s, not 0" % code))
 
 
 def scenario(ctx):

@@ -10,6 +10,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+# shellcheck source=../../tools/bounded.sh
+. "$root/tools/bounded.sh"
 targets=(ini terminal_write events)
 
 usage() {
@@ -54,8 +56,9 @@ core_objects() {
         pids+=($!)
         objs+=("$obj")
     done
-    for pid in "${pids[@]}"; do
-        wait "$pid"
+    local i
+    for i in "${!pids[@]}"; do
+        reap_within "${pids[$i]}" 900 "compiling $(basename "${objs[$i]}" .o)"
     done
     core=("${objs[@]}")
 }
@@ -96,8 +99,9 @@ run() {
     rm -rf "$tmp"
     mkdir -p "$tmp"
     # The quarantine of freed blocks counts against the limit: keep it small.
+    # libFuzzer keeps to the time itself; the bound is for a run that does not.
     TMPDIR="$tmp" ASAN_OPTIONS="quarantine_size_mb=16:detect_leaks=1:${ASAN_OPTIONS:-}" \
-        "$out/$name/fuzz" \
+        bounded $((seconds + 300)) "fuzzing $name" "$out/$name/fuzz" \
         -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
         -rss_limit_mb=100 -malloc_limit_mb=100 "${dict[@]}" "${jobs[@]}" \
         -artifact_prefix="$out/$name/" "$out/$name/corpus" "$here/corpus/$name"

@@ -4,7 +4,8 @@
 // Input: one set-up byte, then chunks, each a length byte and that many bytes
 // (the last one may be shorter); every chunk is one call of terminal_write.
 // Set-up byte: bit 0 the 4x6 font, bit 1 without the on-screen keyboard,
-// bit 2 a background picture smaller than the screen, bits 4-7 the emulation.
+// bit 2 a background picture smaller than the screen, bits 4-7 the emulation
+// (built-in, console, console as shipped, modulo three).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -41,6 +42,16 @@ const int console_scrollback = 50;
 
 void console_begin() {
     reset_terminal_state();
+    console_set_repertoire(ConsoleRepertoire::Latin1);
+    console_palette_choose(nullptr);
+    console_start(console_scrollback);
+}
+
+// As shipped: every glyph of the font, the Linux console's colours.
+void console_as_shipped_begin() {
+    reset_terminal_state();
+    console_set_repertoire(ConsoleRepertoire::WholeFont);
+    console_palette_choose(linux_console_palette);
     console_start(console_scrollback);
 }
 
@@ -64,6 +75,9 @@ struct Emulation {
 const Emulation emulations[] = {
     {"built-in", builtin_start, builtin_settled, "\a"},
     {"console", console_begin, console_settled,
+     "\x18\x1b"
+     "c"},
+    {"console as shipped", console_as_shipped_begin, console_settled,
      "\x18\x1b"
      "c"},
 };
