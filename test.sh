@@ -4,7 +4,7 @@
 #  - the same tests on an optimised build, the benchmarks once, briefly, and
 #    the soak run (a flood while typing, faults on purpose) on that build,
 #  - the same tests built against the classic SDL 1.2,
-#  - the window benchmark of both SDL builds beside xterm,
+#  - the window benchmark of both SDL builds beside xterm, st and urxvt,
 #  - the program and the same tests cross-built for ARM (armel and arm64) and
 #    run under qemu-arm and qemu-aarch64, the memory at the prompt, the bundle
 #    for the device's SD card,
@@ -43,13 +43,16 @@ ctest --test-dir build --output-on-failure -L soak
 echo "== the same tests against the classic SDL 1.2"
 tests/classic/run.sh -LE soak
 
-echo "== the program in a window beside xterm (measures, never fails on a figure)"
+echo "== the program in a window beside xterm, st and urxvt (measures, never fails on a figure)"
 classic_lib="$(find build-classic/prefix -name libSDL-1.2.so.0 | head -n 1)"
 bounded 1800 "the window benchmark" bench/window_bench.py --program compat=build/dravilune \
     --program classic=build-classic/build/dravilune \
     --env "classic=LD_LIBRARY_PATH=$(cd "$(dirname "$classic_lib")" && pwd)" --repeat-for classic=1 \
     --program wake=build/tests/e2e/dravilune_wake --repeat-for wake=1 \
     --program console=build/dravilune --console console ||
+    echo "The window benchmark could not run (see above); it does not fail the build."
+echo "== the console emulation in a window on the workloads five times over"
+bench/window_bench.py --program console=build/dravilune --console console --copies 5 ||
     echo "The window benchmark could not run (see above); it does not fail the build."
 
 echo "== ARM cross builds (armel, arm64) under qemu"

@@ -1,7 +1,15 @@
 // Bytes per second through the console emulation against the built-in
 // interpreter, on the same streams, each fed in the pieces its main loop reads
-// (512 bytes for the interpreter, up to 64 KiB for the console). Both run in the
-// same loop so that the ratio comes from the same conditions. Dummy video driver.
+// (512 bytes for the interpreter, up to 64 KiB for the console), and against
+// libvterm alone (its parser, state and screen set up as the console sets them,
+// with no callbacks). The console runs as shipped, its frames paced (each piece
+// is shown when it is the last or a frame has passed, as the loop shows it);
+// console_over_library is that whole path as a multiple of the library's floor,
+// own_over_library the same with SDL's pushes left out (what our own filter,
+// drawing and composition add), each_pass_over_library the whole path of the
+// console drawing after every piece.
+// All run in the same loop so that the ratios come from the same conditions.
+// Dummy video driver.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,14 +23,56 @@
 #include "escape.h"
 #include "terminal.h"
 
+#include <vterm.h>
+
 namespace {
 
-void feed(const std::string& stream) {
-    size_t piece = pty_read_limit;
+template <typename Write> void in_pieces(const std::string& stream, size_t piece, Write write) {
     for (size_t at = 0; at < stream.size(); at += piece) {
         size_t n = stream.size() - at < piece ? stream.size() - at : piece;
-        terminal_write(stream.data() + at, static_cast<int>(n));
+        write(stream.data() + at, n);
     }
+}
+
+// The frame of the shipped configuration.
+const int shipped_frame_ms = 16;
+
+void feed(const std::string& stream) {
+    size_t end = stream.size();
+    in_pieces(stream, pty_read_limit, [&](const char* bytes, size_t n) {
+        terminal_write(bytes, static_cast<int>(n));
+        terminal_show(bytes + n != stream.data() + end);
+    });
+    // What SDL still holds back, shown as the loop shows it before it waits.
+    display_show();
+}
+
+void SDLCALL no_push(SDL_Surface*, Sint32, Sint32, Uint32, Uint32) {}
+
+// ns that a call takes.
+template <typename Run> double timed(Run run) {
+    auto t0 = std::chrono::steady_clock::now();
+    run();
+    auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(t1 - t0).count();
+}
+
+// The library on its own, with the screen the console gives it.
+VTerm* library_alone() {
+    VTerm* vt = vterm_new(term_rows, term_cols);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
+    vterm_screen_reset(screen, 1);
+    return vt;
+}
+
+void feed_library(VTerm* vt, const std::string& stream, size_t piece) {
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    in_pieces(stream, piece, [&](const char* bytes, size_t n) {
+        vterm_input_write(vt, bytes, n);
+        vterm_screen_flush_damage(screen);
+    });
 }
 
 std::string text_of(int n, int offset) {
@@ -85,28 +135,36 @@ std::string redraw_stream() {
 
 void compare(benchmark::State& state, const std::string& stream) {
     setup_bench_display();
-    double builtin_ns = 0, console_ns = 0;
+    double builtin_ns = 0, console_ns = 0, own_ns = 0, each_pass_ns = 0, library_ns = 0;
     long long bytes = 0;
     for (auto _ : state) {
         console_stop();
-        auto t0 = std::chrono::steady_clock::now();
-        feed(stream);
-        auto t1 = std::chrono::steady_clock::now();
+        builtin_ns += timed([&] { feed(stream); });
         // As the shipped configuration has it: the whole font, the Linux console's colours.
         console_set_repertoire(ConsoleRepertoire::WholeFont);
         console_palette_choose(linux_console_palette);
+        console_start(1000, shipped_frame_ms);
+        size_t console_piece = pty_read_limit;
+        console_ns += timed([&] { feed(stream); });
+        console_start(1000, shipped_frame_ms);
+        display_push = no_push;
+        own_ns += timed([&] { feed(stream); });
+        display_push = SDL_UpdateRect;
         console_start(1000);
-        auto t2 = std::chrono::steady_clock::now();
-        feed(stream);
-        auto t3 = std::chrono::steady_clock::now();
-        builtin_ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        console_ns += std::chrono::duration<double, std::nano>(t3 - t2).count();
+        each_pass_ns += timed([&] { feed(stream); });
+        VTerm* vt = library_alone();
+        library_ns += timed([&] { feed_library(vt, stream, console_piece); });
+        vterm_free(vt);
         bytes += static_cast<long long>(stream.size());
     }
     console_stop();
     state.counters["builtin_MB_per_s"] = bytes / builtin_ns * 1e3;
     state.counters["console_MB_per_s"] = bytes / console_ns * 1e3;
+    state.counters["library_MB_per_s"] = bytes / library_ns * 1e3;
     state.counters["console_speedup"] = builtin_ns / console_ns;
+    state.counters["console_over_library"] = console_ns / library_ns;
+    state.counters["own_over_library"] = own_ns / library_ns;
+    state.counters["each_pass_over_library"] = each_pass_ns / library_ns;
 }
 
 void BM_PlainText(benchmark::State& state) {

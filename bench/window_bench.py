@@ -1,22 +1,30 @@
 #!/usr/bin/env python3
-"""The real program in a window, side by side with xterm in the same run.
+"""The real program in a window, side by side with xterm, st and urxvt in the same run.
 
-Each terminal runs in its own Xvfb server of depth 16. Measured:
+Each terminal runs in its own Xvfb server of depth 16, all in the 6x10 font
+(st, which takes its fonts from fontconfig, is given the same bitmap font).
+Measured:
   - output: `cat FILE; exit` typed at the prompt, from the Return key to the
     shell's end, less the same for an empty file; 2000 lines of 50 columns
     and 256 KiB of mixed text (rows addressed with CUP and cleared with EL,
-    coloured words, tabs, a fifth plain lines); median of --repeat runs;
-    printed as ratios to xterm;
+    coloured words, tabs, a fifth plain lines), each --copies times over in
+    one file; median of --repeat runs; printed as ratios to xterm;
+  - libvterm alone on the same bytes (as the terminal gets them, each line
+    feed a CR LF), with no drawing, in this process after each terminal's run
+    of the workload, median of them all: the floor of the console emulation,
+    to which the --console builds are compared, and to st;
   - start-up (dravilune only): from exec to the shell's first prompt drawn;
   - typing latency: a key pressed through XTEST at a random phase, until the
     pixels of the echo's cell row change (XGetImage), over --keys keys.
 It measures and never fails on a figure; it fails only when it cannot run.
+st and urxvt are left out, with a note, when they are not installed.
 
 The builds run the built-in interpreter (the shipped configuration without its
 emulation line), except those named with --console, which run the shipped
 configuration and so the console emulation.
 
-Usage: window_bench.py --program LABEL=PATH [--env LABEL=NAME=VALUE] [--console LABEL] ...
+Usage: window_bench.py --program LABEL=PATH [--env LABEL=NAME=VALUE] [--console LABEL]
+                       [--copies N] ...
 """
 
 import argparse
@@ -40,6 +48,18 @@ sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "e2e"))
 import harness  # noqa: E402
 
 WAIT = 60.0
+ROWS, COLS = 21, 53  # the text area of the shipped configuration
+FIXED_6X10 = "/usr/share/fonts/X11/misc/6x10.pcf.gz"  # from xfonts-base
+
+# How each other terminal is started on /bin/ash in the 6x10 font, and its window's class.
+OTHERS = {
+    "xterm": (["xterm", "-fn", "6x10", "-geometry", "%dx%d" % (COLS, ROWS), "-e", "/bin/ash"],
+              "xterm"),
+    "st": (["stterm", "-c", "stbench", "-f", "Fixed:pixelsize=10", "-g", "%dx%d" % (COLS, ROWS),
+            "-e", "/bin/ash"], "stbench"),
+    "urxvt": (["urxvt", "+sb", "-fn", "6x10", "-geometry", "%dx%d" % (COLS, ROWS), "-e",
+               "/bin/ash"], "URxvt"),
+}
 
 
 class BenchError(Exception):
@@ -127,12 +147,12 @@ class Display:
 # ---------------------------------------------------------------- workloads
 
 
-def write_workloads(directory):
+def write_workloads(directory, copies):
     rng = random.Random(11)
     lines = ["%04d " % i + "".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789 ")
                                    for _ in range(45)) for i in range(2000)]
     with open(os.path.join(directory, "lines.txt"), "w") as f:
-        f.write("".join(line + "\n" for line in lines))
+        f.write("".join(line + "\n" for line in lines) * copies)
     # What full-screen programs and coloured listings send: rows addressed
     # with CUP and cleared with EL, coloured words, tabs, and plain lines.
     words = ["the", "terminal", "draws", "each", "cell", "of", "output", "in", "a", "window",
@@ -154,9 +174,95 @@ def write_workloads(directory):
         out.append(piece)
         size += len(piece)
     with open(os.path.join(directory, "mixed.txt"), "w") as f:
-        f.write("".join(out)[:256 * 1024])
+        f.write("".join(out)[:256 * 1024] * copies)
     open(os.path.join(directory, "empty.txt"), "w").close()
-    return {"2000 lines": "lines.txt", "256 KiB": "mixed.txt"}
+    if copies == 1:
+        return {"2000 lines": "lines.txt", "256 KiB": "mixed.txt"}
+    return {"%d lines" % (2000 * copies): "lines.txt", "%dx256 KiB" % copies: "mixed.txt"}
+
+
+def write_fontconfig(directory):
+    """A fontconfig set-up that holds only the 6x10 bitmap font, for st; its file."""
+    fonts = os.path.join(directory, "fonts")
+    os.makedirs(fonts, exist_ok=True)
+    os.symlink(FIXED_6X10, os.path.join(fonts, "6x10.pcf.gz"))
+    path = os.path.join(directory, "fonts.conf")
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n'
+                "<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n"
+                % (fonts, os.path.join(directory, "fontcache")))
+    return path
+
+
+# ---------------------------------------------------------------- libvterm alone
+
+
+class LibraryAlone:
+    """libvterm's parser, state and screen as the console emulation sets them up,
+    with no callbacks, through ctypes."""
+
+    DAMAGE_SCROLL = 3  # VTERM_DAMAGE_SCROLL
+    PIECE = 4096  # about what one read of the master gives
+
+    def __init__(self, rows, cols):
+        self.rows, self.cols = rows, cols
+        name = ctypes.util.find_library("vterm") or "libvterm.so.0"
+        try:
+            lib = ctypes.CDLL(name)
+        except OSError as e:
+            raise BenchError("cannot load libvterm (%s)" % e)
+        lib.vterm_new.restype = ctypes.c_void_p
+        lib.vterm_new.argtypes = [ctypes.c_int, ctypes.c_int]
+        lib.vterm_free.argtypes = [ctypes.c_void_p]
+        lib.vterm_set_utf8.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.vterm_obtain_screen.restype = ctypes.c_void_p
+        lib.vterm_obtain_screen.argtypes = [ctypes.c_void_p]
+        lib.vterm_screen_set_damage_merge.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.vterm_screen_reset.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.vterm_screen_flush_damage.argtypes = [ctypes.c_void_p]
+        lib.vterm_input_write.restype = ctypes.c_size_t
+        lib.vterm_input_write.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
+        self.lib = lib
+
+    def run(self, data):
+        """ms that the library takes for the bytes, fed in pieces as reads give them."""
+        lib = self.lib
+        pieces = [data[i:i + self.PIECE] for i in range(0, len(data), self.PIECE)]
+        vt = lib.vterm_new(self.rows, self.cols)
+        try:
+            lib.vterm_set_utf8(vt, 1)
+            screen = lib.vterm_obtain_screen(vt)
+            lib.vterm_screen_set_damage_merge(screen, self.DAMAGE_SCROLL)
+            lib.vterm_screen_reset(screen, 1)
+            t0 = time.perf_counter()
+            for piece in pieces:
+                lib.vterm_input_write(vt, piece, len(piece))
+                lib.vterm_screen_flush_damage(screen)
+            return (time.perf_counter() - t0) * 1000
+        finally:
+            lib.vterm_free(vt)
+
+
+class Floor:
+    """The library alone on each workload, run after every terminal's run of it, so
+    that its figure comes from the same stretch of the run as theirs."""
+
+    def __init__(self, workdir, workloads):
+        self.library = LibraryAlone(ROWS, COLS)
+        self.data, self.samples = {}, {}
+        for name, path in workloads.items():
+            with open(os.path.join(workdir, path), "rb") as f:
+                # as the terminal's line discipline sends it
+                self.data[name] = f.read().replace(b"\n", b"\r\n")
+            self.samples[name] = []
+
+    def sample(self, name):
+        if name in self.data:
+            self.samples[name].append(self.library.run(self.data[name]))
+
+    def result(self):
+        return {"label": "libvterm",
+                "output": {name: statistics.median(v) for name, v in self.samples.items()}}
 
 
 # ---------------------------------------------------------------- processes
@@ -221,9 +327,8 @@ class Terminal:
             raise
 
     def _start(self):
-        if self.kind == "xterm":
-            args = ["xterm", "-fn", "6x10", "-geometry", "53x21", "-e", "/bin/ash"]
-            wm_class = "xterm"
+        if self.kind in OTHERS:
+            args, wm_class = OTHERS[self.kind]
         else:
             args = [self.program, self.config]
             wm_class = "dravilune"
@@ -245,7 +350,7 @@ class Terminal:
         subprocess.run(["xdotool", "windowfocus", "--sync", str(self.window)], env=self.env,
                        capture_output=True, timeout=WAIT)
         self.shell = wait_for(lambda: children(self.proc.pid), "the shell")[0]
-        if self.kind == "xterm":
+        if self.kind in OTHERS:
             # the prompt is on the first text row once the row stops being blank
             self.row = (0, 2, 320, 12)
 
@@ -253,7 +358,7 @@ class Terminal:
                 data = self.dpy.pixels(self.window, *self.row)
                 return data is not None and len(set(data[i:i + 2] for i in range(0, 640, 2))) > 1
 
-            wait_for(drawn, "xterm's prompt")
+            wait_for(drawn, "%s's prompt" % self.kind)
             self.prompt_after = time.monotonic() - self.started
         else:
             self.row = (0, 0, 320, 9)  # the cursor's underline row left out
@@ -329,7 +434,7 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(round(p / 100.0 * (len(ordered) - 1))))]
 
 
-def measure(label, kind, program, env, workdir, workloads, repeat, keys, rng, fonts, layout,
+def measure(label, kind, program, env, workdir, workloads, repeat, keys, rng, fonts, layout, floor,
             config="builtin.ini"):
     result = {"label": label}
     timings = {name: [] for name in workloads}
@@ -344,6 +449,7 @@ def measure(label, kind, program, env, workdir, workloads, repeat, keys, rng, fo
                 timings.setdefault(name, []).append(t.run_cat(path))
             finally:
                 t.close()
+            floor.sample(name)
     base = statistics.median(timings.pop("empty"))
     result["output"] = {name: max(statistics.median(v) - base, 0.1) for name, v in timings.items()}
     result["startup"] = statistics.median(starts)
@@ -360,6 +466,9 @@ def main():
     parser.add_argument("--repeat-for", action="append", default=[], metavar="LABEL=N",
                         help="runs of each workload for one build")
     parser.add_argument("--keys", type=int, default=24, help="keys of the latency test")
+    parser.add_argument("--copies", type=int, default=1, metavar="N",
+                        help="each workload N times over in one file, for resolution "
+                             "(5: the 10000-line scroll and 5x the 256 KiB mixed text)")
     parser.add_argument("--console", action="append", default=[], metavar="LABEL",
                         help="a build that runs the shipped configuration's console emulation")
     args = parser.parse_args()
@@ -368,6 +477,16 @@ def main():
     for tool in ("Xvfb", "xdotool", "xterm"):
         if shutil.which(tool) is None:
             sys.exit("window_bench: %s is missing (tools/install_deps.sh test installs it)" % tool)
+    others = ["xterm"]
+    for kind in ("st", "urxvt"):
+        if shutil.which(OTHERS[kind][0][0]) is None:
+            print("window_bench: %s is not installed, its row is left out" % OTHERS[kind][0][0])
+        elif kind == "st" and not os.path.exists(FIXED_6X10):
+            print("window_bench: %s is missing, st's row is left out" % FIXED_6X10)
+        else:
+            others.append(kind)
+    if args.copies < 1:
+        sys.exit("window_bench: --copies must be 1 or more")
     programs = [p.split("=", 1) for p in args.program]
     envs = {}
     for e in args.env:
@@ -385,14 +504,20 @@ def main():
             shutil.copy(os.path.join(SOURCE_DIR, "data", name), workdir)
         harness.write_without_emulation(os.path.join(workdir, "dravilune.ini"),
                                         os.path.join(workdir, "builtin.ini"))
-        workloads = write_workloads(workdir)
-        results = [measure("xterm", "xterm", None, {}, workdir, workloads, args.repeat,
-                           args.keys, rng, fonts, layout)]
+        workloads = write_workloads(workdir, args.copies)
+        floor = Floor(workdir, workloads)
+        results = []
+        for kind in others:
+            env = {"FONTCONFIG_FILE": write_fontconfig(workdir)} if kind == "st" else {}
+            results.append(measure(kind, kind, None, env, workdir, workloads, args.repeat,
+                                   args.keys, rng, fonts, layout, floor))
         for label, path in programs:
             results.append(measure(label, "dravilune", os.path.abspath(path),
                                    envs.get(label, {}), workdir, workloads,
                                    repeats.get(label, args.repeat), args.keys, rng, fonts, layout,
+                                   floor,
                                    "dravilune.ini" if label in args.console else "builtin.ini"))
+        library = floor.result()
     except BenchError as e:
         sys.exit("window_bench: %s" % e)
     finally:
@@ -400,15 +525,27 @@ def main():
 
     xterm = results[0]
     print("window benchmark (Xvfb depth 16; output: median ms from Return to the shell's end, "
-          "less an empty file's)")
-    for r in results:
+          "less an empty file's; x: to xterm)")
+    for r in results + [library]:
         cells = []
         for name in workloads:
             ms = r["output"][name]
-            ratio = "" if r is xterm else " (x%.1f)" % (ms / xterm["output"][name])
+            ratio = "" if r is xterm else " (x%.2f)" % (ms / xterm["output"][name])
             cells.append("%s %.0f ms%s" % (name, ms, ratio))
         print("  %-8s %s" % (r["label"], "; ".join(cells)))
-    for r in results[1:]:
+    print("  (libvterm: the library alone on the same bytes, no drawing)")
+    st = next((r for r in results if r["label"] == "st"), None)
+    for r in results:
+        if r["label"] not in args.console:
+            continue
+        cells = []
+        for name in workloads:
+            ms = r["output"][name]
+            against = [("libvterm", library)] + ([("st", st)] if st else [])
+            cells.append("%s %s" % (name, ", ".join("x%.2f of %s" % (ms / o["output"][name], what)
+                                                    for what, o in against)))
+        print("  %-8s %s" % (r["label"], "; ".join(cells)))
+    for r in results[len(others):]:
         print("  %-8s start-up to the first prompt: %.0f ms" % (r["label"], r["startup"]))
     for r in results:
         lat = r.get("latency")

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 #include <sys/select.h>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +40,7 @@ void on_sigchld(int) {
 static void write_message(const char* text) {
     if (display_live()) {
         terminal_write(text, static_cast<int>(strlen(text)));
+        terminal_show(false);
         draw_cursor();
         // Nothing runs the event loop from here on: push the whole screen.
         display_update(screen_surface, 0, 0, 0, 0);
@@ -139,7 +141,7 @@ LoopState start_program_from_args(int argc, char** argv) {
     read_configuration();
     keep_arriving_events();
     if (console_emulation)
-        console_start(scrollback_lines);
+        console_start(scrollback_lines, frame_ms);
     if (usb_auto)
         SDL_EnableUNICODE(1);
     LoopState state;
@@ -203,6 +205,12 @@ static int display_input_fd() {
 #endif
 }
 
+// Whether the master has output ready to be read, without waiting.
+static bool master_has_output() {
+    struct pollfd p = {pty_master_fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
 // A read or write result that is worth retrying at once.
 static bool transient_failure(ssize_t n) {
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
@@ -235,11 +243,13 @@ static bool wait_for_io(LoopState& state, struct timeval wait, Ready* ready) {
     if (display_fd >= 0)
         FD_SET(display_fd, &readable);
     int top = (display_fd > pty_master_fd ? display_fd : pty_master_fd) + 1;
-    if (display_update_unshown()) {
+    if (display_update_unshown() || terminal_drawing_held()) {
         // What this pass drew is shown before the loop waits.
         fd_set r = readable, w = writable;
         struct timeval now_only = {0, 0};
-        if (select(top, &r, &w, nullptr, &now_only) == 0)
+        bool quiet = select(top, &r, &w, nullptr, &now_only) == 0;
+        terminal_show(!quiet);
+        if (quiet)
             display_show();
     }
     int result = stop_signals_select(top, &readable, &writable, &wait);
@@ -267,18 +277,30 @@ static void read_master(LoopState& state) {
     static std::vector<char> buffer;
     if (buffer.size() < pty_read_limit)
         buffer.resize(pty_read_limit);
-    size_t got = 0;
+    // An emulation that holds its drawing back takes each read at once: the
+    // kernel fills the pseudo-terminal again while it parses.
+    bool each_read = terminal_holds_drawing();
+    size_t got = 0, written = 0;
     ssize_t n = 0;
     while (got < pty_read_limit) {
         n = read(pty_master_fd, buffer.data() + got, pty_read_limit - got);
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);
+        if (each_read) {
+            terminal_write(buffer.data() + written, static_cast<int>(got - written));
+            written = got;
+        }
     }
-    if (got > 0)
-        terminal_write(buffer.data(), static_cast<int>(got));
-    else if (!transient_failure(n))
+    if (got > written)
+        terminal_write(buffer.data() + written, static_cast<int>(got - written));
+    if (got > 0) {
+        // Shown in this pass when nothing more waits, else once a frame.
+        if (terminal_drawing_held())
+            terminal_show(master_has_output());
+    } else if (!transient_failure(n)) {
         state.master_failed = true;
+    }
 }
 
 // Hands the shell what the master accepts of pending_output.

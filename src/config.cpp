@@ -27,6 +27,8 @@ bool console_emulation = false;
 int scrollback_lines = 1000;
 const int scrollback_bound = 10000;
 int window_scale = 1;
+int frame_ms = 0;
+const int frame_ms_bound = 1000;
 
 // A number read like atoi, kept within low..high (strtol saturates instead of overflowing).
 static int clamped_number(const char* text, long low, long high) {
@@ -162,6 +164,7 @@ void read_configuration_with(void (*start_display)()) {
     scrollback_lines =
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
     window_scale = window_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
+    frame_ms = clamped_number(ini.FirstValue("GENERAL", "frame_ms", "0"), 0, frame_ms_bound);
     // The console emulation's shell gets a UTF-8 locale unless "locale" names
     // another or, empty, none.
     shell_locale = console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";

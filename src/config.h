@@ -14,6 +14,10 @@ extern int scrollback_lines;
 extern const int scrollback_bound;
 // GENERAL "scale": the window's size in multiples of 320x240, 1 to window_scale_max.
 extern int window_scale;
+// GENERAL "frame_ms": while output keeps coming, the console emulation shows
+// its text at most once every this many ms; 0 (the default) after every read.
+extern int frame_ms;
+extern const int frame_ms_bound;
 
 void read_configuration();
 // Builds the on-screen keyboard the configuration file describes, as start-up

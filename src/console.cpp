@@ -13,6 +13,7 @@
 #include "console_keys.h"
 #include "console_scrollback.h"
 #include "escape.h"
+#include "frame_pacing.h"
 #include "input.h"
 #include "pty.h"
 #include "terminal.h"
@@ -37,6 +38,9 @@ int cols = 0;
 std::vector<ShadowCell> on_screen;
 std::vector<uint8_t> damaged;
 std::vector<uint8_t> row_damaged;
+// A row as the library and the view give it, while it is redrawn.
+std::vector<VTermScreenCell> library_row;
+std::vector<TextCell> viewed_row;
 
 // The pixels of the text layer changed since the last composition.
 int area_x0, area_y0, area_x1, area_y1;
@@ -56,6 +60,12 @@ bool resizing = false;
 ConsoleScrollback scrollback;
 // The font the glyphs of the scrollback are numbered for.
 const unsigned char* scrollback_font = nullptr;
+
+// With frames paced, a write only feeds the library; console_show draws what
+// changed and pushes it, at once when no more output waits, else once a frame.
+bool frames_paced = false;
+FramePacing pacing;
+bool drawing_held = false;
 
 // --------------------------------------------------------------- cells
 
@@ -102,6 +112,50 @@ TextCell cell_from_vterm(const VTermScreenCell& c) {
         std::swap(fg, bg);
     return TextCell{static_cast<uint16_t>(fg), static_cast<uint16_t>(bg),
                     static_cast<uint16_t>(glyph_from_vterm(c)), c.attrs.underline != 0};
+}
+
+// What decides a cell's colours and lines besides its character: the words of
+// its colours and the bits of the attributes that are drawn.
+struct Pen {
+    uint32_t attributes, fg, bg;
+    bool operator==(const Pen& o) const {
+        return attributes == o.attributes && fg == o.fg && bg == o.bg;
+    }
+};
+
+uint32_t bits_of(const void* field, size_t size) {
+    uint32_t bits = 0;
+    memcpy(&bits, field, std::min(size, sizeof bits));
+    return bits;
+}
+
+const uint32_t drawn_attributes = [] {
+    VTermScreenCellAttrs drawn;
+    memset(&drawn, 0, sizeof drawn);
+    drawn.bold = 1;
+    drawn.underline = 3;
+    drawn.reverse = 1;
+    return bits_of(&drawn, sizeof drawn);
+}();
+
+Pen pen_of(const VTermScreenCell& c) {
+    return Pen{bits_of(&c.attrs, sizeof c.attrs) & drawn_attributes, bits_of(&c.fg, sizeof c.fg),
+               bits_of(&c.bg, sizeof c.bg)};
+}
+
+// Cells as the text layer draws them; a run in one pen takes the colours of its first.
+void cells_from_vterm(const VTermScreenCell* cells, int count, TextCell* out) {
+    Pen run{};
+    for (int c = 0; c < count; ++c) {
+        Pen pen = pen_of(cells[c]);
+        if (c > 0 && pen == run) {
+            out[c] = out[c - 1];
+            out[c].glyph = static_cast<uint16_t>(glyph_from_vterm(cells[c]));
+        } else {
+            out[c] = cell_from_vterm(cells[c]);
+            run = pen;
+        }
+    }
 }
 
 TextCell blank_cell() {
@@ -207,15 +261,25 @@ void move_block(VTermRect dest, VTermRect src) {
 
 // ------------------------------------------------------------- drawing
 
-// What the view shows at a cell: the held lines while paged back, else the screen.
-TextCell view_cell(int row, int col) {
-    if (const TextCell* line = scrollback.line_on_view_row(row))
-        return line[col];
-    VTermScreenCell cell;
-    VTermPos pos = {row - scrollback.view_offset(), col};
-    if (!vterm_screen_get_cell(vscreen, pos, &cell))
-        return blank_cell();
-    return cell_from_vterm(cell);
+// What the view shows in cells from..to of a row: the held lines while paged
+// back, else the screen.
+void view_cells(int row, int from, int to, TextCell* out) {
+    if (const TextCell* line = scrollback.line_on_view_row(row)) {
+        std::copy(line + from, line + to, out);
+        return;
+    }
+    std::vector<VTermScreenCell>& cells = library_row;
+    for (int col = from; col < to; ++col) {
+        VTermPos pos = {row - scrollback.view_offset(), col};
+        if (!vterm_screen_get_cell(vscreen, pos, &cells[static_cast<size_t>(col)])) {
+            // Not on the screen: a blank of the defaults.
+            VTermScreenCell& blank = cells[static_cast<size_t>(col)];
+            memset(&blank, 0, sizeof blank);
+            blank.fg.type = VTERM_COLOR_DEFAULT_FG;
+            blank.bg.type = VTERM_COLOR_DEFAULT_BG;
+        }
+    }
+    cells_from_vterm(&cells[static_cast<size_t>(from)], to - from, out);
 }
 
 void place_cursor() {
@@ -239,16 +303,25 @@ void redraw_damaged_cells() {
             continue;
         row_damaged[r] = 0;
         uint8_t* flags = &damaged[static_cast<size_t>(r) * cols];
-        for (int c = 0; c < cols; ++c) {
-            if (!flags[c])
+        std::vector<TextCell>& shown = viewed_row;
+        for (int c = 0; c < cols;) {
+            if (!flags[c]) {
+                ++c;
                 continue;
-            flags[c] = 0;
-            TextCell cell = view_cell(r, c);
-            ShadowCell& held = on_screen[static_cast<size_t>(r) * cols + c];
-            if (held.pixels_unknown || cell != held.cell) {
-                paint_cell(r, c, cell);
-                held.cell = cell;
-                held.pixels_unknown = false;
+            }
+            // A run of damaged cells read at once.
+            int end = c;
+            while (end < cols && flags[end])
+                flags[end++] = 0;
+            view_cells(r, c, end, &shown[static_cast<size_t>(c)]);
+            for (; c < end; ++c) {
+                const TextCell& cell = shown[static_cast<size_t>(c)];
+                ShadowCell& held = on_screen[static_cast<size_t>(r) * cols + c];
+                if (held.pixels_unknown || cell != held.cell) {
+                    paint_cell(r, c, cell);
+                    held.cell = cell;
+                    held.pixels_unknown = false;
+                }
             }
         }
     }
@@ -296,12 +369,9 @@ int on_pushline(int width, const VTermScreenCell* cells, void*) {
     TextCell* line = scrollback.add_line();
     if (line == nullptr)
         return 1;
-    VTermScreenCell blank;
-    memset(&blank, 0, sizeof blank);
-    blank.fg.type = VTERM_COLOR_DEFAULT_FG;
-    blank.bg.type = VTERM_COLOR_DEFAULT_BG;
-    for (int c = 0; c < cols; ++c)
-        line[c] = cell_from_vterm(c < width ? cells[c] : blank);
+    int given = std::min(std::max(width, 0), cols);
+    cells_from_vterm(cells, given, line);
+    std::fill(line + given, line + cols, blank_cell());
     return 1;
 }
 
@@ -414,7 +484,7 @@ const TouchTarget touch_target = {mouse_reports, mouse_button, console_scroll};
 
 // ------------------------------------------------------------- interface
 
-void console_start(int scrollback_lines) {
+void console_start(int scrollback_lines, int frame_ms) {
     console_stop();
     rows = term_rows;
     cols = term_cols;
@@ -431,8 +501,13 @@ void console_start(int scrollback_lines) {
     on_screen.assign(cells, ShadowCell{blank_cell(), false});
     damaged.assign(cells, 0);
     row_damaged.assign(static_cast<size_t>(rows), 0);
+    library_row.resize(static_cast<size_t>(cols));
+    viewed_row.resize(static_cast<size_t>(cols));
     area_set = false;
     program_cursor_visible = true;
+    frames_paced = frame_ms > 0;
+    pacing = FramePacing(frame_ms * 1000LL);
+    drawing_held = false;
     mouse_mode = VTERM_PROP_MOUSE_NONE;
     resizing = false;
     console_palette_reset();
@@ -442,7 +517,9 @@ void console_start(int scrollback_lines) {
     filter.reset();
     vterm_screen_reset(vscreen, 1);
 
-    terminal_emulation = TerminalEmulation{console_write, console_restart_line};
+    terminal_emulation = TerminalEmulation{console_write, console_restart_line,
+                                           frames_paced ? console_show : nullptr,
+                                           frames_paced ? console_drawing_held : nullptr};
     event_filter = console_event;
     touch_set_target(&touch_target);
     pty_read_limit = 64 * 1024;
@@ -457,7 +534,8 @@ void console_stop() {
     vscreen = nullptr;
     vstate = nullptr;
     scrollback.release();
-    terminal_emulation = TerminalEmulation{interpreter_write, interpreter_restart_line};
+    terminal_emulation =
+        TerminalEmulation{interpreter_write, interpreter_restart_line, nullptr, nullptr};
     event_filter = nullptr;
     touch_set_target(nullptr);
     pty_read_limit = 512;
@@ -472,6 +550,15 @@ bool console_active() {
 void console_write(const char* bytes, int length) {
     if (vt == nullptr)
         return;
+    if (frames_paced) {
+        if (length > 0) {
+            if (scrollback.return_to_live_screen())
+                mark_all_damaged();
+            filter.write(bytes, static_cast<size_t>(length));
+        }
+        drawing_held = true;
+        return;
+    }
     erase_cursor();
     if (length > 0) {
         return_to_live_screen();
@@ -479,6 +566,26 @@ void console_write(const char* bytes, int length) {
     }
     redraw_damaged_cells();
     place_cursor();
+}
+
+bool console_drawing_held() {
+    return vt != nullptr && drawing_held;
+}
+
+void console_show(bool more_waiting) {
+    if (!console_drawing_held())
+        return;
+    long long now = monotonic_us();
+    if (!pacing.due(more_waiting, now))
+        return;
+    drawing_held = false;
+    pacing.shown(now);
+    // The old cursor, the cells and the new cursor in one push.
+    display_hold();
+    erase_cursor();
+    redraw_damaged_cells();
+    place_cursor();
+    display_release();
 }
 
 void console_restart_line() {
@@ -538,6 +645,8 @@ void console_resize(int new_rows, int new_cols) {
     scrollback.return_to_live_screen();
     // Lines the library pushes off the top on the way are kept at the old width.
     resizing = true;
+    // Changes held back from the display go: every cell is drawn again below.
+    vterm_screen_flush_damage(vscreen);
     vterm_set_size(vt, new_rows, new_cols);
     resizing = false;
     scrollback.set_width(new_cols, blank_cell());
@@ -553,6 +662,8 @@ void console_resize(int new_rows, int new_cols) {
     on_screen.assign(cells, ShadowCell{blank_cell(), true});
     damaged.assign(cells, 0);
     row_damaged.assign(static_cast<size_t>(rows), 0);
+    library_row.resize(static_cast<size_t>(cols));
+    viewed_row.resize(static_cast<size_t>(cols));
     area_set = false;
     redraw_view();
 }

@@ -10,12 +10,19 @@ union SDL_Event;
 
 // Takes over terminal_write, the USB keys and the main loop's reads for a screen
 // of term_rows x term_cols, keeping up to scrollback lines that scroll off the top.
-void console_start(int scrollback);
+// frame_ms 0: each write draws and pushes what it changed. Otherwise writes only
+// feed the library and console_show draws, no more than once every frame_ms
+// while more output waits.
+void console_start(int scrollback, int frame_ms = 0);
 // Back to the built-in interpreter.
 void console_stop();
 bool console_active();
 
 void console_write(const char* bytes, int length);
+// Whether a write left drawing to be shown, and its showing: at once unless
+// more_waiting, and then once frame_ms have passed since the last.
+bool console_drawing_held();
+void console_show(bool more_waiting);
 void console_restart_line();
 // Keys that differ from the built-in mode; true when the event was taken.
 bool console_event(const SDL_Event& event);

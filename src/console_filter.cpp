@@ -26,11 +26,61 @@ int hex_value(unsigned char ch) {
     return -1;
 }
 
+// The length of a control sequence at the start of bytes that goes to the
+// library exactly as it is, whole within length, or 0: ESC [, numbers of one
+// to four digits without leading zeros and fewer separators than ever get
+// ignored, then a final byte that is neither repeat nor identification.
+size_t plain_library_sequence(const char* bytes, size_t length) {
+    if (length < 3 || bytes[0] != '\033' || bytes[1] != '[')
+        return 0;
+    int digits = 0, separators = 0;
+    for (size_t i = 2; i < length; ++i) {
+        unsigned char ch = static_cast<unsigned char>(bytes[i]);
+        if (ch >= '0' && ch <= '9') {
+            if (++digits > 4 || (digits == 2 && bytes[i - 1] == '0'))
+                return 0;
+        } else if (ch == ';') {
+            if (++separators >= parameter_limit - 1)
+                return 0;
+            digits = 0;
+        } else if (ch >= 0x40 && ch <= 0x7E && ch != 'b' && ch != 'c') {
+            return i + 1;
+        } else {
+            return 0;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 void ConsoleFilter::write(const char* bytes, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        raw_byte(static_cast<unsigned char>(bytes[i]));
+    size_t i = 0;
+    while (i < length) {
+        // Text and whole plain sequences, the bulk of most output, go on as they are.
+        if (state == Ground && utf8_missing == 0) {
+            size_t run = i;
+            while (run < length) {
+                unsigned char ch = static_cast<unsigned char>(bytes[run]);
+                if (ch >= 0x80)
+                    break;
+                if (ch == 0x1B) {
+                    size_t n = plain_library_sequence(bytes + run, length - run);
+                    if (n == 0)
+                        break;
+                    run += n;
+                } else {
+                    ++run;
+                }
+            }
+            if (run > i) {
+                for_library.append(bytes + i, run - i);
+                i = run;
+                continue;
+            }
+        }
+        raw_byte(static_cast<unsigned char>(bytes[i++]));
+    }
     hand_to_library();
 }
 

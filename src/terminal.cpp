@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -56,12 +57,18 @@ bool display_live() {
     return screen_surface != nullptr && text_surface != nullptr;
 }
 
+// While held: the box around the screen's pushes gathered since display_hold.
+static bool pushes_held = false;
+static bool held_any = false;
+static int held_x0, held_y0, held_x1, held_y1;
+
 // A partial update pushed that SDL may not have shown yet.
 static bool update_unshown = false;
 
 void display_shutdown() {
     forget_picture_copy();
     update_unshown = false;
+    pushes_held = held_any = false;
     SDL_Quit();
     sdl_active = false;
     screen_surface = nullptr;
@@ -81,10 +88,41 @@ static bool partial_updates_deferred() {
     return deferred;
 }
 
+void display_hold() {
+    pushes_held = true;
+}
+
+void display_release() {
+    if (!pushes_held)
+        return;
+    pushes_held = false;
+    if (!held_any)
+        return;
+    held_any = false;
+    // Held back by SDL, a partial push would want a whole one after it to be seen.
+    if (partial_updates_deferred())
+        display_update(screen_surface, 0, 0, 0, 0);
+    else
+        display_update(screen_surface, held_x0, held_y0, held_x1 - held_x0, held_y1 - held_y0);
+}
+
 void display_update(SDL_Surface* surface, int x, int y, int w, int h) {
     if (surface == nullptr)
         return;
     bool whole = x == 0 && y == 0 && (w == 0 || w == surface->w) && (h == 0 || h == surface->h);
+    if (pushes_held && surface == screen_surface) {
+        int x1 = whole ? surface->w : x + w, y1 = whole ? surface->h : y + h;
+        if (whole)
+            x = y = 0;
+        if (!held_any) {
+            held_x0 = x, held_y0 = y, held_x1 = x1, held_y1 = y1;
+            held_any = true;
+        } else {
+            held_x0 = std::min(held_x0, x), held_y0 = std::min(held_y0, y);
+            held_x1 = std::max(held_x1, x1), held_y1 = std::max(held_y1, y1);
+        }
+        return;
+    }
     if (surface == screen_surface)
         update_unshown = !whole && partial_updates_deferred();
     display_push(surface, x, y, static_cast<Uint32>(w), static_cast<Uint32>(h));
@@ -266,6 +304,38 @@ void compose_rect(int x, int y, int w, int h) {
     display_update(screen_surface, x, y, w, h);
 }
 
+// The rows of a glyph of a font's width, four pixels at a time: each nibble of
+// a row picks a mask of whole pixels.
+template <int Width>
+static void glyph_rows(Uint8* __restrict first_row, int pitch,
+                       const unsigned char* __restrict glyph, int height, Uint16 on, Uint16 off) {
+    static_assert(Width > 0 && Width <= 8, "one byte a row");
+    static const struct Masks {
+        Uint16 lanes[16][4];
+        Masks() {
+            for (int n = 0; n < 16; ++n)
+                for (int i = 0; i < 4; ++i)
+                    lanes[n][i] = (n & (8 >> i)) ? 0xFFFF : 0;
+        }
+    } masks;
+    const Uint16 off_lanes[4] = {off, off, off, off};
+    const Uint16 flip = static_cast<Uint16>(on ^ off);
+    const Uint16 flip_lanes[4] = {flip, flip, flip, flip};
+    uint64_t off4, flip4;
+    memcpy(&off4, off_lanes, 8);
+    memcpy(&flip4, flip_lanes, 8);
+    Uint8* out = first_row;
+    for (int r = 0; r < height; ++r, out += pitch) {
+        unsigned bits = glyph[r];
+        for (int i = 0; i < Width; i += 4) {
+            uint64_t mask;
+            memcpy(&mask, masks.lanes[(bits >> (4 - i)) & 0xF], 8);
+            uint64_t four = off4 ^ (flip4 & mask);
+            memcpy(out + i * 2, &four, (Width - i < 4 ? Width - i : 4) * 2);
+        }
+    }
+}
+
 bool write_glyph(SDL_Surface* surface, long long x, long long y, const unsigned char* glyph,
                  int width, int height, int on, int off) {
     if (surface == nullptr || !inside(surface, x, y, width, height) || !lock_surface(surface))
@@ -275,14 +345,22 @@ bool write_glyph(SDL_Surface* surface, long long x, long long y, const unsigned 
         unlock_surface(surface);
         return false;
     }
-    for (int r = 0; r < height; ++r) {
-        Uint16* out = pixel_row(surface, static_cast<int>(y) + r) + x;
-        unsigned bits = glyph[r];
-        for (int i = 0; i < width; ++i) {
-            out[i] = static_cast<Uint16>((bits & 0x80) ? on : off);
-            bits <<= 1;
+    Uint16 on16 = static_cast<Uint16>(on), off16 = static_cast<Uint16>(off);
+    int top = static_cast<int>(y);
+    Uint8* first_row = reinterpret_cast<Uint8*>(pixel_row(surface, top) + x);
+    if (width == 6)
+        glyph_rows<6>(first_row, surface->pitch, glyph, height, on16, off16);
+    else if (width == 4)
+        glyph_rows<4>(first_row, surface->pitch, glyph, height, on16, off16);
+    else
+        for (int r = 0; r < height; ++r) {
+            Uint16* out = pixel_row(surface, top + r) + x;
+            unsigned bits = glyph[r];
+            for (int i = 0; i < width; ++i) {
+                out[i] = (bits & 0x80) ? on16 : off16;
+                bits <<= 1;
+            }
         }
-    }
     unlock_surface(surface);
     return true;
 }

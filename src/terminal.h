@@ -44,6 +44,11 @@ void display_shutdown();
 
 // The one place that pushes pixels of a surface to the display.
 void display_update(SDL_Surface* surface, int x, int y, int w, int h);
+// From display_hold to display_release the pushes of the screen are only
+// gathered; the release makes one push of the box around them (of the whole
+// screen where SDL holds partial updates back), so that it is shown at once.
+void display_hold();
+void display_release();
 // Whether a partial update was pushed that SDL may hold back (sdl12-compat
 // does, until a later update or event poll), and the push that shows it.
 bool display_update_unshown();

@@ -15,6 +15,7 @@
 
 #include "app.h"
 #include "config.h"
+#include "console.h"
 #include "escape.h"
 #include "pty.h"
 #include "terminal.h"
@@ -174,6 +175,56 @@ TEST(MainLoop, AMasterThatOnlyFailsLeavesTheLoopWaitingForTicks) {
     close(master);
     pty_master_fd = -1;
     pending_output.clear();
+    teardown_display();
+}
+
+// With the console's frames paced: output read while more waits is held back,
+// and the pass that finds nothing more to read shows it.
+TEST(MainLoop, PacedOutputIsShownByThePassThatReadsTheLast) {
+    setup_display();
+    int master = -1, slave = -1;
+    testing::internal::CaptureStdout(); // the slave's path
+    ASSERT_EQ(term_openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    pty_master_fd = master;
+    console_start(0, frame_ms_bound);
+    pty_read_limit = 8; // several passes for what follows
+
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+        text += "row" + std::to_string(i) + "\r\n";
+    text += "end";
+    ASSERT_EQ(write(slave, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    LoopState state = {};
+    state.tick_reference = tick_clock_now();
+    state.blink_countdown = 5;
+    bool held_while_more_waited = false;
+    auto started = std::chrono::steady_clock::now();
+    while (console_cell(8, 2).glyph != 'd') {
+        ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10))
+            << "the last row, \"end\", was not shown";
+        main_loop_pass(state);
+        if (terminal_drawing_held())
+            held_while_more_waited = true;
+    }
+    EXPECT_TRUE(held_while_more_waited);
+    EXPECT_FALSE(terminal_drawing_held()) << "the pass that read the last bytes showed them";
+    EXPECT_EQ(console_cell(7, 3).glyph, '7');
+
+    // A key's echo, read on its own, is shown in the pass that reads it.
+    ASSERT_EQ(write(slave, "x", 1), 1);
+    started = std::chrono::steady_clock::now();
+    while (console_cell(8, 3).glyph != 'x') {
+        ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10))
+            << "the echo was not shown";
+        main_loop_pass(state);
+        EXPECT_FALSE(terminal_drawing_held());
+    }
+    console_stop();
+    close(slave);
+    close(master);
+    pty_master_fd = -1;
     teardown_display();
 }
 

@@ -127,6 +127,27 @@ TEST_F(ConfigTest, WindowScale) {
     }
 }
 
+TEST_F(ConfigTest, FrameTime) {
+    struct {
+        const char* general;
+        int frame;
+    } cases[] = {
+        {"", 0},
+        {"frame_ms=16\n", 16},
+        {"frame_ms=0\n", 0},
+        {"frame_ms=-3\n", 0},
+        {"frame_ms=5000\n", frame_ms_bound},
+        {"frame_ms=soon\n", 0},
+    };
+    for (const auto& c : cases) {
+        frame_ms = 123;
+        read(std::string("[GENERAL]\n") + c.general);
+        EXPECT_EQ(frame_ms, c.frame) << c.general;
+        reset();
+    }
+    frame_ms = 0;
+}
+
 TEST_F(ConfigTest, TheConsoleShellsLocale) {
     struct {
         const char* general;

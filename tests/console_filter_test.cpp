@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,66 @@ TEST(ConsoleFilter, LibraryGetsWhatCameFirstBeforeAnAnswer) {
     std::vector<std::string> expected = {"library ab\033[6n" + can, "answer " + identity,
                                          "library z"};
     EXPECT_EQ(out.events, expected);
+}
+
+// Streams of sequences near every bound, whole and a byte at a time: a byte
+// alone is never a whole sequence, so the two take different ways through.
+TEST(ConsoleFilter, WholeStreamsActAsTheirBytesOneByOne) {
+    const char* const pieces[] = {"text ",
+                                  "\r\n",
+                                  "\t",
+                                  "\033[H",
+                                  "\033[2J",
+                                  "\033[K",
+                                  "\033[0m",
+                                  "\033[31;42m",
+                                  "\033[0;1m",
+                                  "\033[5;10H",
+                                  "\033[9999;1H",
+                                  "\033[10000H",
+                                  "\033[05H",
+                                  "\033[0005H",
+                                  "\033[00H",
+                                  "\033[3b",
+                                  "\033[b",
+                                  "\033[c",
+                                  "\033[0c",
+                                  "\033[5c",
+                                  "\033[?25l",
+                                  "\033[>c",
+                                  "\033[1;2;3;4;5;6;7;8;9;10;11;12;13;14m",
+                                  "\033[;;;;;;;;;;;;;;;H",
+                                  "\033[;;;;;;;;;;;;;;;;H",
+                                  "\033[3\n;5H",
+                                  "\033[1:2m",
+                                  "\033[ q",
+                                  "\033[",
+                                  "\033",
+                                  "\033]P1102030",
+                                  "\033]R",
+                                  "\xc3\xa9",
+                                  "\xe2\x94",
+                                  "\xff",
+                                  "\033[1\xc3\xa9",
+                                  "\x7f",
+                                  "\030",
+                                  "\033[12\030",
+                                  "\033[4;\033[5H"};
+    std::mt19937 random(5);
+    for (int stream = 0; stream < 2000; ++stream) {
+        std::string input;
+        int count = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i)
+            input += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        Recorder whole, bytes;
+        ConsoleFilter whole_filter(whole), byte_filter(bytes);
+        whole_filter.write(input.data(), input.size());
+        for (char ch : input)
+            byte_filter.write(&ch, 1);
+        ASSERT_EQ(whole.library, bytes.library) << testing::PrintToString(input);
+        ASSERT_EQ(whole.answers, bytes.answers) << testing::PrintToString(input);
+        ASSERT_EQ(whole.palette, bytes.palette) << testing::PrintToString(input);
+    }
 }
 
 TEST(ConsoleFilter, ResetForgetsWhatWasBegun) {

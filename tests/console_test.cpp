@@ -423,6 +423,70 @@ TEST_F(ConsoleTest, ScrollbackPagesByHalfAScreen) {
     EXPECT_TRUE(cursor_visible);
 }
 
+// A line keeps in the scrollback the cells it showed on the screen, whatever
+// its runs of colours and lines.
+TEST_F(ConsoleTest, ScrollbackKeepsTheCellsTheLineShowed) {
+    feed("\033[1;1Hab\033[31;44mcd\033[1mef\033[22;4mgh\033[24;7mij\033[0mkl"
+         "\033[38;5;200mmn\033[48;2;10;200;30mop\033[1;39mqr\033[0m\033[7m\xe2\x94\x80\xc3\xa9\033["
+         "m");
+    std::vector<ConsoleCell> live;
+    for (int c = 0; c < 53; ++c)
+        live.push_back(console_cell(0, c));
+    for (int i = 0; i < 21; ++i)
+        feed("\r\n");
+    ASSERT_EQ(console_scrollback_count(), 1);
+    console_page(1);
+    ASSERT_EQ(console_view_offset(), 1);
+    for (int c = 0; c < 53; ++c) {
+        ConsoleCell held = console_cell(0, c);
+        EXPECT_EQ(held.glyph, live[c].glyph) << "column " << c;
+        EXPECT_EQ(held.fg, live[c].fg) << "column " << c;
+        EXPECT_EQ(held.bg, live[c].bg) << "column " << c;
+        EXPECT_EQ(held.underline, live[c].underline) << "column " << c;
+    }
+}
+
+// With frames paced a write only feeds the library; the showing draws it all
+// and pushes once: at once when nothing more waits, else once a frame.
+TEST_F(ConsoleTest, PacedFramesDrawWhenShownInOnePush) {
+    const SDL_version* v = SDL_Linked_Version();
+    bool deferred = v->major == 1 && v->minor == 2 && v->patch >= 50;
+    console_start(1000, frame_ms_bound);
+    EXPECT_TRUE(terminal_holds_drawing());
+    feed("hello");
+    EXPECT_TRUE(terminal_drawing_held());
+    EXPECT_EQ(console_cell(0, 0).glyph, 32) << "nothing drawn before the showing";
+    record_pushes(true);
+    terminal_show(false);
+    EXPECT_FALSE(terminal_drawing_held());
+    EXPECT_EQ(row_text(0, 0, 6), "hello.");
+    EXPECT_EQ(cursor_drawn_at, 5);
+    // The old cursor strip, the cells and the new cursor strip.
+    std::vector<Push> one = {deferred ? Push{screen_surface, 0, 0, 0, 0}
+                                      : Push{screen_surface, 0, 0, 36, 10}};
+    EXPECT_EQ(pushes(), one);
+
+    feed("\rhellO");
+    terminal_show(true); // more waits, and the frame has not passed
+    EXPECT_TRUE(terminal_drawing_held());
+    EXPECT_EQ(row_text(0, 0, 6), "hello.");
+    terminal_show(false);
+    EXPECT_FALSE(terminal_drawing_held());
+    EXPECT_EQ(row_text(0, 0, 6), "hellO.");
+    EXPECT_EQ(pushes().size(), 2u);
+    terminal_show(false);
+    EXPECT_EQ(pushes().size(), 2u) << "nothing held, nothing pushed";
+    console_stop();
+    EXPECT_FALSE(terminal_holds_drawing()) << "the interpreter shows every write";
+}
+
+TEST_F(ConsoleTest, UnpacedWritesHoldNothing) {
+    EXPECT_FALSE(terminal_holds_drawing());
+    feed("hello");
+    EXPECT_FALSE(terminal_drawing_held());
+    EXPECT_EQ(row_text(0, 0, 6), "hello.");
+}
+
 TEST_F(ConsoleTest, ScrollbackIsBounded) {
     console_start(5);
     for (int i = 0; i < 100; ++i)

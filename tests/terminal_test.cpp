@@ -297,6 +297,67 @@ TEST_F(TerminalTest, PartialUpdatesHeldBackAreShownByOneWholePush) {
     EXPECT_FALSE(display_update_unshown()) << "a whole push shows everything";
 }
 
+// Every row pattern in each width, colours with bits above 16 that are cut
+// off, and the pixels either side of the block left as they were.
+TEST_F(TerminalTest, GlyphRowsOfEveryWidthAreTheirBits) {
+    setup_display();
+    const int on = 0x1f81f, off = 0x30841; // 0xf81f and 0x0841 once cut to 16 bits
+    for (int width : {1, 3, 4, 5, 6, 7, 8}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            SDL_FillRect(text_surface, nullptr, 0x1234);
+            unsigned char glyph[2] = {static_cast<unsigned char>(byte),
+                                      static_cast<unsigned char>(~byte)};
+            ASSERT_TRUE(write_glyph(text_surface, 10, 3, glyph, width, 2, on, off));
+            for (int r = 0; r < 2; ++r) {
+                for (int i = 0; i < width; ++i) {
+                    Uint16 want = (glyph[r] & (0x80 >> i)) ? 0xf81f : 0x0841;
+                    ASSERT_EQ(pixel_at(text_surface, 10 + i, 3 + r), want)
+                        << "width " << width << ", byte " << byte << ", row " << r << ", x " << i;
+                }
+                ASSERT_EQ(pixel_at(text_surface, 9, 3 + r), 0x1234);
+                ASSERT_EQ(pixel_at(text_surface, 10 + width, 3 + r), 0x1234)
+                    << "width " << width << ", byte " << byte;
+            }
+            ASSERT_TRUE(rect_is(text_surface, 10, 2, width, 1, 0x1234));
+            ASSERT_TRUE(rect_is(text_surface, 10, 5, width, 1, 0x1234));
+        }
+    }
+}
+
+TEST_F(TerminalTest, HeldPushesBecomeOnePushOfTheBoxAroundThem) {
+    const SDL_version* v = SDL_Linked_Version();
+    bool deferred = v->major == 1 && v->minor == 2 && v->patch >= 50;
+    setup_display();
+    record_pushes(true);
+    display_hold();
+    display_update(screen_surface, 30, 9, 6, 1);
+    display_update(screen_surface, 24, 0, 6, 10);
+    display_update(text_surface, 0, 0, 1, 1); // not the screen: pushed as it comes
+    display_update(screen_surface, 0, 199, 6, 1);
+    ASSERT_EQ(pushes().size(), 1u);
+    EXPECT_EQ(pushes()[0], (Push{text_surface, 0, 0, 1, 1}));
+    display_release();
+    ASSERT_EQ(pushes().size(), 2u);
+    // Where SDL would hold the partial push back, the whole screen, shown at once.
+    EXPECT_EQ(pushes()[1], deferred ? (Push{screen_surface, 0, 0, 0, 0})
+                                    : (Push{screen_surface, 0, 0, 36, 200}));
+    EXPECT_FALSE(display_update_unshown());
+    display_release();
+    EXPECT_EQ(pushes().size(), 2u) << "nothing held, nothing pushed";
+    display_hold();
+    display_release();
+    EXPECT_EQ(pushes().size(), 2u) << "a hold without pushes pushes nothing";
+    display_hold();
+    display_update(screen_surface, 100, 100, 5, 5);
+    display_update(screen_surface, 0, 0, 0, 0);
+    display_release();
+    ASSERT_EQ(pushes().size(), 3u);
+    EXPECT_EQ(pushes()[2], deferred ? (Push{screen_surface, 0, 0, 0, 0})
+                                    : (Push{screen_surface, 0, 0, 320, 240}));
+    display_update(screen_surface, 1, 2, 3, 4);
+    ASSERT_EQ(pushes().size(), 4u) << "after the release, pushes go out again";
+}
+
 std::string be32(long v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
             static_cast<char>(v)};

@@ -18,6 +18,7 @@
 #include "config.h"
 #include "console.h"
 #include "console_glyphs.h"
+#include "escape.h"
 #include "input.h"
 #include "keymap.h"
 #include "pty.h"
@@ -378,6 +379,37 @@ TEST_F(TextAreaTest, SwitchingWhileOutputFloods) {
 }
 
 // A chord held down switches once: the dispatcher's repeat does not switch back.
+// With frames paced, a switch comes while the library still holds changes
+// (scrolls among them) not yet drawn in the old grid.
+TEST_F(TextAreaTest, PacedSwitchingWhileOutputFloods) {
+    console_start(1000, frame_ms_bound);
+    std::mt19937 random(12);
+    const std::string alphabet = "\033[;0123456789HJKmABCD\r\n\t ab";
+    for (int round = 0; round < 120; ++round) {
+        std::string stream;
+        for (int i = 0; i < 300; ++i)
+            stream += alphabet[random() % alphabet.size()];
+        feed(stream + "\r\n\r\n");
+        if (random() % 2)
+            terminal_show(random() % 2 == 0);
+        if (random() % 2)
+            switch_font();
+        else
+            switch_keyboard();
+        ASSERT_GE(cursor_pos, 0);
+        ASSERT_LT(cursor_pos, term_rows * term_cols);
+    }
+    set_text_area(1, true);
+    feed("\033[41m\033[2J\033[H" + std::string(2000, 'x'));
+    terminal_show(false);
+    EXPECT_FALSE(terminal_drawing_held());
+    EXPECT_TRUE(rect_is(screen_surface, 318, 0, 2, 210, picture));
+    EXPECT_EQ(keyboard_pixel(22, 20), picture);
+    EXPECT_EQ(keyboard_pixel(21, 5), key_fg);
+    EXPECT_EQ(console_cell(0, 0).glyph, 'x');
+    EXPECT_EQ(console_cell(19, 52).glyph, 'x');
+}
+
 TEST_F(TextAreaTest, AHeldChordSwitchesOnce) {
     memset(&repeat_event, 0, sizeof repeat_event);
     repeat_countdown = 3;
