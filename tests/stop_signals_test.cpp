@@ -234,6 +234,10 @@ TEST(StopSignals, AHangUpIgnoredAtStartStaysIgnored) {
 // blocked, they would outlive the exec and the shell could not be stopped.
 // (cat stands for a shell that does not clear its mask itself, as dash does.)
 TEST(StopSignals, TheShellStartsWithTheMaskTheProgramStartedWith) {
+#ifdef DRAVILUNE_EMULATED
+    // The mask /proc shows there is the emulator's own, which it changes as it runs.
+    GTEST_SKIP() << "the guest's signal mask is not visible under the emulator";
+#endif
     TempDir dir;
     int status = in_child([&] {
         int null = open("/dev/null", O_WRONLY);
