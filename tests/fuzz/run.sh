@@ -12,10 +12,11 @@
 # the console path, an hour with 8 jobs:
 #   FUZZ_JOBS=8 tests/fuzz/run.sh terminal_write 3600
 # libFuzzer keeps every input of the corpus in memory, and its own memory
-# counts against the limit: a corpus that earlier runs grew past 3000 inputs is
-# merged down before the next run, and FUZZ_RSS_MB raises the limit (100 by
-# default) for a long run with many jobs sharing a growing corpus; a single
-# allocation past 100 MB is a finding all the same.
+# counts against the limit: a corpus that earlier runs grew past 3000 inputs
+# (and to twice its size at the last merge) is merged down before the next run,
+# and FUZZ_RSS_MB raises the limit (100 by default) for a long run with many
+# jobs sharing a growing corpus, or after one; a single allocation past 100 MB
+# is a finding all the same.
 # libvterm is built from its patched source as the program's build does
 # (third_party/libvterm/fetch.sh), instrumented like the program's units; the
 # installed library only when that source cannot be had.
@@ -146,9 +147,13 @@ run() {
     mkdir -p "$tmp"
     local before status=0 rss="${FUZZ_RSS_MB:-100}"
     before="$(findings "$name")"
-    local units
+    local units merged=0
     units="$(find "$out/$name/corpus" -type f | wc -l)"
-    if [ "$units" -gt 3000 ]; then
+    if [ -f "$out/$name/corpus.merged-size" ]; then
+        merged="$(cat "$out/$name/corpus.merged-size")"
+    fi
+    # Merged again only once it has doubled since.
+    if [ "$units" -gt 3000 ] && [ "$units" -gt $((2 * merged)) ]; then
         echo "Merging the corpus of $name ($units inputs)"
         rm -rf "$out/$name/corpus.merged"
         mkdir "$out/$name/corpus.merged"
@@ -157,7 +162,8 @@ run() {
             "$out/$name/corpus.merged" "$out/$name/corpus" >"$out/$name/merge.log" 2>&1)
         rm -rf "$out/$name/corpus"
         mv "$out/$name/corpus.merged" "$out/$name/corpus"
-        echo "$name: $(find "$out/$name/corpus" -type f | wc -l) inputs after the merge"
+        find "$out/$name/corpus" -type f | wc -l >"$out/$name/corpus.merged-size"
+        echo "$name: $(cat "$out/$name/corpus.merged-size") inputs after the merge"
     fi
     # The quarantine of freed blocks counts against the limit: keep it small.
     # Jobs write their logs into the folder they are started in. libFuzzer
