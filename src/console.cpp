@@ -38,9 +38,9 @@ int cols = 0;
 std::vector<ShadowCell> on_screen;
 std::vector<uint8_t> damaged;
 std::vector<uint8_t> row_damaged;
-// A row as the library and the view give it, while it is redrawn.
+// A row's cells as the library gives them, and their glyphs as they are painted.
 std::vector<VTermScreenCell> library_row;
-std::vector<TextCell> viewed_row;
+std::vector<GlyphPaint> painted_run;
 
 // The pixels of the text layer changed since the last composition.
 int area_x0, area_y0, area_x1, area_y1;
@@ -86,10 +86,9 @@ int colour_from_vterm(const VTermColor& c, bool foreground, bool bold) {
 // The right half of a wide character holds this in place of a code point.
 const uint32_t wide_right_half = 0xFFFFFFFFu;
 
-int glyph_from_vterm(const VTermScreenCell& c) {
+// The glyph of any cell but a lone printable ASCII character.
+__attribute__((noinline)) int other_glyph_from_vterm(const VTermScreenCell& c) {
     uint32_t cp = c.chars[0];
-    if (cp >= 0x20 && cp <= 0x7E && c.chars[1] == 0)
-        return static_cast<int>(cp);
     if (cp == 0)
         return 32;
     if (console_repertoire() == ConsoleRepertoire::Latin1)
@@ -103,6 +102,13 @@ int glyph_from_vterm(const VTermScreenCell& c) {
     return glyph;
 }
 
+inline int glyph_from_vterm(const VTermScreenCell& c) {
+    uint32_t cp = c.chars[0];
+    if (cp - 0x20 < 0x7F - 0x20 && c.chars[1] == 0)
+        return static_cast<int>(cp);
+    return other_glyph_from_vterm(c);
+}
+
 TextCell cell_from_vterm(const VTermScreenCell& c) {
     bool bold = c.attrs.bold != 0;
     int fg = colour_from_vterm(c.fg, true, bold);
@@ -110,8 +116,7 @@ TextCell cell_from_vterm(const VTermScreenCell& c) {
     // The library folds a reversed screen into each cell's reverse attribute.
     if (c.attrs.reverse != 0)
         std::swap(fg, bg);
-    return TextCell{static_cast<uint16_t>(fg), static_cast<uint16_t>(bg),
-                    static_cast<uint16_t>(glyph_from_vterm(c)), c.attrs.underline != 0};
+    return TextCell::of(fg, bg, glyph_from_vterm(c), c.attrs.underline != 0);
 }
 
 // What decides a cell's colours and lines besides its character: the words of
@@ -143,24 +148,37 @@ Pen pen_of(const VTermScreenCell& c) {
                bits_of(&c.bg, sizeof c.bg)};
 }
 
-// Cells as the text layer draws them; a run in one pen takes the colours of its first.
-void cells_from_vterm(const VTermScreenCell* cells, int count, TextCell* out) {
-    Pen run{};
-    for (int c = 0; c < count; ++c) {
-        Pen pen = pen_of(cells[c]);
-        if (c > 0 && pen == run) {
-            out[c] = out[c - 1];
-            out[c].glyph = static_cast<uint16_t>(glyph_from_vterm(cells[c]));
-        } else {
-            out[c] = cell_from_vterm(cells[c]);
-            run = pen;
+// Cells as the text layer draws them, one after another: a cell in the pen of
+// the one before takes its colours.
+class CellConverter {
+  public:
+    TextCell operator()(const VTermScreenCell& c) {
+        Pen pen = pen_of(c);
+        if (!converted_any || !(pen == last_pen)) {
+            last = cell_from_vterm(c);
+            last_pen = pen;
+            converted_any = true;
+            return last;
         }
+        TextCell cell = last;
+        cell.set_glyph(glyph_from_vterm(c));
+        return cell;
     }
+
+  private:
+    Pen last_pen{};
+    TextCell last{};
+    bool converted_any = false;
+};
+
+void cells_from_vterm(const VTermScreenCell* cells, int count, TextCell* out) {
+    CellConverter convert;
+    for (int c = 0; c < count; ++c)
+        out[c] = convert(cells[c]);
 }
 
 TextCell blank_cell() {
-    return TextCell{static_cast<uint16_t>(default_fg), static_cast<uint16_t>(default_bg), 32,
-                    false};
+    return TextCell::of(default_fg, default_bg, 32, false);
 }
 
 // ---------------------------------------------------------- the text layer
@@ -183,17 +201,12 @@ void compose_changed_area() {
     area_set = false;
 }
 
-void paint_cell(int row, int col, const TextCell& cell) {
-    const unsigned char* glyph = console_glyph_rows(cell.glyph);
-    unsigned char lined[16];
-    if (cell.underline) {
-        memcpy(lined, glyph, static_cast<size_t>(cell_height));
-        lined[cell_height - 1] = 0xFF;
-        glyph = lined;
-    }
-    int x = col * cell_width, y = row * cell_height;
-    if (write_glyph(text_surface, x, y, glyph, cell_width, cell_height, cell.fg, cell.bg))
-        extend_changed_area(x, y, x + cell_width, y + cell_height);
+// Paints the glyphs of painted_run from..from+count on a row, side by side.
+void paint_run(int row, int from, int count) {
+    int x = from * cell_width, y = row * cell_height;
+    if (write_glyphs(text_surface, x, y, &painted_run[static_cast<size_t>(from)], count, cell_width,
+                     cell_height))
+        extend_changed_area(x, y, x + count * cell_width, y + cell_height);
 }
 
 void mark_damaged(int start_row, int end_row, int start_col, int end_col) {
@@ -261,25 +274,19 @@ void move_block(VTermRect dest, VTermRect src) {
 
 // ------------------------------------------------------------- drawing
 
-// What the view shows in cells from..to of a row: the held lines while paged
-// back, else the screen.
-void view_cells(int row, int from, int to, TextCell* out) {
-    if (const TextCell* line = scrollback.line_on_view_row(row)) {
-        std::copy(line + from, line + to, out);
-        return;
-    }
-    std::vector<VTermScreenCell>& cells = library_row;
-    for (int col = from; col < to; ++col) {
-        VTermPos pos = {row - scrollback.view_offset(), col};
-        if (!vterm_screen_get_cell(vscreen, pos, &cells[static_cast<size_t>(col)])) {
-            // Not on the screen: a blank of the defaults.
-            VTermScreenCell& blank = cells[static_cast<size_t>(col)];
-            memset(&blank, 0, sizeof blank);
-            blank.fg.type = VTERM_COLOR_DEFAULT_FG;
-            blank.bg.type = VTERM_COLOR_DEFAULT_BG;
+// The screen's cells of a row that are flagged, as the library has them, or a
+// blank of the defaults.
+void read_screen_cells(int screen_row, const uint8_t* flags) {
+    for (int col = 0; col < cols; ++col) {
+        if (!flags[col])
+            continue;
+        VTermScreenCell& cell = library_row[static_cast<size_t>(col)];
+        if (!vterm_screen_get_cell(vscreen, VTermPos{screen_row, col}, &cell)) {
+            memset(&cell, 0, sizeof cell);
+            cell.fg.type = VTERM_COLOR_DEFAULT_FG;
+            cell.bg.type = VTERM_COLOR_DEFAULT_BG;
         }
     }
-    cells_from_vterm(&cells[static_cast<size_t>(from)], to - from, out);
 }
 
 void place_cursor() {
@@ -295,6 +302,46 @@ void place_cursor() {
         erase_cursor();
 }
 
+// Paints the damaged cells of a row that differ from what the text layer
+// holds, in runs of neighbours. The row shows held lines while paged back,
+// else the screen.
+void redraw_row(int r) {
+    const TextCell* held_line = scrollback.line_on_view_row(r);
+    int screen_row = r - scrollback.view_offset();
+    uint8_t* flags = &damaged[static_cast<size_t>(r) * cols];
+    ShadowCell* held = &on_screen[static_cast<size_t>(r) * cols];
+    // All read before any is looked at: the library writes a cell's fields apart.
+    if (held_line == nullptr)
+        read_screen_cells(screen_row, flags);
+    CellConverter convert;
+    const unsigned char* font = font_table;
+    const int glyph_bytes = cell_height;
+    GlyphPaint* paint = painted_run.data();
+    int run_from = -1;
+    for (int c = 0; c <= cols; ++c) {
+        bool changed = false;
+        if (c < cols && flags[c]) {
+            flags[c] = 0;
+            TextCell cell =
+                held_line != nullptr ? held_line[c] : convert(library_row[static_cast<size_t>(c)]);
+            if (held[c].pixels_unknown || cell != held[c].cell) {
+                held[c] = ShadowCell{cell, false};
+                int glyph = cell.glyph();
+                paint[c] = GlyphPaint{glyph < 256 ? font + glyph * glyph_bytes
+                                                  : console_font_glyph_rows(glyph),
+                                      cell.fg, cell.bg, cell.underline()};
+                changed = true;
+            }
+        }
+        if (changed && run_from < 0) {
+            run_from = c;
+        } else if (!changed && run_from >= 0) {
+            paint_run(r, run_from, c - run_from);
+            run_from = -1;
+        }
+    }
+}
+
 // Paints the damaged cells that differ from what the text layer holds.
 void redraw_damaged_cells() {
     vterm_screen_flush_damage(vscreen);
@@ -302,28 +349,7 @@ void redraw_damaged_cells() {
         if (!row_damaged[r])
             continue;
         row_damaged[r] = 0;
-        uint8_t* flags = &damaged[static_cast<size_t>(r) * cols];
-        std::vector<TextCell>& shown = viewed_row;
-        for (int c = 0; c < cols;) {
-            if (!flags[c]) {
-                ++c;
-                continue;
-            }
-            // A run of damaged cells read at once.
-            int end = c;
-            while (end < cols && flags[end])
-                flags[end++] = 0;
-            view_cells(r, c, end, &shown[static_cast<size_t>(c)]);
-            for (; c < end; ++c) {
-                const TextCell& cell = shown[static_cast<size_t>(c)];
-                ShadowCell& held = on_screen[static_cast<size_t>(r) * cols + c];
-                if (held.pixels_unknown || cell != held.cell) {
-                    paint_cell(r, c, cell);
-                    held.cell = cell;
-                    held.pixels_unknown = false;
-                }
-            }
-        }
+        redraw_row(r);
     }
     compose_changed_area();
 }
@@ -502,7 +528,7 @@ void console_start(int scrollback_lines, int frame_ms) {
     damaged.assign(cells, 0);
     row_damaged.assign(static_cast<size_t>(rows), 0);
     library_row.resize(static_cast<size_t>(cols));
-    viewed_row.resize(static_cast<size_t>(cols));
+    painted_run.resize(static_cast<size_t>(cols));
     area_set = false;
     program_cursor_visible = true;
     frames_paced = frame_ms > 0;
@@ -615,7 +641,7 @@ ConsoleCell console_cell(int row, int col) {
     if (vt == nullptr || row < 0 || row >= rows || col < 0 || col >= cols)
         return ConsoleCell{-1, -1, -1, false};
     const TextCell& c = on_screen[static_cast<size_t>(row) * cols + col].cell;
-    return ConsoleCell{c.glyph, c.fg, c.bg, c.underline != 0};
+    return ConsoleCell{c.glyph(), c.fg, c.bg, c.underline()};
 }
 
 int console_scrollback_count() {
@@ -663,7 +689,7 @@ void console_resize(int new_rows, int new_cols) {
     damaged.assign(cells, 0);
     row_damaged.assign(static_cast<size_t>(rows), 0);
     library_row.resize(static_cast<size_t>(cols));
-    viewed_row.resize(static_cast<size_t>(cols));
+    painted_run.resize(static_cast<size_t>(cols));
     area_set = false;
     redraw_view();
 }

@@ -34,7 +34,7 @@ void ConsoleScrollback::renumber_glyphs(int (*renumber)(int glyph)) {
     for (int i = 0; i < count; ++i) {
         TextCell* line = &lines[static_cast<size_t>((first + i) % capacity) * width];
         for (int c = 0; c < width; ++c)
-            line[c].glyph = static_cast<uint16_t>(renumber(line[c].glyph));
+            line[c].set_glyph(renumber(line[c].glyph()));
     }
 }
 

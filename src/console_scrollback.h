@@ -6,16 +6,25 @@
 #include <cstdint>
 #include <vector>
 
-// A cell as the text layer draws it.
+// A cell as the text layer draws it. The glyph and the line under it share a
+// word, so that a cell is made and compared a whole word at a time.
 struct TextCell {
     uint16_t fg;
     uint16_t bg;
-    uint16_t glyph : 15; // as console_glyph numbers it
-    uint16_t underline : 1;
-    bool operator==(const TextCell& o) const {
-        return fg == o.fg && bg == o.bg && glyph == o.glyph && underline == o.underline;
+    uint16_t look; // the glyph, as console_glyph numbers it; the top bit, the line under it
+    static TextCell of(int fg, int bg, int glyph, bool underline) {
+        return TextCell{static_cast<uint16_t>(fg), static_cast<uint16_t>(bg),
+                        static_cast<uint16_t>((glyph & glyph_bits) | (underline ? line_bit : 0))};
     }
+    int glyph() const { return look & glyph_bits; }
+    bool underline() const { return (look & line_bit) != 0; }
+    void set_glyph(int glyph) {
+        look = static_cast<uint16_t>((look & line_bit) | (glyph & glyph_bits));
+    }
+    bool operator==(const TextCell& o) const { return fg == o.fg && bg == o.bg && look == o.look; }
     bool operator!=(const TextCell& o) const { return !(*this == o); }
+    static const uint16_t glyph_bits = 0x7FFF;
+    static const uint16_t line_bit = 0x8000;
 };
 static_assert(sizeof(TextCell) == 6,
               "a cell of the screen's shadow and the scrollback stays small");

@@ -157,7 +157,7 @@ void unlock_surface(SDL_Surface* surface) {
 }
 
 // Whether the w x h block at (x, y) lies wholly inside the surface.
-static bool inside(SDL_Surface* s, long long x, long long y, int w, int h) {
+static bool inside(SDL_Surface* s, long long x, long long y, long long w, long long h) {
     return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= s->w && y + h <= s->h &&
            (x + w) * 2 <= s->pitch;
 }
@@ -334,6 +334,92 @@ static void glyph_rows(Uint8* __restrict first_row, int pitch,
             memcpy(out + i * 2, &four, (Width - i < 4 ? Width - i : 4) * 2);
         }
     }
+}
+
+#if defined(__SSE2__) || defined(__ARM_NEON)
+// Eight pixels at a time, where the processor has the lanes for it.
+typedef Uint16 PixelLanes __attribute__((vector_size(16)));
+
+// For each byte of a glyph's row, the lanes of its set bits.
+static const struct ByteLanes {
+    PixelLanes of[256];
+    ByteLanes() {
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i)
+                of[b][i] = (b & (0x80 >> i)) ? 0xFFFF : 0;
+    }
+} byte_lanes;
+
+// The rows of one glyph, each written Bytes wide.
+template <size_t Bytes>
+static inline void glyph_lanes(Uint8* out, int pitch, const GlyphPaint& g, int height) {
+    const PixelLanes off = PixelLanes{} + g.off;
+    const PixelLanes flip = PixelLanes{} + static_cast<Uint16>(g.on ^ g.off);
+    int last = height - 1;
+    for (int r = 0; r < last; ++r, out += pitch) {
+        PixelLanes pixels = off ^ (flip & byte_lanes.of[g.rows[r]]);
+        memcpy(out, &pixels, Bytes);
+    }
+    PixelLanes pixels = off ^ (flip & byte_lanes.of[g.underline ? 0xFF : g.rows[last]]);
+    memcpy(out, &pixels, Bytes);
+}
+
+// Each glyph's rows are written eight pixels wide, past its own cell into the
+// next one of the run, which is written after it; the last one's exactly.
+template <int Width>
+static void glyph_run(Uint8* first_row, int pitch, const GlyphPaint* glyphs, int count,
+                      int height) {
+    static_assert(Width > 0 && Width <= 8, "one byte a row");
+    for (int k = 0; k + 1 < count; ++k, first_row += Width * 2)
+        glyph_lanes<sizeof(PixelLanes)>(first_row, pitch, glyphs[k], height);
+    glyph_lanes<Width * 2>(first_row, pitch, glyphs[count - 1], height);
+}
+#else
+template <int Width>
+static void glyph_run(Uint8* first_row, int pitch, const GlyphPaint* glyphs, int count,
+                      int height) {
+    static const unsigned char full_row = 0xFF;
+    for (int k = 0; k < count; ++k, first_row += Width * 2) {
+        const GlyphPaint& g = glyphs[k];
+        glyph_rows<Width>(first_row, pitch, g.rows, height - (g.underline ? 1 : 0), g.on, g.off);
+        if (g.underline)
+            glyph_rows<Width>(first_row + (height - 1) * pitch, pitch, &full_row, 1, g.on, g.off);
+    }
+}
+#endif
+
+bool write_glyphs(SDL_Surface* surface, long long x, long long y, const GlyphPaint* glyphs,
+                  int count, int width, int height) {
+    if (surface == nullptr || count <= 0 ||
+        !inside(surface, x, y, width * static_cast<long long>(count), height) ||
+        !lock_surface(surface))
+        return false;
+    if (surface->pixels == nullptr) {
+        unlock_surface(surface);
+        return false;
+    }
+    Uint8* first_row = reinterpret_cast<Uint8*>(pixel_row(surface, static_cast<int>(y)) + x);
+    if (width == 6) {
+        glyph_run<6>(first_row, surface->pitch, glyphs, count, height);
+    } else if (width == 4) {
+        glyph_run<4>(first_row, surface->pitch, glyphs, count, height);
+    } else {
+        unlock_surface(surface);
+        for (int k = 0; k < count; ++k) {
+            unsigned char lined[16];
+            const unsigned char* rows = glyphs[k].rows;
+            if (glyphs[k].underline && height <= 16) {
+                memcpy(lined, rows, static_cast<size_t>(height));
+                lined[height - 1] = 0xFF;
+                rows = lined;
+            }
+            write_glyph(surface, x + k * width, y, rows, width, height, glyphs[k].on,
+                        glyphs[k].off);
+        }
+        return true;
+    }
+    unlock_surface(surface);
+    return true;
 }
 
 bool write_glyph(SDL_Surface* surface, long long x, long long y, const unsigned char* glyph,

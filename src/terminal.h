@@ -65,6 +65,16 @@ void unlock_surface(SDL_Surface* surface);
 // the surface or the lock failed: then no pixel was touched.
 bool write_glyph(SDL_Surface* surface, long long x, long long y, const unsigned char* glyph,
                  int width, int height, int on, int off);
+// One glyph of a row of them: its rows, its colours, and a line under it.
+struct GlyphPaint {
+    const unsigned char* rows;
+    Uint16 on, off;
+    bool underline;
+};
+// Writes count glyphs side by side from pixel (x, y), as write_glyph writes
+// each; the same false when the whole row of them is not on the surface.
+bool write_glyphs(SDL_Surface* surface, long long x, long long y, const GlyphPaint* glyphs,
+                  int count, int width, int height);
 
 // Loads the picture at path (if any) as background_surface, keeping the old
 // one when it cannot be loaded, copies it onto the screen and updates it all.

@@ -324,6 +324,49 @@ TEST_F(TerminalTest, GlyphRowsOfEveryWidthAreTheirBits) {
     }
 }
 
+// A run of glyphs side by side, each in its own colours, some underlined: every
+// pixel of the run is its glyph's, and none beside the run is touched, also
+// where the run ends at the surface's right edge; a run past it touches nothing.
+TEST_F(TerminalTest, GlyphRunsAreTheirGlyphsSideBySide) {
+    setup_display();
+    const unsigned char rows[4][3] = {
+        {0xFF, 0x81, 0x00}, {0xA5, 0x5A, 0xC3}, {0x00, 0xFF, 0x18}, {0x3C, 0x42, 0x99}};
+    const int height = 3;
+    for (int width : {4, 5, 6, 8}) {
+        for (int count = 1; count <= 4; ++count) {
+            GlyphPaint run[4];
+            for (int k = 0; k < count; ++k)
+                run[k] = GlyphPaint{rows[k], static_cast<Uint16>(0xF800 + k),
+                                    static_cast<Uint16>(0x07E0 + k), k == 1};
+            int right_edge = text_surface->w - width * count;
+            for (int x : {7, right_edge}) {
+                SDL_FillRect(text_surface, nullptr, 0x1234);
+                ASSERT_TRUE(write_glyphs(text_surface, x, 2, run, count, width, height));
+                for (int k = 0; k < count; ++k)
+                    for (int r = 0; r < height; ++r) {
+                        unsigned bits = run[k].underline && r == height - 1 ? 0xFF : rows[k][r];
+                        for (int i = 0; i < width; ++i) {
+                            Uint16 want = (bits & (0x80 >> i)) ? run[k].on : run[k].off;
+                            ASSERT_EQ(pixel_at(text_surface, x + k * width + i, 2 + r), want)
+                                << "width " << width << ", count " << count << ", x " << x
+                                << ", glyph " << k << ", row " << r << ", pixel " << i;
+                        }
+                    }
+                ASSERT_TRUE(rect_is(text_surface, x, 1, width * count, 1, 0x1234));
+                ASSERT_TRUE(rect_is(text_surface, x, 2 + height, width * count, 1, 0x1234));
+                ASSERT_TRUE(rect_is(text_surface, x - 1, 2, 1, height, 0x1234));
+                if (x != right_edge) {
+                    ASSERT_TRUE(rect_is(text_surface, x + width * count, 2, 8, height, 0x1234))
+                        << "width " << width << ", count " << count;
+                }
+            }
+            SDL_FillRect(text_surface, nullptr, 0x1234);
+            EXPECT_FALSE(write_glyphs(text_surface, right_edge + 1, 2, run, count, width, height));
+            EXPECT_TRUE(rect_is(text_surface, 0, 0, text_surface->w, text_surface->h, 0x1234));
+        }
+    }
+}
+
 TEST_F(TerminalTest, HeldPushesBecomeOnePushOfTheBoxAroundThem) {
     const SDL_version* v = SDL_Linked_Version();
     bool deferred = v->major == 1 && v->minor == 2 && v->patch >= 50;
