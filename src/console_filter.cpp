@@ -52,19 +52,57 @@ size_t plain_library_sequence(const char* bytes, size_t length) {
     return 0;
 }
 
+// The length of a whole, well-formed UTF-8 sequence of two to four bytes at
+// the start of bytes, within length, or 0: what raw_byte passes on unchanged.
+size_t whole_utf8_sequence(const char* bytes, size_t length) {
+    unsigned char lead = static_cast<unsigned char>(bytes[0]);
+    size_t n;
+    unsigned char next_min = 0x80, next_max = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        if (lead == 0xE0)
+            next_min = 0xA0;
+        if (lead == 0xED)
+            next_max = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        if (lead == 0xF0)
+            next_min = 0x90;
+        if (lead == 0xF4)
+            next_max = 0x8F;
+    } else {
+        return 0;
+    }
+    if (length < n)
+        return 0;
+    for (size_t i = 1; i < n; ++i) {
+        unsigned char ch = static_cast<unsigned char>(bytes[i]);
+        if (ch < next_min || ch > next_max)
+            return 0;
+        next_min = 0x80, next_max = 0xBF;
+    }
+    return n;
+}
+
 } // namespace
 
 void ConsoleFilter::write(const char* bytes, size_t length) {
     size_t i = 0;
     while (i < length) {
-        // Text and whole plain sequences, the bulk of most output, go on as they are.
+        // Text, whole characters and whole plain sequences, the bulk of most
+        // output, go on as they are.
         if (state == Ground && utf8_missing == 0) {
             size_t run = i;
             while (run < length) {
                 unsigned char ch = static_cast<unsigned char>(bytes[run]);
-                if (ch >= 0x80)
-                    break;
-                if (ch == 0x1B) {
+                if (ch >= 0x80) {
+                    size_t n = whole_utf8_sequence(bytes + run, length - run);
+                    if (n == 0)
+                        break;
+                    run += n;
+                } else if (ch == 0x1B) {
                     size_t n = plain_library_sequence(bytes + run, length - run);
                     if (n == 0)
                         break;

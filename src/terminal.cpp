@@ -390,7 +390,7 @@ static void glyph_run(Uint8* first_row, int pitch, const GlyphPaint* glyphs, int
 
 bool write_glyphs(SDL_Surface* surface, long long x, long long y, const GlyphPaint* glyphs,
                   int count, int width, int height) {
-    if (surface == nullptr || count <= 0 ||
+    if (surface == nullptr || count <= 0 || height <= 0 ||
         !inside(surface, x, y, width * static_cast<long long>(count), height) ||
         !lock_surface(surface))
         return false;

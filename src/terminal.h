@@ -72,7 +72,7 @@ struct GlyphPaint {
     bool underline;
 };
 // Writes count glyphs side by side from pixel (x, y), as write_glyph writes
-// each; the same false when the whole row of them is not on the surface.
+// each; the same false when the whole row of them is not on the surface, or none is given.
 bool write_glyphs(SDL_Surface* surface, long long x, long long y, const GlyphPaint* glyphs,
                   int count, int width, int height);
 

@@ -362,6 +362,7 @@ TEST_F(TerminalTest, GlyphRunsAreTheirGlyphsSideBySide) {
             }
             SDL_FillRect(text_surface, nullptr, 0x1234);
             EXPECT_FALSE(write_glyphs(text_surface, right_edge + 1, 2, run, count, width, height));
+            EXPECT_FALSE(write_glyphs(text_surface, 7, 2, run, count, width, 0));
             EXPECT_TRUE(rect_is(text_surface, 0, 0, text_surface->w, text_surface->h, 0x1234));
         }
     }
