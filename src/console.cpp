@@ -314,16 +314,17 @@ void redraw_row(int r) {
     if (held_line == nullptr)
         read_screen_cells(screen_row, flags);
     CellConverter convert;
+    // Held apart from the globals, which the byte-wide flags could alias.
+    const int width = cols;
     const unsigned char* font = font_table;
     const int glyph_bytes = cell_height;
+    const VTermScreenCell* library_cells = library_row.data();
     GlyphPaint* paint = painted_run.data();
     int run_from = -1;
-    for (int c = 0; c <= cols; ++c) {
+    for (int c = 0; c <= width; ++c) {
         bool changed = false;
-        if (c < cols && flags[c]) {
-            flags[c] = 0;
-            TextCell cell =
-                held_line != nullptr ? held_line[c] : convert(library_row[static_cast<size_t>(c)]);
+        if (c < width && flags[c]) {
+            TextCell cell = held_line != nullptr ? held_line[c] : convert(library_cells[c]);
             if (held[c].pixels_unknown || cell != held[c].cell) {
                 held[c] = ShadowCell{cell, false};
                 int glyph = cell.glyph();
@@ -340,6 +341,7 @@ void redraw_row(int r) {
             run_from = -1;
         }
     }
+    memset(flags, 0, static_cast<size_t>(width));
 }
 
 // Paints the damaged cells that differ from what the text layer holds.

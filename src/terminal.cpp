@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -336,6 +337,9 @@ static void glyph_rows(Uint8* __restrict first_row, int pitch,
     }
 }
 
+// The tallest glyph written a run at a time; taller ones are written one by one.
+static const int max_glyph_height = 16;
+
 #if defined(__SSE2__) || defined(__ARM_NEON)
 // Eight pixels at a time, where the processor has the lanes for it.
 typedef Uint16 PixelLanes __attribute__((vector_size(16)));
@@ -355,13 +359,16 @@ template <size_t Bytes>
 static inline void glyph_lanes(Uint8* out, int pitch, const GlyphPaint& g, int height) {
     const PixelLanes off = PixelLanes{} + g.off;
     const PixelLanes flip = PixelLanes{} + static_cast<Uint16>(g.on ^ g.off);
+    // The rows copied first: the pixels written may be any memory, the copy not.
+    unsigned char bits[max_glyph_height];
     int last = height - 1;
-    for (int r = 0; r < last; ++r, out += pitch) {
-        PixelLanes pixels = off ^ (flip & byte_lanes.of[g.rows[r]]);
+    memcpy(bits, g.rows, static_cast<size_t>(last + 1));
+    if (g.underline)
+        bits[last] = 0xFF;
+    for (int r = 0; r <= last; ++r, out += pitch) {
+        PixelLanes pixels = off ^ (flip & byte_lanes.of[bits[r]]);
         memcpy(out, &pixels, Bytes);
     }
-    PixelLanes pixels = off ^ (flip & byte_lanes.of[g.underline ? 0xFF : g.rows[last]]);
-    memcpy(out, &pixels, Bytes);
 }
 
 // Each glyph's rows are written eight pixels wide, past its own cell into the
@@ -398,27 +405,25 @@ bool write_glyphs(SDL_Surface* surface, long long x, long long y, const GlyphPai
         unlock_surface(surface);
         return false;
     }
-    Uint8* first_row = reinterpret_cast<Uint8*>(pixel_row(surface, static_cast<int>(y)) + x);
-    if (width == 6) {
-        glyph_run<6>(first_row, surface->pitch, glyphs, count, height);
-    } else if (width == 4) {
-        glyph_run<4>(first_row, surface->pitch, glyphs, count, height);
-    } else {
+    if ((width == 6 || width == 4) && height <= max_glyph_height) {
+        Uint8* first_row = reinterpret_cast<Uint8*>(pixel_row(surface, static_cast<int>(y)) + x);
+        if (width == 6)
+            glyph_run<6>(first_row, surface->pitch, glyphs, count, height);
+        else
+            glyph_run<4>(first_row, surface->pitch, glyphs, count, height);
         unlock_surface(surface);
-        for (int k = 0; k < count; ++k) {
-            unsigned char lined[16];
-            const unsigned char* rows = glyphs[k].rows;
-            if (glyphs[k].underline && height <= 16) {
-                memcpy(lined, rows, static_cast<size_t>(height));
-                lined[height - 1] = 0xFF;
-                rows = lined;
-            }
-            write_glyph(surface, x + k * width, y, rows, width, height, glyphs[k].on,
-                        glyphs[k].off);
-        }
         return true;
     }
     unlock_surface(surface);
+    // Other sizes, a glyph at a time.
+    std::vector<unsigned char> lined;
+    for (int k = 0; k < count; ++k) {
+        lined.assign(glyphs[k].rows, glyphs[k].rows + height);
+        if (glyphs[k].underline)
+            lined.back() = 0xFF;
+        write_glyph(surface, x + k * width, y, lined.data(), width, height, glyphs[k].on,
+                    glyphs[k].off);
+    }
     return true;
 }
 
