@@ -52,31 +52,35 @@ size_t plain_library_sequence(const char* bytes, size_t length) {
     return 0;
 }
 
+// What a UTF-8 lead byte opens: how many bytes follow it (0 for a byte that
+// opens nothing) and the range of the first of them; the others are 80-BF.
+struct Utf8Lead {
+    int following;
+    unsigned char next_min, next_max;
+};
+
+Utf8Lead utf8_lead(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return {1, 0x80, 0xBF};
+    if (lead >= 0xE0 && lead <= 0xEF)
+        // No overlong forms, no surrogates.
+        return {2, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
+                static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
+    if (lead >= 0xF0 && lead <= 0xF4)
+        // Nothing above U+10FFFF.
+        return {3, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
+                static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
+    return {0, 0, 0};
+}
+
 // The length of a whole, well-formed UTF-8 sequence of two to four bytes at
 // the start of bytes, within length, or 0: what raw_byte passes on unchanged.
 size_t whole_utf8_sequence(const char* bytes, size_t length) {
-    unsigned char lead = static_cast<unsigned char>(bytes[0]);
-    size_t n;
-    unsigned char next_min = 0x80, next_max = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        n = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        n = 3;
-        if (lead == 0xE0)
-            next_min = 0xA0;
-        if (lead == 0xED)
-            next_max = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        n = 4;
-        if (lead == 0xF0)
-            next_min = 0x90;
-        if (lead == 0xF4)
-            next_max = 0x8F;
-    } else {
+    Utf8Lead lead = utf8_lead(static_cast<unsigned char>(bytes[0]));
+    size_t n = static_cast<size_t>(lead.following) + 1;
+    if (lead.following == 0 || length < n)
         return 0;
-    }
-    if (length < n)
-        return 0;
+    unsigned char next_min = lead.next_min, next_max = lead.next_max;
     for (size_t i = 1; i < n; ++i) {
         unsigned char ch = static_cast<unsigned char>(bytes[i]);
         if (ch < next_min || ch > next_max)
@@ -164,25 +168,13 @@ void ConsoleFilter::raw_byte(unsigned char ch) {
         byte(ch);
         return;
     }
-    utf8_next_min = 0x80, utf8_next_max = 0xBF;
-    if (ch >= 0xC2 && ch <= 0xDF) {
-        utf8_missing = 1;
-    } else if (ch >= 0xE0 && ch <= 0xEF) {
-        utf8_missing = 2;
-        if (ch == 0xE0)
-            utf8_next_min = 0xA0; // no overlong forms
-        if (ch == 0xED)
-            utf8_next_max = 0x9F; // no surrogates
-    } else if (ch >= 0xF0 && ch <= 0xF4) {
-        utf8_missing = 3;
-        if (ch == 0xF0)
-            utf8_next_min = 0x90;
-        if (ch == 0xF4)
-            utf8_next_max = 0x8F; // nothing above U+10FFFF
-    } else {
+    Utf8Lead lead = utf8_lead(ch);
+    if (lead.following == 0) {
         replace_malformed();
         return;
     }
+    utf8_missing = lead.following;
+    utf8_next_min = lead.next_min, utf8_next_max = lead.next_max;
     utf8_sequence.assign(1, static_cast<char>(ch));
 }
 
