@@ -8,7 +8,8 @@
 // own_over_library the same with SDL's pushes left out (what our own filter,
 // drawing and composition add), each_pass_over_library the whole path of the
 // console drawing after every piece.
-// All run in the same loop so that the ratios come from the same conditions.
+// Each console run starts from a fresh console whose blank screen is already
+// drawn. All run in the same loop so that the ratios come from the same conditions.
 // Dummy video driver.
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,15 @@ void feed(const std::string& stream) {
         terminal_show(bytes + n != stream.data() + end);
     });
     // What SDL still holds back, shown as the loop shows it before it waits.
+    display_show();
+}
+
+// Draws what a start left to draw (the whole screen the reset cleared), so
+// that a run measures its stream alone.
+void start_console(int frame_ms) {
+    console_start(1000, frame_ms);
+    terminal_write("", 0);
+    terminal_show(false);
     display_show();
 }
 
@@ -133,6 +143,12 @@ std::string redraw_stream() {
     return s;
 }
 
+// What an editor sends for a typed key: the character, the position in the
+// status line, the cursor back.
+std::string keystroke_stream() {
+    return "\033[5;10Hx\033[21;40H5,11\033[5;11H";
+}
+
 void compare(benchmark::State& state, const std::string& stream) {
     setup_bench_display();
     double builtin_ns = 0, console_ns = 0, own_ns = 0, each_pass_ns = 0, library_ns = 0;
@@ -143,14 +159,14 @@ void compare(benchmark::State& state, const std::string& stream) {
         // As the shipped configuration has it: the whole font, the Linux console's colours.
         console_set_repertoire(ConsoleRepertoire::WholeFont);
         console_palette_choose(linux_console_palette);
-        console_start(1000, shipped_frame_ms);
+        start_console(shipped_frame_ms);
         size_t console_piece = pty_read_limit;
         console_ns += timed([&] { feed(stream); });
-        console_start(1000, shipped_frame_ms);
+        start_console(shipped_frame_ms);
         display_push = no_push;
         own_ns += timed([&] { feed(stream); });
         display_push = SDL_UpdateRect;
-        console_start(1000);
+        start_console(0);
         each_pass_ns += timed([&] { feed(stream); });
         VTerm* vt = library_alone();
         library_ns += timed([&] { feed_library(vt, stream, console_piece); });
@@ -234,6 +250,11 @@ void BM_EditorRedraw(benchmark::State& state) {
     compare(state, redraw_stream());
 }
 BENCHMARK(BM_EditorRedraw);
+
+void BM_EditorKeystroke(benchmark::State& state) {
+    compare(state, keystroke_stream());
+}
+BENCHMARK(BM_EditorKeystroke);
 
 } // namespace
 

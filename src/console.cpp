@@ -42,9 +42,32 @@ std::vector<uint8_t> row_damaged;
 std::vector<VTermScreenCell> library_row;
 std::vector<GlyphPaint> painted_run;
 
-// The pixels of the text layer changed since the last composition.
-int area_x0, area_y0, area_x1, area_y1;
-bool area_set = false;
+// A box of pixels.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool set = false;
+    void extend(int left, int top, int right, int bottom) {
+        if (!set) {
+            x0 = left, y0 = top, x1 = right, y1 = bottom;
+            set = true;
+            return;
+        }
+        x0 = std::min(x0, left), y0 = std::min(y0, top);
+        x1 = std::max(x1, right), y1 = std::max(y1, bottom);
+    }
+    void extend(const PixelBox& other) {
+        if (other.set)
+            extend(other.x0, other.y0, other.x1, other.y1);
+    }
+    bool holds(const PixelBox& other) const {
+        return set && other.x0 >= x0 && other.y0 >= y0 && other.x1 <= x1 && other.y1 <= y1;
+    }
+};
+
+// The pixels of the text layer changed since the last composition: the box
+// around the blocks moved, and what was painted on each row.
+PixelBox moved_pixels;
+std::vector<PixelBox> painted_pixels;
 
 // The program's own choice: its cursor shown or hidden.
 bool program_cursor_visible = true;
@@ -183,22 +206,30 @@ TextCell blank_cell() {
 
 // ---------------------------------------------------------- the text layer
 
-void extend_changed_area(int x0, int y0, int x1, int y1) {
-    if (!area_set) {
-        area_x0 = x0, area_y0 = y0, area_x1 = x1, area_y1 = y1;
-        area_set = true;
-        return;
+// Lays what changed on the screen, row by row where only cells were painted,
+// and pushes the box around it all.
+void compose_changed_area() {
+    PixelBox pushed = moved_pixels;
+    if (moved_pixels.set)
+        compose_pixels(moved_pixels.x0, moved_pixels.y0, moved_pixels.x1 - moved_pixels.x0,
+                       moved_pixels.y1 - moved_pixels.y0);
+    for (PixelBox& row : painted_pixels) {
+        if (!row.set)
+            continue;
+        if (!moved_pixels.holds(row))
+            compose_pixels(row.x0, row.y0, row.x1 - row.x0, row.y1 - row.y0);
+        pushed.extend(row);
+        row = PixelBox();
     }
-    area_x0 = std::min(area_x0, x0);
-    area_y0 = std::min(area_y0, y0);
-    area_x1 = std::max(area_x1, x1);
-    area_y1 = std::max(area_y1, y1);
+    moved_pixels = PixelBox();
+    if (pushed.set && display_live())
+        display_update(screen_surface, pushed.x0, pushed.y0, pushed.x1 - pushed.x0,
+                       pushed.y1 - pushed.y0);
 }
 
-void compose_changed_area() {
-    if (area_set)
-        compose_rect(area_x0, area_y0, area_x1 - area_x0, area_y1 - area_y0);
-    area_set = false;
+void forget_changed_area() {
+    moved_pixels = PixelBox();
+    painted_pixels.assign(static_cast<size_t>(rows), PixelBox());
 }
 
 // Paints the glyphs of painted_run from..from+count on a row, side by side.
@@ -206,7 +237,8 @@ void paint_run(int row, int from, int count) {
     int x = from * cell_width, y = row * cell_height;
     if (write_glyphs(text_surface, x, y, &painted_run[static_cast<size_t>(from)], count, cell_width,
                      cell_height))
-        extend_changed_area(x, y, x + count * cell_width, y + cell_height);
+        painted_pixels[static_cast<size_t>(row)].extend(x, y, x + count * cell_width,
+                                                        y + cell_height);
 }
 
 void mark_damaged(int start_row, int end_row, int start_col, int end_col) {
@@ -266,7 +298,7 @@ void move_block(VTermRect dest, VTermRect src) {
                         dest.start_col * cell_width * 2;
             memmove(to, from, span);
         }
-        extend_changed_area(dest.start_col * cell_width, dest.start_row * cell_height,
+        moved_pixels.extend(dest.start_col * cell_width, dest.start_row * cell_height,
                             dest.end_col * cell_width, dest.end_row * cell_height);
     }
     unlock_surface(text_surface);
@@ -531,7 +563,7 @@ void console_start(int scrollback_lines, int frame_ms) {
     row_damaged.assign(static_cast<size_t>(rows), 0);
     library_row.resize(static_cast<size_t>(cols));
     painted_run.resize(static_cast<size_t>(cols));
-    area_set = false;
+    forget_changed_area();
     program_cursor_visible = true;
     frames_paced = frame_ms > 0;
     pacing = FramePacing(frame_ms * 1000LL);
@@ -692,6 +724,6 @@ void console_resize(int new_rows, int new_cols) {
     row_damaged.assign(static_cast<size_t>(rows), 0);
     library_row.resize(static_cast<size_t>(cols));
     painted_run.resize(static_cast<size_t>(cols));
-    area_set = false;
+    forget_changed_area();
     redraw_view();
 }

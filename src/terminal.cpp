@@ -281,12 +281,15 @@ static bool compose_directly(int x, int y, int w, int h) {
 }
 
 void compose_rect(int x, int y, int w, int h) {
-    if (!display_live() || w <= 0 || h <= 0)
-        return;
-    if (compose_directly(x, y, w, h)) {
+    if (compose_pixels(x, y, w, h))
         display_update(screen_surface, x, y, w, h);
-        return;
-    }
+}
+
+bool compose_pixels(int x, int y, int w, int h) {
+    if (!display_live() || w <= 0 || h <= 0)
+        return false;
+    if (compose_directly(x, y, w, h))
+        return true;
     SDL_Rect r = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
                   static_cast<Uint16>(h)};
     // A picture that is not opaque is laid over default_bg, not over old pixels.
@@ -302,7 +305,7 @@ void compose_rect(int x, int y, int w, int h) {
     }
     SDL_Rect src = r, dst = r;
     SDL_UpperBlit(text_surface, &src, screen_surface, &dst);
-    display_update(screen_surface, x, y, w, h);
+    return true;
 }
 
 // The rows of a glyph of a font's width, four pixels at a time: each nibble of

@@ -92,5 +92,7 @@ void draw_glyph(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer
 void erase_cell(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer, int row, int col,
                 int colour);
 void compose_rect(int x, int y, int w, int h);
+// compose_rect without the push; false when nothing was composed.
+bool compose_pixels(int x, int y, int w, int h);
 void draw_cursor();
 void erase_cursor();

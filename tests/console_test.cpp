@@ -269,6 +269,9 @@ TEST_F(ConsoleTest, ScrollingMovesThePixels) {
     EXPECT_EQ(cell_picture(19, 0, white, black), letter_a_6x10);
     EXPECT_TRUE(rect_is(text_surface, 0, 200, 6, 10, black));
     EXPECT_EQ(row_text(19, 0, 1), "A");
+    // And the screen shows the moved block.
+    EXPECT_EQ(cell_picture(19, 0, white, black, screen_surface), letter_a_6x10);
+    EXPECT_TRUE(rect_is(screen_surface, 0, 200, 6, 10, black));
 }
 
 struct GlyphCase {

@@ -103,13 +103,15 @@ void feed(const std::string& bytes) {
     terminal_write(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-std::string cell_picture(int row, int col, Uint16 fg, Uint16 bg) {
+std::string cell_picture(int row, int col, Uint16 fg, Uint16 bg, SDL_Surface* surface) {
+    if (surface == nullptr)
+        surface = text_surface;
     std::string out;
     for (int y = 0; y < cell_height; ++y) {
         if (y)
             out += '\n';
         for (int x = 0; x < cell_width; ++x) {
-            Uint16 p = pixel_at(text_surface, col * cell_width + x, row * cell_height + y);
+            Uint16 p = pixel_at(surface, col * cell_width + x, row * cell_height + y);
             out += p == fg ? '#' : p == bg ? '.' : '?';
         }
     }

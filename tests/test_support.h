@@ -37,9 +37,9 @@ void record_pushes(bool on);
 // Writes a whole string through terminal_write.
 void feed(const std::string& bytes);
 
-// The glyph bits of a cell on the text layer as one char per pixel:
+// The glyph bits of a cell on the text layer (or another surface) as one char per pixel:
 // '#' for fg, '.' for bg, '?' for anything else; rows joined with '\n'.
-std::string cell_picture(int row, int col, Uint16 fg, Uint16 bg);
+std::string cell_picture(int row, int col, Uint16 fg, Uint16 bg, SDL_Surface* surface = nullptr);
 // The letter 'A' of the 6x10 font in that form.
 extern const char* const letter_a_6x10;
 
