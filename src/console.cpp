@@ -346,7 +346,7 @@ void redraw_row(int r) {
     if (held_line == nullptr)
         read_screen_cells(screen_row, flags);
     CellConverter convert;
-    // Held apart from the globals, which the byte-wide flags could alias.
+    // Kept in locals: to the compiler, the stores below could change the globals.
     const int width = cols;
     const unsigned char* font = font_table;
     const int glyph_bytes = cell_height;
