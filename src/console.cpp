@@ -38,7 +38,7 @@ int cols = 0;
 std::vector<ShadowCell> on_screen;
 std::vector<uint8_t> damaged;
 std::vector<uint8_t> row_damaged;
-// A row's cells as the library gives them, and their glyphs as they are painted.
+// A row's cells as the library gives them, and a run of their glyphs as it is painted.
 std::vector<VTermScreenCell> library_row;
 std::vector<GlyphPaint> painted_run;
 
@@ -232,11 +232,18 @@ void forget_changed_area() {
     painted_pixels.assign(static_cast<size_t>(rows), PixelBox());
 }
 
-// Paints the glyphs of painted_run from..from+count on a row, side by side.
+// Paints cells from..from+count of a row side by side, as the shadow holds
+// them. Their glyphs' rows are looked up here, once all of the run is read:
+// reading a cell may make a glyph with marks, and move the others made.
 void paint_run(int row, int from, int count) {
+    const ShadowCell* held = &on_screen[static_cast<size_t>(row) * cols + from];
+    GlyphPaint* paint = painted_run.data();
+    for (int k = 0; k < count; ++k) {
+        const TextCell& cell = held[k].cell;
+        paint[k] = GlyphPaint{console_glyph_rows(cell.glyph()), cell.fg, cell.bg, cell.underline()};
+    }
     int x = from * cell_width, y = row * cell_height;
-    if (write_glyphs(text_surface, x, y, &painted_run[static_cast<size_t>(from)], count, cell_width,
-                     cell_height))
+    if (write_glyphs(text_surface, x, y, paint, count, cell_width, cell_height))
         painted_pixels[static_cast<size_t>(row)].extend(x, y, x + count * cell_width,
                                                         y + cell_height);
 }
@@ -348,10 +355,7 @@ void redraw_row(int r) {
     CellConverter convert;
     // Kept in locals: to the compiler, the stores below could change the globals.
     const int width = cols;
-    const unsigned char* font = font_table;
-    const int glyph_bytes = cell_height;
     const VTermScreenCell* library_cells = library_row.data();
-    GlyphPaint* paint = painted_run.data();
     int run_from = -1;
     for (int c = 0; c <= width; ++c) {
         bool changed = false;
@@ -359,10 +363,6 @@ void redraw_row(int r) {
             TextCell cell = held_line != nullptr ? held_line[c] : convert(library_cells[c]);
             if (held[c].pixels_unknown || cell != held[c].cell) {
                 held[c] = ShadowCell{cell, false};
-                int glyph = cell.glyph();
-                paint[c] = GlyphPaint{glyph < 256 ? font + glyph * glyph_bytes
-                                                  : console_font_glyph_rows(glyph),
-                                      cell.fg, cell.bg, cell.underline()};
                 changed = true;
             }
         }

@@ -792,6 +792,28 @@ TEST_F(ConsoleWholeFontTest, CombiningMarksAreLaidOverTheirBase) {
     EXPECT_EQ(rows_in(0, 0), "1020007088f880700000");
 }
 
+// A row of pairs never seen before, in one write: each pair makes a glyph
+// while the row is read, before any of it is painted.
+TEST_F(ConsoleWholeFontTest, ARowOfNewComposedGlyphsIsPaintedFromTheirRows) {
+    std::string row;
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+        row += std::string(1, letter) + "\xcc\x81";
+    feed(row);
+    for (int col = 0; col < 26; ++col) {
+        std::string painted;
+        for (int y = 0; y < cell_height; ++y) {
+            int bits = 0;
+            for (int x = 0; x < cell_width; ++x)
+                if (pixel_at(text_surface, col * cell_width + x, y) == white)
+                    bits |= 0x80 >> x;
+            painted += "0123456789abcdef"[bits >> 4];
+            painted += "0123456789abcdef"[bits & 15];
+        }
+        EXPECT_NE(console_cell(0, col).glyph, 'a' + col) << "cell " << col << " is composed";
+        EXPECT_EQ(painted, rows_in(0, col)) << "cell " << col;
+    }
+}
+
 TEST_F(ConsoleWholeFontTest, BeyondTheComposedGlyphsTheLetterAloneShows) {
     // 94 characters by ten marks are more pairs than are kept.
     std::vector<std::string> marks;
