@@ -353,7 +353,7 @@ void redraw_row(int r) {
     if (held_line == nullptr)
         read_screen_cells(screen_row, flags);
     CellConverter convert;
-    // Kept in locals: to the compiler, the stores below could change the globals.
+    // Kept in locals: to the compiler, the call to paint_run could change the globals.
     const int width = cols;
     const VTermScreenCell* library_cells = library_row.data();
     int run_from = -1;
