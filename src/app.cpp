@@ -14,28 +14,24 @@
 #include <SDL_syswm.h>
 
 #include "config.h"
+#include "settings.h"
 #include "console.h"
 #include "escape.h"
 #include "first_run.h"
 #include "input.h"
 #include "pty.h"
 #include "stop_signals.h"
+#include "text_area.h"
 #include "terminal.h"
 #include "touch.h"
 #include "touchscreen.h"
 #include "window_scale.h"
 
 const char* config_path = "dravilune.ini";
-volatile sig_atomic_t shell_ended = 0;
 size_t pty_read_limit = 512;
 bool wake_on_display_input = false;
 
 static const long tick_period_us = 90000;
-
-void on_sigchld(int) {
-    signal(SIGCHLD, SIG_IGN);
-    shell_ended = 1;
-}
 
 static void write_message(const char* text) {
     if (display_live()) {
@@ -72,7 +68,7 @@ void init_video_and_shell() {
     // one, and the window's own framebuffer without a probe of OpenGL first.
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-    apply_window_scale(window_scale);
+    apply_window_scale(settings.window_scale);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
         exit(1);
@@ -95,6 +91,10 @@ void init_video_and_shell() {
     screen_surface = screen;
     text_surface = layer;
     start_shell();
+}
+
+static void build_keyboard_from_config_path() {
+    build_configured_keyboard(config_path);
 }
 
 struct timeval tick_clock_now() {
@@ -138,11 +138,12 @@ LoopState start_program_from_args(int argc, char** argv) {
     hold_stop_signals();
     settle_configuration(argc, argv);
     config_path = (argc > 1 && argv[1] != nullptr) ? argv[1] : "dravilune.ini";
-    read_configuration();
+    read_configuration(config_path, init_video_and_shell);
+    build_keyboard_for_text_area = build_keyboard_from_config_path;
     keep_arriving_events();
-    if (console_emulation)
-        console_start(scrollback_lines, frame_ms);
-    if (usb_auto)
+    if (settings.console_emulation)
+        console_start(settings.scrollback_lines, settings.frame_ms);
+    if (settings.usb_auto)
         SDL_EnableUNICODE(1);
     LoopState state;
     state.touchscreen = new VornaTouchscreen();
@@ -163,7 +164,7 @@ static void read_touchscreen(const LoopState& state) {
     if (touch_gestures_on()) {
         bool pressed = touchscreen->ReadSample();
         touch_sample(pressed, touchscreen->screen_x, touchscreen->screen_y, touch_clock_ms());
-    } else if (vkeyboard_enabled) {
+    } else if (settings.vkeyboard_enabled) {
         touchscreen->ReadSample();
         if (touchscreen->isPressed())
             touch_to_keyboard(touchscreen->screen_x, touchscreen->screen_y);

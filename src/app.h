@@ -6,7 +6,6 @@
 #include <sys/time.h>
 
 extern const char* config_path;
-extern volatile sig_atomic_t shell_ended;
 // Most bytes one pass takes from the master; reads go on while it has more.
 extern size_t pty_read_limit;
 // Off by default. When on, the main loop also wakes when the display
@@ -18,7 +17,6 @@ class VornaTouchscreen;
 
 void init_video_and_shell();
 void on_exit_sync();
-void on_sigchld(int);
 
 struct LoopState {
     struct timeval tick_reference;

@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "app.h"
+#include "settings.h"
 #include "console_glyphs.h"
 #include "console_palette.h"
 #include "ini_reader.h"
@@ -18,17 +18,6 @@
 #include "vornakeyboard.h"
 #include "vornasection.h"
 #include "window_scale.h"
-
-bool vkeyboard_enabled = true;
-bool usb_auto = true;
-bool switch_keys = false;
-char* background_path = nullptr;
-bool console_emulation = false;
-int scrollback_lines = 1000;
-const int scrollback_bound = 10000;
-int window_scale = 1;
-int frame_ms = 0;
-const int frame_ms_bound = 1000;
 
 // A number read like atoi, kept within low..high (strtol saturates instead of overflowing).
 static int clamped_number(const char* text, long low, long high) {
@@ -147,27 +136,24 @@ static void add_keyboard_sections(const IniReader& ini) {
     keyboard->SelectSection(2);
 }
 
-void read_configuration() {
-    read_configuration_with(init_video_and_shell);
-}
-
-void read_configuration_with(void (*start_display)()) {
+void read_configuration(const char* path, void (*start_display)()) {
     IniReader ini;
-    if (ini.Load(config_path) != 0)
+    if (ini.Load(path) != 0)
         printf("Failed to open config file.\n");
 
-    vkeyboard_enabled = is_flag(ini.FirstValue("GENERAL", "vkeyboard", "true"), "true");
-    usb_auto = is_flag(ini.FirstValue("GENERAL", "usbkeyboard", "auto"), "auto");
-    set_geometry(atoi(ini.FirstValue("GENERAL", "term_size", "1")), vkeyboard_enabled);
-    switch_keys = is_flag(ini.FirstValue("GENERAL", "switch_keys", "false"), "true");
-    console_emulation = is_flag(ini.FirstValue("GENERAL", "emulation", ""), "linux");
-    scrollback_lines =
+    settings.vkeyboard_enabled = is_flag(ini.FirstValue("GENERAL", "vkeyboard", "true"), "true");
+    settings.usb_auto = is_flag(ini.FirstValue("GENERAL", "usbkeyboard", "auto"), "auto");
+    set_geometry(atoi(ini.FirstValue("GENERAL", "term_size", "1")), settings.vkeyboard_enabled);
+    settings.switch_keys = is_flag(ini.FirstValue("GENERAL", "switch_keys", "false"), "true");
+    settings.console_emulation = is_flag(ini.FirstValue("GENERAL", "emulation", ""), "linux");
+    settings.scrollback_lines =
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
-    window_scale = window_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
-    frame_ms = clamped_number(ini.FirstValue("GENERAL", "frame_ms", "0"), 0, frame_ms_bound);
+    settings.window_scale = window_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
+    settings.frame_ms =
+        clamped_number(ini.FirstValue("GENERAL", "frame_ms", "0"), 0, frame_ms_bound);
     // The console emulation's shell gets a UTF-8 locale unless "locale" names
     // another or, empty, none.
-    shell_locale = console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";
+    shell_locale = settings.console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";
     console_set_repertoire(is_flag(ini.FirstValue("GENERAL", "glyphs", ""), "all")
                                ? ConsoleRepertoire::WholeFont
                                : ConsoleRepertoire::Latin1);
@@ -177,10 +163,10 @@ void read_configuration_with(void (*start_display)()) {
 
     const char* background = ini.FirstValue("COLORS", "background", nullptr);
     if (background != nullptr) {
-        free(background_path);
-        background_path = strdup(background);
+        free(settings.background_path);
+        settings.background_path = strdup(background);
     }
-    load_background(background_path);
+    load_background(settings.background_path);
 
     const char* bg = ini.FirstValue("COLORS", "bgcolor", nullptr);
     if (bg != nullptr)
@@ -193,18 +179,18 @@ void read_configuration_with(void (*start_display)()) {
     if (cursor != nullptr)
         cursor_color = atoi(cursor);
 
-    if (vkeyboard_enabled && !build_keyboard_frame(ini, true)) // the picture loaded above
+    if (settings.vkeyboard_enabled && !build_keyboard_frame(ini, true)) // the picture loaded above
         return;
 
     read_usb_keys(ini);
 
-    if (vkeyboard_enabled)
+    if (settings.vkeyboard_enabled)
         add_keyboard_sections(ini);
 }
 
-void build_configured_keyboard() {
+void build_configured_keyboard(const char* path) {
     IniReader ini;
-    if (ini.Load(config_path) != 0)
+    if (ini.Load(path) != 0)
         return;
     if (build_keyboard_frame(ini, false))
         add_keyboard_sections(ini);

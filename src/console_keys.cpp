@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "config.h"
+#include "settings.h"
 #include "input.h"
 #include "keymap.h"
 #include "pty.h"
@@ -108,7 +109,7 @@ ConsoleKeyAction console_key(const SDL_keysym& keysym) {
         return ConsoleKeyAction::CursorKey;
     if (is_fixed(keysym.sym))
         return ConsoleKeyAction::BuiltIn;
-    bool beyond_ascii = usb_auto && keysym.unicode > 127;
+    bool beyond_ascii = settings.usb_auto && keysym.unicode > 127;
     if (!alt_active && !beyond_ascii)
         return ConsoleKeyAction::BuiltIn;
     if (alt_active)
@@ -120,7 +121,7 @@ ConsoleKeyAction console_key(const SDL_keysym& keysym) {
         unsigned char c = usb_key_char(keysym);
         Modifiers without_alt = engaged_modifiers();
         without_alt.alt = false;
-        append_byte(usb_auto ? c : translate_char(c, without_alt));
+        append_byte(settings.usb_auto ? c : translate_char(c, without_alt));
     }
     return ConsoleKeyAction::BytesSent;
 }

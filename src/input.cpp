@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "config.h"
+#include "settings.h"
 #include "keymap.h"
 #include "pty.h"
 #include "screenshot.h"
@@ -33,7 +34,7 @@ SDL_Event repeat_event;
 int repeat_countdown = repeat_delay;
 
 static void show_indicator(VornaButton* button, bool engaged) {
-    if (!vkeyboard_enabled || button == nullptr)
+    if (!settings.vkeyboard_enabled || button == nullptr)
         return;
     if (engaged)
         button->Select();
@@ -83,7 +84,7 @@ static void set_alt(bool on) {
 }
 
 static bool keyboard_usable() {
-    return vkeyboard_enabled && keyboard != nullptr;
+    return settings.vkeyboard_enabled && keyboard != nullptr;
 }
 
 void send_selected_key() {
@@ -236,7 +237,7 @@ static int switched_button(int button) {
 }
 
 int pad_button_pressed(int button) {
-    return switch_keys ? switched_button(button) : button;
+    return settings.switch_keys ? switched_button(button) : button;
 }
 
 static void button_down(int button) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "config.h"
+#include "settings.h"
 #include "input.h"
 #include "pty.h"
 #include "vornakeyboard.h"
@@ -68,7 +69,7 @@ unsigned char usb_key_char(const SDL_keysym& keysym) {
     if (c < 1 || c > 127)
         c = static_cast<unsigned int>(keysym.sym) & 0xFF;
     // Some SDL builds leave Ctrl out of the Unicode translation.
-    if (usb_auto && (keysym.mod & KMOD_CTRL)) {
+    if (settings.usb_auto && (keysym.mod & KMOD_CTRL)) {
         int code = ctrl_code(static_cast<unsigned char>(c), CtrlRule::like_x,
                              (keysym.mod & KMOD_SHIFT) != 0);
         if (code >= 0)
@@ -83,7 +84,7 @@ void append_byte(unsigned char byte) {
 
 void send_char(char ch) {
     unsigned char c = static_cast<unsigned char>(ch);
-    append_byte(usb_auto ? c : translate_char(c, engaged_modifiers()));
+    append_byte(settings.usb_auto ? c : translate_char(c, engaged_modifiers()));
 }
 
 const char* arrow_sequence(int direction) {
@@ -107,7 +108,7 @@ void send_arrow_sequence(int direction) {
 }
 
 void move_selection(int direction) {
-    if (!vkeyboard_enabled || keyboard == nullptr)
+    if (!settings.vkeyboard_enabled || keyboard == nullptr)
         return;
     VornaSection* section = keyboard->Current();
     if (section == nullptr)

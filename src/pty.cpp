@@ -8,14 +8,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app.h"
 #include "stop_signals.h"
 #include "terminal.h"
 
 int pty_master_fd = -1;
+volatile sig_atomic_t shell_ended = 0;
 std::string pending_output;
 struct winsize window_size;
 std::string shell_locale;
+
+void on_sigchld(int) {
+    signal(SIGCHLD, SIG_IGN);
+    shell_ended = 1;
+}
 
 // Longest slave path we are willing to allocate for.
 static const size_t path_limit = 1 << 20;

@@ -1,12 +1,16 @@
 // Pseudo-terminal and the shell process.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
 #include <sys/ioctl.h>
 
 extern int pty_master_fd;
+// Set by on_sigchld, the SIGCHLD handler start_shell installs, when the shell has ended.
+extern volatile sig_atomic_t shell_ended;
+void on_sigchld(int);
 extern std::string pending_output;
 extern struct winsize window_size;
 // The shell's LANG; empty: the shell gets HOME and TERM alone.

@@ -4,18 +4,21 @@
 
 #include <SDL.h>
 
-#include "config.h"
+#include "settings.h"
 #include "console.h"
 #include "input.h"
 #include "pty.h"
 #include "terminal.h"
 #include "vornakeyboard.h"
 
+void (*build_keyboard_for_text_area)() = nullptr;
+
 bool set_text_area(int term_size, bool with_keyboard) {
     if (!console_active() || !display_live())
         return false;
     if (with_keyboard && keyboard == nullptr) {
-        build_configured_keyboard();
+        if (build_keyboard_for_text_area != nullptr)
+            build_keyboard_for_text_area();
         if (keyboard == nullptr)
             return false;
     }
@@ -36,7 +39,7 @@ bool set_text_area(int term_size, bool with_keyboard) {
     SDL_FreeSurface(text_surface);
     text_surface = layer;
     set_geometry(term_size, with_keyboard);
-    vkeyboard_enabled = with_keyboard;
+    settings.vkeyboard_enabled = with_keyboard;
     // The picture wherever the text and the keyboard no longer are.
     compose_rect(0, 0, 320, 240);
     if (with_keyboard) {
@@ -49,9 +52,9 @@ bool set_text_area(int term_size, bool with_keyboard) {
 }
 
 void switch_font() {
-    set_text_area(font_table == font_4x6 ? 1 : 2, vkeyboard_enabled);
+    set_text_area(font_table == font_4x6 ? 1 : 2, settings.vkeyboard_enabled);
 }
 
 void switch_keyboard() {
-    set_text_area(font_table == font_4x6 ? 2 : 1, !vkeyboard_enabled);
+    set_text_area(font_table == font_4x6 ? 2 : 1, !settings.vkeyboard_enabled);
 }

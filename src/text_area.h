@@ -8,6 +8,9 @@
 // False when nothing changed: not the console emulation, no keyboard to show,
 // or no memory for the layer.
 bool set_text_area(int term_size, bool with_keyboard);
+// Builds the keyboard from the configuration file when it is first shown
+// after being off at start-up; app sets it.
+extern void (*build_keyboard_for_text_area)();
 // The other font, the keyboard as it is.
 void switch_font();
 // The keyboard hidden, or shown again (built from the configuration file the

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "config.h"
+#include "settings.h"
 #include "terminal.h"
 #include "vornabutton.h"
 #include "vornakey.h"
@@ -192,11 +193,11 @@ std::string VornaKeyboard::Get_Ctrl_Val() const {
 void build_modifier_section(bool picture_just_loaded) {
     if (keyboard == nullptr)
         return;
-    if (background_path != nullptr) {
+    if (settings.background_path != nullptr) {
         if (picture_just_loaded)
             show_background();
         else
-            load_background(background_path);
+            load_background(settings.background_path);
     }
     VornaSection* section = new VornaSection(3, 2, false);
     static const char* const labels[3] = {"SHF", "CTR", "ALT"};

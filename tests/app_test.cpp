@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app.h"
+#include "settings.h"
 #include "config.h"
 #include "console.h"
 #include "escape.h"
@@ -305,7 +306,7 @@ class LoopTouch : public ::testing::Test {
     }
     void TearDown() override {
         touch_set_target(nullptr);
-        vkeyboard_enabled = true;
+        settings.vkeyboard_enabled = true;
         delete reader;
         close(writer);
         close(slave);
@@ -334,7 +335,7 @@ class LoopTouch : public ::testing::Test {
 // is off, and then on every pass while the stylus is down.
 TEST_F(LoopTouch, ATouchThatIsDownIsReadOnEveryPass) {
     touch_set_target(&scroll_recorder);
-    vkeyboard_enabled = false;
+    settings.vkeyboard_enabled = false;
     send(1, 50);
     send(1, 70);
     send(1, 90);
@@ -354,10 +355,10 @@ TEST_F(LoopTouch, ATouchThatIsDownIsReadOnEveryPass) {
 TEST_F(LoopTouch, WithoutGesturesOnlyTheTickReadsAndOnlyForTheKeyboard) {
     send(1, 220);
     send(1, 220);
-    vkeyboard_enabled = false;
+    settings.vkeyboard_enabled = false;
     main_loop_pass(state);
     EXPECT_EQ(waiting(), 2);
-    vkeyboard_enabled = true;
+    settings.vkeyboard_enabled = true;
     state.tick_reference.tv_sec -= 1;
     main_loop_pass(state);
     EXPECT_EQ(waiting(), 1);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app.h"
+#include "settings.h"
 #include "config.h"
 #include "console_glyphs.h"
 #include "console_palette.h"
@@ -33,13 +34,13 @@ class ConfigTest : public ::testing::Test {
         keyboard = nullptr;
         shift_button = ctrl_button = alt_button = nullptr;
         usb_key_map.clear();
-        vkeyboard_enabled = usb_auto = true;
-        switch_keys = false;
-        console_emulation = false;
-        scrollback_lines = 1000;
-        window_scale = 1;
-        free(background_path);
-        background_path = nullptr;
+        settings.vkeyboard_enabled = settings.usb_auto = true;
+        settings.switch_keys = false;
+        settings.console_emulation = false;
+        settings.scrollback_lines = 1000;
+        settings.window_scale = 1;
+        free(settings.background_path);
+        settings.background_path = nullptr;
         reset_terminal_state();
         if (pty_master_fd >= 0)
             close(pty_master_fd);
@@ -55,7 +56,7 @@ class ConfigTest : public ::testing::Test {
         path = dir.file("test.ini");
         config_path = path.c_str();
         testing::internal::CaptureStdout();
-        read_configuration();
+        read_configuration(config_path, init_video_and_shell);
         return testing::internal::GetCapturedStdout();
     }
 
@@ -66,9 +67,9 @@ class ConfigTest : public ::testing::Test {
 TEST_F(ConfigTest, AnEmptyFileGivesTheDefaults) {
     std::string printed = read("");
     EXPECT_EQ(printed.find("Failed"), std::string::npos);
-    EXPECT_TRUE(vkeyboard_enabled);
-    EXPECT_TRUE(usb_auto);
-    EXPECT_FALSE(switch_keys);
+    EXPECT_TRUE(settings.vkeyboard_enabled);
+    EXPECT_TRUE(settings.usb_auto);
+    EXPECT_FALSE(settings.switch_keys);
     EXPECT_EQ(term_rows, 21);
     EXPECT_EQ(term_cols, 53);
     EXPECT_EQ(cell_height, 10);
@@ -96,8 +97,8 @@ TEST_F(ConfigTest, EmulationAndScrollback) {
     };
     for (const auto& c : cases) {
         read(std::string("[GENERAL]\n") + c.general);
-        EXPECT_EQ(console_emulation, c.console) << c.general;
-        EXPECT_EQ(scrollback_lines, c.scrollback) << c.general;
+        EXPECT_EQ(settings.console_emulation, c.console) << c.general;
+        EXPECT_EQ(settings.scrollback_lines, c.scrollback) << c.general;
         reset();
     }
 }
@@ -116,7 +117,7 @@ TEST_F(ConfigTest, WindowScale) {
         testing::internal::CaptureStderr();
         read(std::string("[GENERAL]\n") + c.general);
         std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(window_scale, c.scale) << c.general;
+        EXPECT_EQ(settings.window_scale, c.scale) << c.general;
         EXPECT_EQ(errors.find("ignored: a whole number from 1 to 8") != std::string::npos,
                   c.reported)
             << c.general << errors;
@@ -140,12 +141,12 @@ TEST_F(ConfigTest, FrameTime) {
         {"frame_ms=soon\n", 0},
     };
     for (const auto& c : cases) {
-        frame_ms = 123;
+        settings.frame_ms = 123;
         read(std::string("[GENERAL]\n") + c.general);
-        EXPECT_EQ(frame_ms, c.frame) << c.general;
+        EXPECT_EQ(settings.frame_ms, c.frame) << c.general;
         reset();
     }
-    frame_ms = 0;
+    settings.frame_ms = 0;
 }
 
 TEST_F(ConfigTest, TheConsoleShellsLocale) {
@@ -209,7 +210,7 @@ TEST_F(ConfigTest, TheConsolesGlyphsAndPalette) {
 TEST_F(ConfigTest, AMissingFileIsReportedAndTheDefaultsApply) {
     config_path = "/nonexistent/dravilune.ini";
     testing::internal::CaptureStdout();
-    read_configuration();
+    read_configuration(config_path, init_video_and_shell);
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.rfind("Failed to open config file.\n", 0), 0u) << printed;
     EXPECT_TRUE(display_live());
@@ -221,9 +222,9 @@ TEST_F(ConfigTest, NamesFoldCaseButFlagsAreExact) {
     read("[general]\nVKEYBOARD=True\nterm_size=2x\nusbkeyboard=Auto\nswitch_keys=true\n"
          "[SECTIONS]\ncount=5\nsection=s\n[s]\nsectionid=1\nrows=1\ncols=1\n"
          "[USBKEYBOARD]\nkey=1\n[1]\nshiftvalue=!\n");
-    EXPECT_FALSE(vkeyboard_enabled);
-    EXPECT_FALSE(usb_auto);
-    EXPECT_TRUE(switch_keys);
+    EXPECT_FALSE(settings.vkeyboard_enabled);
+    EXPECT_FALSE(settings.usb_auto);
+    EXPECT_TRUE(settings.switch_keys);
     EXPECT_EQ(text_height, 240);
     EXPECT_EQ(term_rows, 40);
     EXPECT_EQ(term_cols, 80);
@@ -242,7 +243,7 @@ TEST_F(ConfigTest, ColoursAndBackground) {
     EXPECT_EQ(current_bg, 31);
     EXPECT_EQ(default_fg, 63488);
     EXPECT_EQ(cursor_color, 65535);
-    ASSERT_NE(background_path, nullptr);
+    ASSERT_NE(settings.background_path, nullptr);
     EXPECT_EQ(pixel_at(screen_surface, 5, 5), 0x1234) << "the picture shows through";
     EXPECT_EQ(pixel_at(screen_surface, 5, 230), 0x1234);
     EXPECT_TRUE(rect_is(text_surface, 0, 0, 320, 210, 31));

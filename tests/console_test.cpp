@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app.h"
+#include "settings.h"
 #include "config.h"
 #include "console.h"
 #include "escape.h"
@@ -1037,7 +1038,7 @@ TEST_F(ConsoleTest, FreePadCombinationsPageTheScrollback) {
 TEST_F(ConsoleTest, PadChordsAfterTheExchange) {
     for (int i = 0; i < 60; ++i)
         feed("L" + std::to_string(i) + "\r\n");
-    switch_keys = true;
+    settings.switch_keys = true;
     select_held = true;
     // Button 0 is Y once exchanged: forward; button 14 is DOWN: a cursor key.
     console_page(1);
@@ -1046,7 +1047,7 @@ TEST_F(ConsoleTest, PadChordsAfterTheExchange) {
     console_page(1);
     EXPECT_EQ(sent(pad(pad_x)), "\033[B");
     EXPECT_EQ(console_view_offset(), 0);
-    switch_keys = false;
+    settings.switch_keys = false;
     select_held = false;
 }
 

@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include "app.h"
+#include "settings.h"
 #include "config.h"
 #include "input.h"
 #include "keymap.h"
@@ -124,9 +125,9 @@ void reset_input_state() {
     repeat_countdown = 3;
     pending_output.clear();
     usb_key_map.clear();
-    vkeyboard_enabled = true;
-    usb_auto = false;
-    switch_keys = false;
+    settings.vkeyboard_enabled = true;
+    settings.usb_auto = false;
+    settings.switch_keys = false;
 }
 
 // Colour of an indicator cell: the modifier section draws them at column 3.
@@ -264,7 +265,7 @@ TEST_F(InputTest, CtrlWithTranslatedLettersSendsControlCodes) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        usb_auto = row.automatic;
+        settings.usb_auto = row.automatic;
         SDL_Event e = key_down(SDLK_c, row.unicode);
         e.key.keysym.mod = row.mod;
         EXPECT_EQ(sent_by(e), row.bytes);
@@ -298,7 +299,7 @@ TEST_F(InputTest, CtrlWithDigitsAndSlashSendsXsControlCodes) {
          "\x01"},
         {"no ctrl", SDLK_6, '6', KMOD_NONE, "6"},
     };
-    usb_auto = true;
+    settings.usb_auto = true;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SDL_Event e = key_down(row.sym, row.unicode);
@@ -545,7 +546,7 @@ TEST_F(InputTest, EmptySlotSendsNothingButReleasesTheModifier) {
 }
 
 TEST_F(InputTest, DisabledKeyboardIsLeftAloneButFlagsChange) {
-    vkeyboard_enabled = false;
+    settings.vkeyboard_enabled = false;
     VornaSection* first = keyboard->Current();
     dispatch({button_down(0), button_down(2), button_down(4), button_down(6), button_down(10),
               button_down(11), button_down(12), key_down(SDLK_INSERT)});
@@ -573,7 +574,7 @@ TEST_F(InputTest, DisabledKeyboardIsLeftAloneButFlagsChange) {
 
 TEST_F(InputTest, MissingKeyboardIsSkipped) {
     drop_keyboard();
-    ASSERT_TRUE(vkeyboard_enabled);
+    ASSERT_TRUE(settings.vkeyboard_enabled);
     dispatch({button_down(0), button_down(6), button_down(10), button_down(11), button_down(16),
               button_down(17), key_down(SDLK_LALT), key_down(SDLK_CAPSLOCK)});
     EXPECT_EQ(flags(), (Flags{true, true, true, true, false}));
@@ -585,7 +586,7 @@ TEST_F(InputTest, MissingKeyboardIsSkipped) {
 }
 
 TEST_F(InputTest, SwitchKeysExchangesDirectionsWithButtons12To15) {
-    switch_keys = true;
+    settings.switch_keys = true;
     struct Row {
         int button;
         bool select;

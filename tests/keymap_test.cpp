@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config.h"
+#include "settings.h"
 #include "input.h"
 #include "keymap.h"
 #include "pty.h"
@@ -30,8 +31,8 @@ class KeymapTest : public ::testing::Test {
 
     static void reset() {
         shift_active = caps_lock = ctrl_active = alt_active = select_held = false;
-        usb_auto = false;
-        vkeyboard_enabled = true;
+        settings.usb_auto = false;
+        settings.vkeyboard_enabled = true;
         usb_key_map.clear();
         pending_output.clear();
     }
@@ -122,7 +123,7 @@ TEST_F(KeymapTest, EveryByteGivesExactlyOneByteAndNoFlagChanges) {
 }
 
 TEST_F(KeymapTest, AutoModePassesEveryByteUnchanged) {
-    usb_auto = true;
+    settings.usb_auto = true;
     usb_key_map['1'] = '!';
     usb_key_map[0xE9] = 0xC9;
     for (const Engaged& e : {plain, shift, ctrl, alt, all})
@@ -159,7 +160,7 @@ TEST_F(KeymapTest, ArrowsAsSequences) {
 TEST_F(KeymapTest, ArrowsWithoutAKeyboardDoNothing) {
     ASSERT_EQ(keyboard, nullptr);
     for (bool enabled : {true, false}) {
-        vkeyboard_enabled = enabled;
+        settings.vkeyboard_enabled = enabled;
         for (int direction : {0, 2, 4, 6, 8}) {
             send_arrow(direction, false);
             EXPECT_EQ(pending_output, "") << direction;

@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include "config.h"
+#include "settings.h"
 #include "input.h"
 #include "keymap.h"
 #include "pty.h"
@@ -125,7 +126,7 @@ class ScreenshotTest : public ::testing::Test {
     void SetUp() override {
         setup_display();
         shift_active = caps_lock = ctrl_active = alt_active = select_held = false;
-        usb_auto = false;
+        settings.usb_auto = false;
         pending_output.clear();
         ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
         ASSERT_EQ(chdir(dir.path.c_str()), 0);

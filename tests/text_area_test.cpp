@@ -2,6 +2,7 @@
 // runs: the layer, the grid, the library's screen, the pseudo-terminal's size,
 // the scrollback and the keyboard's drawing.
 #include "text_area.h"
+#include "settings.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,11 @@ std::string row_text(int row, int from, int to) {
     return out;
 }
 
+// As app wires it: the keyboard comes from the file config_path names.
+void build_keyboard_from_config_path() {
+    build_configured_keyboard(config_path);
+}
+
 class TextAreaTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -53,18 +59,19 @@ class TextAreaTest : public ::testing::Test {
         ASSERT_EQ(term_openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         testing::internal::GetCapturedStdout();
         pty_master_fd = master;
-        vkeyboard_enabled = true;
+        settings.vkeyboard_enabled = true;
         shift_active = caps_lock = ctrl_active = alt_active = select_held = false;
         build_keyboard();
         pending_output.clear();
         console_start(1000);
+        build_keyboard_for_text_area = build_keyboard_from_config_path;
     }
     void TearDown() override {
         console_stop();
         delete keyboard;
         keyboard = nullptr;
         shift_button = ctrl_button = alt_button = nullptr;
-        vkeyboard_enabled = true;
+        settings.vkeyboard_enabled = true;
         ctrl_active = false;
         close(slave);
         close(master);
@@ -126,7 +133,7 @@ TEST_F(TextAreaTest, FourSizes) {
         EXPECT_EQ(cell_width, row.cell_w);
         EXPECT_EQ(cell_height, row.cell_h);
         EXPECT_EQ(font_table, row.term_size == 2 ? font_4x6 : font_6x10);
-        EXPECT_EQ(vkeyboard_enabled, row.keyboard);
+        EXPECT_EQ(settings.vkeyboard_enabled, row.keyboard);
         EXPECT_EQ(slave_size().ws_row, row.rows);
         EXPECT_EQ(slave_size().ws_col, row.cols);
         // The layer keeps its colour key: blank text shows the picture.
@@ -309,7 +316,7 @@ TEST_F(TextAreaTest, TheBuiltInInterpreterIsNotResized) {
     EXPECT_EQ(term_rows, 21);
     EXPECT_EQ(term_cols, 53);
     EXPECT_EQ(text_surface->h, 210);
-    EXPECT_TRUE(vkeyboard_enabled);
+    EXPECT_TRUE(settings.vkeyboard_enabled);
     EXPECT_EQ(slave_size().ws_row, 0);
 }
 

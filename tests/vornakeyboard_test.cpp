@@ -1,5 +1,6 @@
 // The keyboard: section stepping, touches and the built-in modifier section.
 #include "vornakeyboard.h"
+#include "settings.h"
 #include "vornabutton.h"
 #include "vornakey.h"
 #include "vornasection.h"
@@ -69,8 +70,8 @@ class KeyboardTest : public ::testing::Test {
     void TearDown() override {
         delete keyboard;
         keyboard = nullptr;
-        free(background_path);
-        background_path = nullptr;
+        free(settings.background_path);
+        settings.background_path = nullptr;
         teardown_display();
     }
     void make_keyboard(int count) {
@@ -396,8 +397,8 @@ class ModifierBackground : public KeyboardTest {
         return path;
     }
     void set_path(const std::string& path) {
-        free(background_path);
-        background_path = strdup(path.c_str());
+        free(settings.background_path);
+        settings.background_path = strdup(path.c_str());
     }
     TempDir dir;
 };

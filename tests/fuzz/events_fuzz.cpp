@@ -40,6 +40,7 @@
 #include <SDL.h>
 
 #include "app.h"
+#include "settings.h"
 #include "config.h"
 #include "escape.h"
 #include "fuzz_display.h"
@@ -186,10 +187,10 @@ void drop_configuration() {
     keyboard = nullptr;
     shift_button = ctrl_button = alt_button = nullptr;
     usb_key_map.clear();
-    free(background_path);
-    background_path = nullptr;
-    vkeyboard_enabled = usb_auto = true;
-    switch_keys = false;
+    free(settings.background_path);
+    settings.background_path = nullptr;
+    settings.vkeyboard_enabled = settings.usb_auto = true;
+    settings.switch_keys = false;
     if (text_surface != nullptr)
         SDL_FreeSurface(text_surface);
     if (background_surface != nullptr)
@@ -206,8 +207,7 @@ void load(Profile& profile) {
     drop_configuration();
     // What is drawn is not looked at here: pushes are recorded, not shown.
     record_pushes(true);
-    config_path = profile.path.c_str();
-    read_configuration_with(fuzz_fresh_display);
+    read_configuration(profile.path.c_str(), fuzz_fresh_display);
     if (profile.ready)
         return;
     // The allowed pieces, from the configuration just read.
@@ -400,7 +400,7 @@ void touch(Run& run, Reader& in) {
     check(write(touch_pipe[1], &sample, sizeof sample) == sizeof sample);
     // As a tick of the main loop does: the sample, then the events.
     touchscreen->ReadSample();
-    if (vkeyboard_enabled && touchscreen->isPressed())
+    if (settings.vkeyboard_enabled && touchscreen->isPressed())
         touch_to_keyboard(touchscreen->screen_x, touchscreen->screen_y);
     run.tick();
 }

@@ -1,0 +1,4 @@
+// The one set of configured values.
+#include "settings.h"
+
+Settings settings;

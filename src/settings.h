@@ -1,0 +1,23 @@
+// The values the configuration file yields, read by whoever needs them.
+#pragma once
+
+struct Settings {
+    bool vkeyboard_enabled = true;
+    bool usb_auto = true;
+    bool switch_keys = false;
+    char* background_path = nullptr;
+    // GENERAL "emulation" is "linux": the full console emulation instead of the interpreter.
+    bool console_emulation = false;
+    // GENERAL "scrollback": lines kept for the console emulation, 0 to scrollback_bound.
+    int scrollback_lines = 1000;
+    // GENERAL "scale": the window's size in multiples of 320x240, 1 to window_scale_max.
+    int window_scale = 1;
+    // GENERAL "frame_ms": while output keeps coming, the console emulation shows
+    // its text at most once every this many ms; 0 (the default) after every read.
+    int frame_ms = 0;
+};
+
+extern Settings settings;
+
+const int scrollback_bound = 10000;
+const int frame_ms_bound = 1000;
