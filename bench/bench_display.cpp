@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "emulation.h"
 #include "escape.h"
 #include "terminal.h"
 

@@ -21,6 +21,7 @@
 #include "app.h"
 #include "bench_display.h"
 #include "console.h"
+#include "emulation.h"
 #include "escape.h"
 #include "terminal.h"
 
@@ -40,7 +41,7 @@ const int shipped_frame_ms = 16;
 
 void feed(const std::string& stream) {
     size_t end = stream.size();
-    in_pieces(stream, pty_read_limit, [&](const char* bytes, size_t n) {
+    in_pieces(stream, terminal_emulation.read_limit, [&](const char* bytes, size_t n) {
         terminal_write(bytes, static_cast<int>(n));
         terminal_show(bytes + n != stream.data() + end);
     });
@@ -160,7 +161,7 @@ void compare(benchmark::State& state, const std::string& stream) {
         console_set_repertoire(ConsoleRepertoire::WholeFont);
         console_palette_choose(linux_console_palette);
         start_console(shipped_frame_ms);
-        size_t console_piece = pty_read_limit;
+        size_t console_piece = terminal_emulation.read_limit;
         console_ns += timed([&] { feed(stream); });
         start_console(shipped_frame_ms);
         display_push = no_push;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_display.h"
+#include "emulation.h"
 #include "escape.h"
 #include "terminal.h"
 

@@ -16,7 +16,8 @@
 #include "config.h"
 #include "settings.h"
 #include "console.h"
-#include "escape.h"
+#include "emulation.h"
+#include "event_queue.h"
 #include "first_run.h"
 #include "input.h"
 #include "pty.h"
@@ -25,11 +26,10 @@
 #include "terminal.h"
 #include "touch.h"
 #include "touchscreen.h"
+#include "vornakeyboard.h"
 #include "window_scale.h"
 
 const char* config_path = "dravilune.ini";
-size_t pty_read_limit = 512;
-bool wake_on_display_input = false;
 
 static const long tick_period_us = 90000;
 
@@ -228,7 +228,7 @@ struct Ready {
 // false when the pass ends here.
 static bool wait_for_io(LoopState& state, struct timeval wait, Ready* ready) {
     int display_fd = -1;
-    if (wake_on_display_input && sdl_active) {
+    if (terminal_emulation.wake_on_display_input && sdl_active) {
         // Events SDL has already taken from the connection leave it unreadable.
         dispatch_events();
         display_fd = display_input_fd();
@@ -273,18 +273,19 @@ static bool wait_for_io(LoopState& state, struct timeval wait, Ready* ready) {
     return true;
 }
 
-// Takes up to pty_read_limit bytes the shell has written to the screen.
+// Takes up to the emulation's read limit of bytes the shell has written to the screen.
 static void read_master(LoopState& state) {
     static std::vector<char> buffer;
-    if (buffer.size() < pty_read_limit)
-        buffer.resize(pty_read_limit);
+    const size_t read_limit = terminal_emulation.read_limit;
+    if (buffer.size() < read_limit)
+        buffer.resize(read_limit);
     // An emulation that holds its drawing back takes each read at once: the
     // kernel fills the pseudo-terminal again while it parses.
     bool each_read = terminal_holds_drawing();
     size_t got = 0, written = 0;
     ssize_t n = 0;
-    while (got < pty_read_limit) {
-        n = read(pty_master_fd, buffer.data() + got, pty_read_limit - got);
+    while (got < read_limit) {
+        n = read(pty_master_fd, buffer.data() + got, read_limit - got);
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);

@@ -1,18 +1,9 @@
 // Start-up, the main loop and the exit sequence.
 #pragma once
 
-#include <csignal>
-#include <cstddef>
 #include <sys/time.h>
 
 extern const char* config_path;
-// Most bytes one pass takes from the master; reads go on while it has more.
-extern size_t pty_read_limit;
-// Off by default. When on, the main loop also wakes when the display
-// connection has input (its descriptor, from SDL_GetWMInfo, in the select)
-// and dispatches the queued events at once; auto-repeat still counts ticks.
-extern bool wake_on_display_input;
-
 class VornaTouchscreen;
 
 void init_video_and_shell();

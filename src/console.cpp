@@ -8,17 +8,15 @@
 #include <SDL.h>
 #include <vterm.h>
 
-#include "app.h"
 #include "console_filter.h"
 #include "console_keys.h"
 #include "console_scrollback.h"
+#include "emulation.h"
 #include "escape.h"
 #include "frame_pacing.h"
-#include "input.h"
+#include "pad.h"
 #include "pty.h"
 #include "terminal.h"
-#include "text_area.h"
-#include "touch.h"
 
 namespace {
 
@@ -436,7 +434,7 @@ int on_pushline(int width, const VTermScreenCell* cells, void*) {
 }
 
 void on_output(const char* bytes, size_t length, void*) {
-    pending_output.append(bytes, length);
+    pty_send(bytes, length);
 }
 
 const VTermScreenCallbacks screen_callbacks = {on_damage, on_moverect, nullptr,     on_settermprop,
@@ -448,7 +446,7 @@ class FilterToLibrary final : public ConsoleFilterOutput {
     void to_library(const char* bytes, size_t length) override {
         vterm_input_write(vt, bytes, length);
     }
-    void answer(const char* bytes) override { pending_output += bytes; }
+    void answer(const char* bytes) override { pty_send(bytes); }
     void set_palette_entry(int index, int red, int green, int blue) override {
         console_palette_set(index, red, green, blue);
         mark_all_damaged();
@@ -477,49 +475,52 @@ VTermKey vterm_arrow(SDLKey sym) {
     }
 }
 
-// The actions the emulation carries out itself; false for the others.
-bool carry_out(ConsoleKeyAction action) {
+const EventOutcome not_taken = {false, true, DisplayRequest::none};
+const EventOutcome taken = {true, true, DisplayRequest::none};
+
+// The actions the emulation carries out itself or asks of the dispatcher;
+// not_taken for the others.
+EventOutcome carry_out(ConsoleKeyAction action) {
     switch (action) {
     case ConsoleKeyAction::PageBack:
         console_page(1);
-        return true;
+        return taken;
     case ConsoleKeyAction::PageForward:
         console_page(-1);
-        return true;
+        return taken;
     case ConsoleKeyAction::SwitchFont:
-    case ConsoleKeyAction::SwitchKeyboard:
         // Held, the chord would switch back and forth: it is not repeated.
-        repeat_event.type = SDL_NOEVENT;
-        if (action == ConsoleKeyAction::SwitchFont)
-            switch_font();
-        else
-            switch_keyboard();
-        return true;
+        return EventOutcome{true, false, DisplayRequest::switch_font};
+    case ConsoleKeyAction::SwitchKeyboard:
+        return EventOutcome{true, false, DisplayRequest::switch_keyboard};
     default:
-        return false;
+        return not_taken;
     }
 }
 
-bool key_down(const SDL_keysym& keysym) {
-    ConsoleKeyAction action = console_key(keysym);
-    if (carry_out(action))
-        return true;
+EventOutcome key_down(const SDL_keysym& keysym, const KeyContext& keys) {
+    std::string bytes;
+    ConsoleKeyAction action = console_key(keysym, keys, &bytes);
+    EventOutcome outcome = carry_out(action);
+    if (outcome.taken)
+        return outcome;
     switch (action) {
     case ConsoleKeyAction::Modifier:
-        return false;
+        return not_taken;
     case ConsoleKeyAction::BuiltIn:
         return_to_live_screen();
-        return false;
+        return not_taken;
     case ConsoleKeyAction::CursorKey:
         return_to_live_screen();
         // The library knows whether the program has asked for application cursor keys.
         vterm_keyboard_key(vt, vterm_arrow(keysym.sym), VTERM_MOD_NONE);
-        return true;
+        return taken;
     case ConsoleKeyAction::BytesSent:
+        pty_send(bytes);
         return_to_live_screen();
-        return true;
+        return taken;
     default:
-        return false;
+        return not_taken;
     }
 }
 
@@ -577,13 +578,14 @@ void console_start(int scrollback_lines, int frame_ms) {
     filter.reset();
     vterm_screen_reset(vscreen, 1);
 
-    terminal_emulation = TerminalEmulation{console_write, console_restart_line,
+    terminal_emulation = TerminalEmulation{console_write,
+                                           console_restart_line,
                                            frames_paced ? console_show : nullptr,
-                                           frames_paced ? console_drawing_held : nullptr};
-    event_filter = console_event;
-    touch_set_target(&touch_target);
-    pty_read_limit = 64 * 1024;
-    wake_on_display_input = true;
+                                           frames_paced ? console_drawing_held : nullptr,
+                                           64 * 1024,
+                                           true,
+                                           console_event,
+                                           &touch_target};
 }
 
 void console_stop() {
@@ -594,12 +596,7 @@ void console_stop() {
     vscreen = nullptr;
     vstate = nullptr;
     scrollback.release();
-    terminal_emulation =
-        TerminalEmulation{interpreter_write, interpreter_restart_line, nullptr, nullptr};
-    event_filter = nullptr;
-    touch_set_target(nullptr);
-    pty_read_limit = 512;
-    wake_on_display_input = false;
+    terminal_emulation = interpreter_emulation;
     cursor_visible = true;
 }
 
@@ -656,19 +653,21 @@ void console_restart_line() {
     vterm_input_write(vt, "\030\017\r", 3);
 }
 
-bool console_event(const SDL_Event& event) {
+EventOutcome console_event(const SDL_Event& event, const KeyContext& keys) {
     if (vt == nullptr)
-        return false;
+        return not_taken;
     if (event.type == SDL_JOYBUTTONDOWN) {
-        if (carry_out(console_pad_button(pad_button_pressed(event.jbutton.button))))
-            return true;
+        int role = pad_button_pressed(event.jbutton.button, keys.switch_keys);
+        EventOutcome outcome = carry_out(console_pad_button(role, keys.select_held));
+        if (outcome.taken)
+            return outcome;
         if (event.jbutton.button != pad_select)
             return_to_live_screen();
-        return false;
+        return not_taken;
     }
     if (event.type != SDL_KEYDOWN)
-        return false;
-    return key_down(event.key.keysym);
+        return not_taken;
+    return key_down(event.key.keysym, keys);
 }
 
 ConsoleCell console_cell(int row, int col) {

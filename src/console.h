@@ -5,6 +5,7 @@
 
 #include "console_glyphs.h"
 #include "console_palette.h"
+#include "emulation.h"
 
 union SDL_Event;
 
@@ -24,8 +25,8 @@ void console_write(const char* bytes, int length);
 bool console_drawing_held();
 void console_show(bool more_waiting);
 void console_restart_line();
-// Keys that differ from the built-in mode; true when the event was taken.
-bool console_event(const SDL_Event& event);
+// Keys that differ from the built-in mode: what the dispatcher is to do.
+EventOutcome console_event(const SDL_Event& event, const KeyContext& keys);
 
 // A cell as the text layer shows it.
 struct ConsoleCell {

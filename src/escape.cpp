@@ -250,27 +250,3 @@ void interpreter_restart_line() {
     escape_state = Escape;
     carriage_return();
 }
-
-TerminalEmulation terminal_emulation = {interpreter_write, interpreter_restart_line, nullptr,
-                                        nullptr};
-
-void terminal_write(const char* bytes, int length) {
-    terminal_emulation.write(bytes, length);
-}
-
-void terminal_restart_line() {
-    terminal_emulation.restart_line();
-}
-
-bool terminal_holds_drawing() {
-    return terminal_emulation.show != nullptr;
-}
-
-bool terminal_drawing_held() {
-    return terminal_emulation.drawing_held != nullptr && terminal_emulation.drawing_held();
-}
-
-void terminal_show(bool more_waiting) {
-    if (terminal_emulation.show != nullptr)
-        terminal_emulation.show(more_waiting);
-}

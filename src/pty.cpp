@@ -17,6 +17,14 @@ std::string pending_output;
 struct winsize window_size;
 std::string shell_locale;
 
+void pty_send(const char* bytes, size_t length) {
+    pending_output.append(bytes, length);
+}
+
+void pty_send(const std::string& bytes) {
+    pending_output += bytes;
+}
+
 void on_sigchld(int) {
     signal(SIGCHLD, SIG_IGN);
     shell_ended = 1;

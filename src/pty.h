@@ -11,7 +11,12 @@ extern int pty_master_fd;
 // Set by on_sigchld, the SIGCHLD handler start_shell installs, when the shell has ended.
 extern volatile sig_atomic_t shell_ended;
 void on_sigchld(int);
+// Bytes for the shell not yet written; pty_send alone appends, the main loop
+// takes what the master accepts from the front.
 extern std::string pending_output;
+// The one writer of the bytes bound for the shell.
+void pty_send(const char* bytes, size_t length);
+void pty_send(const std::string& bytes);
 extern struct winsize window_size;
 // The shell's LANG; empty: the shell gets HOME and TERM alone.
 extern std::string shell_locale;

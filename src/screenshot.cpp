@@ -1,3 +1,4 @@
+// Screenshots of the display as BMP files, and their names.
 #include "screenshot.h"
 
 #include <cstdio>
@@ -5,8 +6,6 @@
 
 #include <SDL.h>
 
-#include "escape.h"
-#include "keymap.h"
 #include "terminal.h"
 
 char* int_to_text(long value, char* buffer, int base) {
@@ -35,21 +34,18 @@ std::string make_screenshot_name(const char* prefix) {
     return name;
 }
 
-void take_screenshot() {
+bool save_screenshot(const char* path) {
     // A failed lock is reported by lock_surface; the picture is taken anyway.
     bool locked = lock_surface(screen_surface);
-    std::string name = make_screenshot_name("vorna") + ".bmp";
     bool saved = false;
-    SDL_RWops* stream = screen_surface != nullptr ? SDL_RWFromFile(name.c_str(), "wb") : nullptr;
+    SDL_RWops* stream = screen_surface != nullptr ? SDL_RWFromFile(path, "wb") : nullptr;
     if (stream != nullptr) {
         saved = SDL_SaveBMP_RW(screen_surface, stream, 1) == 0;
         // A file cut short is of no use: leave nothing behind.
         if (!saved)
-            remove(name.c_str());
+            remove(path);
     }
-    std::string message = (saved ? "Saved screenshot " : "Unable to save screenshot ") + name;
-    terminal_write(message.data(), static_cast<int>(message.size()));
-    send_char('\n');
     if (locked)
         unlock_surface(screen_surface);
+    return saved;
 }

@@ -6,7 +6,7 @@
 
 #include "settings.h"
 #include "console.h"
-#include "input.h"
+#include "modifiers.h"
 #include "pty.h"
 #include "terminal.h"
 #include "vornakeyboard.h"

@@ -6,7 +6,7 @@
 #include <SDL.h>
 
 #include "terminal.h"
-#include "touchscreen.h"
+#include "vornakeyboard.h"
 
 namespace {
 
@@ -19,8 +19,18 @@ enum Phase {
     held,     // the hold fired: nothing more until the release
 };
 
-const TouchTarget* target = nullptr;
+// The target last seen: a new one starts with no gesture begun.
+const TouchTarget* seen_target = nullptr;
 Phase phase = idle;
+
+// The emulation's target; when it changed, the gesture begun is forgotten.
+const TouchTarget* target() {
+    if (terminal_emulation.touch != seen_target) {
+        seen_target = terminal_emulation.touch;
+        phase = idle;
+    }
+    return seen_target;
+}
 int start_x = 0, start_y = 0;
 long long start_ms = 0;
 int rows_scrolled = 0;
@@ -42,14 +52,14 @@ int cell_col(int x) {
 }
 
 bool reports() {
-    return target->mouse_reports != nullptr && target->mouse_reports();
+    return target()->mouse_reports != nullptr && target()->mouse_reports();
 }
 
 void click(int button, int x, int y) {
-    if (target->mouse_button == nullptr)
+    if (target()->mouse_button == nullptr)
         return;
-    target->mouse_button(button, true, cell_row(y), cell_col(x));
-    target->mouse_button(button, false, cell_row(y), cell_col(x));
+    target()->mouse_button(button, true, cell_row(y), cell_col(x));
+    target()->mouse_button(button, false, cell_row(y), cell_col(x));
 }
 
 // Wheel reports or scrollback lines: lines > 0 go back (a finger moving down).
@@ -57,14 +67,15 @@ void scroll(int lines, int x, int y) {
     if (lines == 0)
         return;
     if (!reports()) {
-        if (target->scroll_view != nullptr)
-            target->scroll_view(lines);
+        if (target()->scroll_view != nullptr)
+            target()->scroll_view(lines);
         return;
     }
     // A wheel is reported pressed only: it has no release.
     for (int i = 0; i < std::abs(lines); ++i)
-        if (target->mouse_button != nullptr)
-            target->mouse_button(lines > 0 ? wheel_up : wheel_down, true, cell_row(y), cell_col(x));
+        if (target()->mouse_button != nullptr)
+            target()->mouse_button(lines > 0 ? wheel_up : wheel_down, true, cell_row(y),
+                                   cell_col(x));
 }
 
 // A pointer coordinate: held beyond the window's left or top edge it comes
@@ -76,20 +87,21 @@ int pointer(Uint16 coordinate) {
 } // namespace
 
 void touch_set_target(const TouchTarget* new_target) {
-    target = new_target;
+    terminal_emulation.touch = new_target;
+    seen_target = new_target;
     phase = idle;
 }
 
 bool touch_gestures_on() {
-    return target != nullptr;
+    return target() != nullptr;
 }
 
 bool touch_down() {
-    return target != nullptr && phase != idle;
+    return target() != nullptr && phase != idle;
 }
 
 void touch_press(int x, int y, long long now_ms) {
-    if (target == nullptr)
+    if (target() == nullptr)
         return;
     if (phase != idle) {
         touch_move(x, y, now_ms);
@@ -108,7 +120,7 @@ void touch_press(int x, int y, long long now_ms) {
 }
 
 void touch_move(int x, int y, long long now_ms) {
-    if (target == nullptr)
+    if (target() == nullptr)
         return;
     touch_update(now_ms);
     switch (phase) {
@@ -134,7 +146,7 @@ void touch_move(int x, int y, long long now_ms) {
 }
 
 void touch_release(long long now_ms) {
-    if (target == nullptr)
+    if (target() == nullptr)
         return;
     if (phase == pending && now_ms - start_ms <= touch_tap_ms && reports())
         click(mouse_left, start_x, start_y);
@@ -142,7 +154,7 @@ void touch_release(long long now_ms) {
 }
 
 void touch_update(long long now_ms) {
-    if (target == nullptr || phase != pending || now_ms - start_ms < touch_hold_ms)
+    if (target() == nullptr || phase != pending || now_ms - start_ms < touch_hold_ms)
         return;
     phase = held;
     if (reports())
@@ -157,13 +169,13 @@ void touch_sample(bool pressed, int x, int y, long long now_ms) {
 }
 
 void touch_wheel(int notches, int x, int y) {
-    if (target == nullptr)
+    if (target() == nullptr)
         return;
     scroll(reports() ? notches : notches * touch_wheel_lines, x, y);
 }
 
 bool touch_event(const SDL_Event& event, long long now_ms) {
-    if (target == nullptr)
+    if (target() == nullptr)
         return false;
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN: {

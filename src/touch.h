@@ -3,6 +3,8 @@
 // keyboard rows to the on-screen keyboard.
 #pragma once
 
+#include "emulation.h"
+
 union SDL_Event;
 
 // Gesture thresholds, in one place:
@@ -32,16 +34,7 @@ enum MouseButton {
     wheel_down = 5
 };
 
-// What gestures in the text area act on.
-struct TouchTarget {
-    // Whether the program on the terminal has asked for mouse reports.
-    bool (*mouse_reports)();
-    // A report of a button pressed or released at a cell.
-    void (*mouse_button)(int button, bool pressed, int row, int col);
-    // Moves the view: lines > 0 back into the scrollback, < 0 towards the live screen.
-    void (*scroll_view)(int lines);
-};
-
+// The target is the emulation's (terminal_emulation.touch); this sets it.
 // Without a target (the default, the built-in interpreter) there are no
 // gestures: the touchscreen only selects keys, on the tick, and mouse events
 // are left to the dispatcher, which ignores them.

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "vornakeyboard.h"
-
 static_assert(sizeof(TouchSample) == 16, "a touchscreen record is 16 bytes");
 
 VornaTouchscreen::VornaTouchscreen(const char* path)
@@ -45,9 +43,4 @@ bool VornaTouchscreen::ReadSample() {
 
 bool VornaTouchscreen::isPressed() const {
     return sample.pressure != 0;
-}
-
-void touch_to_keyboard(int x, int y) {
-    if (keyboard != nullptr)
-        keyboard->TouchAt(x / 6, y / 10);
 }

@@ -30,5 +30,3 @@ class VornaTouchscreen {
     int fd;
     TouchSample sample;
 };
-
-void touch_to_keyboard(int x, int y);

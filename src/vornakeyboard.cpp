@@ -190,6 +190,11 @@ std::string VornaKeyboard::Get_Ctrl_Val() const {
     return sections[current] != nullptr ? sections[current]->Get_Ctrl_Val() : std::string();
 }
 
+void touch_to_keyboard(int x, int y) {
+    if (keyboard != nullptr)
+        keyboard->TouchAt(x / 6, y / 10);
+}
+
 void build_modifier_section(bool picture_just_loaded) {
     if (keyboard == nullptr)
         return;

@@ -43,6 +43,8 @@ class VornaKeyboard {
 };
 
 extern VornaKeyboard* keyboard;
+// A touch at screen pixel (x, y) selects the key of keyboard under it.
+void touch_to_keyboard(int x, int y);
 extern VornaButton* shift_button;
 extern VornaButton* ctrl_button;
 extern VornaButton* alt_button;

@@ -17,6 +17,7 @@
 #include "settings.h"
 #include "config.h"
 #include "console.h"
+#include "emulation.h"
 #include "escape.h"
 #include "pty.h"
 #include "terminal.h"
@@ -190,7 +191,7 @@ TEST(MainLoop, PacedOutputIsShownByThePassThatReadsTheLast) {
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     pty_master_fd = master;
     console_start(0, frame_ms_bound);
-    pty_read_limit = 8; // several passes for what follows
+    terminal_emulation.read_limit = 8; // several passes for what follows
 
     std::string text;
     for (int i = 0; i < 8; ++i)

@@ -15,7 +15,9 @@
 #include "settings.h"
 #include "config.h"
 #include "console.h"
+#include "emulation.h"
 #include "escape.h"
+#include "event_queue.h"
 #include "input.h"
 #include "pty.h"
 #include "terminal.h"
@@ -520,9 +522,9 @@ TEST_F(ConsoleTest, StopGivesTheInterpreterBack) {
     feed("\033[0;1;32m");
     // The interpreter prints the tail of a three-parameter SGR.
     EXPECT_EQ(cursor_pos, 3);
-    EXPECT_EQ(pty_read_limit, 512u);
-    EXPECT_EQ(event_filter, nullptr);
-    EXPECT_FALSE(wake_on_display_input);
+    EXPECT_EQ(terminal_emulation.read_limit, 512u);
+    EXPECT_EQ(terminal_emulation.event, nullptr);
+    EXPECT_FALSE(terminal_emulation.wake_on_display_input);
 }
 
 TEST_F(ConsoleTest, RandomStreamsStayInsideTheGrid) {

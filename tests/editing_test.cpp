@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editing.h"
+#include "emulation.h"
 #include "escape.h"
 #include "terminal.h"
 #include "test_support.h"

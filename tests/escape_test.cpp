@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "emulation.h"
 #include "escape.h"
 #include "terminal.h"
 #include "test_support.h"

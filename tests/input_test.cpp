@@ -18,6 +18,7 @@
 #include "app.h"
 #include "settings.h"
 #include "config.h"
+#include "event_queue.h"
 #include "input.h"
 #include "keymap.h"
 #include "pty.h"

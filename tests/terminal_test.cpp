@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "emulation.h"
 #include "escape.h"
 #include "terminal.h"
 #include "test_support.h"

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "console_glyphs.h"
+#include "emulation.h"
 #include "escape.h"
 #include "terminal.h"
 

@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include "console.h"
+#include "emulation.h"
 #include "escape.h"
 #include "fuzz_display.h"
 #include "terminal.h"

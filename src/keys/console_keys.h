@@ -2,7 +2,11 @@
 // keyboard would, where it differs from the built-in mode.
 #pragma once
 
+#include <string>
+
 #include <SDL.h>
+
+#include "keymap.h"
 
 // What the console emulation does with a key press.
 enum class ConsoleKeyAction {
@@ -13,14 +17,15 @@ enum class ConsoleKeyAction {
     SwitchKeyboard, // Ctrl+Shift+K: the on-screen keyboard hidden or shown
     BuiltIn,        // not taken: the built-in key handling sends it
     CursorKey,      // an arrow: the library sends it in the cursor key mode the program chose
-    BytesSent,      // its bytes are appended to pending_output
+    BytesSent,      // its bytes are in the string given
 };
 
-// Looks at the key and the modifiers held; appends to pending_output for BytesSent.
+// Looks at the key and the context; for BytesSent, the bytes to send are in bytes.
 // Every action but Modifier and the paging returns the view to the live screen.
-ConsoleKeyAction console_key(const SDL_keysym& keysym);
+ConsoleKeyAction console_key(const SDL_keysym& keysym, const KeyContext& context,
+                             std::string* bytes);
 
-// The same for a pad button (after the switch_keys exchange): the combinations
+// The same for a pad role (after the switch_keys exchange): the combinations
 // the built-in mode leaves free page, switch the font and the keyboard; every
-// other button is BuiltIn.
-ConsoleKeyAction console_pad_button(int button);
+// other role is BuiltIn.
+ConsoleKeyAction console_pad_button(int button, bool select_held);

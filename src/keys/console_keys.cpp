@@ -1,12 +1,9 @@
+// Keys in the console emulation, as the Linux console's keyboard sends them.
 #include "console_keys.h"
 
 #include <cstdint>
 
-#include "config.h"
-#include "settings.h"
-#include "input.h"
-#include "keymap.h"
-#include "pty.h"
+#include "pad.h"
 
 namespace {
 
@@ -56,77 +53,57 @@ bool is_modifier(SDLKey sym) {
     return sym >= SDLK_NUMLOCK && sym <= SDLK_COMPOSE;
 }
 
-bool is_arrow(SDLKey sym) {
-    return sym == SDLK_UP || sym == SDLK_DOWN || sym == SDLK_LEFT || sym == SDLK_RIGHT;
-}
-
-// Keys whose bytes are fixed whatever the modifiers.
-bool is_fixed(SDLKey sym) {
-    switch (sym) {
-    case SDLK_BACKSPACE:
-    case SDLK_TAB:
-    case SDLK_RETURN:
-    case SDLK_ESCAPE:
-    case SDLK_INSERT:
-    case SDLK_UP:
-    case SDLK_DOWN:
-    case SDLK_LEFT:
-    case SDLK_RIGHT:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // UTF-8 of a code point below U+10000, as SDL gives keys.
-void append_utf8(uint32_t cp) {
+void append_utf8(uint32_t cp, std::string* bytes) {
     if (cp < 0x800) {
-        pending_output += static_cast<char>(0xC0 | (cp >> 6));
+        *bytes += static_cast<char>(0xC0 | (cp >> 6));
     } else {
-        pending_output += static_cast<char>(0xE0 | (cp >> 12));
-        pending_output += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *bytes += static_cast<char>(0xE0 | (cp >> 12));
+        *bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     }
-    pending_output += static_cast<char>(0x80 | (cp & 0x3F));
+    *bytes += static_cast<char>(0x80 | (cp & 0x3F));
 }
 
 } // namespace
 
-ConsoleKeyAction console_key(const SDL_keysym& keysym) {
-    if (ctrl_active && shift_active && (keysym.sym == SDLK_f || keysym.sym == SDLK_k))
+ConsoleKeyAction console_key(const SDL_keysym& keysym, const KeyContext& context,
+                             std::string* bytes) {
+    const Modifiers& engaged = context.engaged;
+    if (engaged.ctrl && engaged.shift && (keysym.sym == SDLK_f || keysym.sym == SDLK_k))
         return keysym.sym == SDLK_f ? ConsoleKeyAction::SwitchFont
                                     : ConsoleKeyAction::SwitchKeyboard;
-    if ((keysym.sym == SDLK_PAGEUP || keysym.sym == SDLK_PAGEDOWN) && shift_active)
+    if ((keysym.sym == SDLK_PAGEUP || keysym.sym == SDLK_PAGEDOWN) && engaged.shift)
         return keysym.sym == SDLK_PAGEUP ? ConsoleKeyAction::PageBack
                                          : ConsoleKeyAction::PageForward;
     if (is_modifier(keysym.sym))
         return ConsoleKeyAction::Modifier;
     if (const char* sequence = linux_key_sequence(keysym.sym)) {
-        pending_output += sequence;
+        *bytes += sequence;
         return ConsoleKeyAction::BytesSent;
     }
     // While Select is held the arrows belong to the on-screen keyboard.
-    if (!select_held && is_arrow(keysym.sym))
+    if (!context.select_held && arrow_direction(keysym.sym) >= 0)
         return ConsoleKeyAction::CursorKey;
-    if (is_fixed(keysym.sym))
+    if (is_fixed_key(keysym.sym))
         return ConsoleKeyAction::BuiltIn;
-    bool beyond_ascii = settings.usb_auto && keysym.unicode > 127;
-    if (!alt_active && !beyond_ascii)
+    bool beyond_ascii = context.usb_auto && keysym.unicode > 127;
+    if (!engaged.alt && !beyond_ascii)
         return ConsoleKeyAction::BuiltIn;
-    if (alt_active)
-        pending_output += '\033';
+    if (engaged.alt)
+        *bytes += '\033';
     if (beyond_ascii) {
-        append_utf8(keysym.unicode);
+        append_utf8(keysym.unicode, bytes);
     } else {
         // The character as it would be without Alt, after the escape.
-        unsigned char c = usb_key_char(keysym);
-        Modifiers without_alt = engaged_modifiers();
-        without_alt.alt = false;
-        append_byte(settings.usb_auto ? c : translate_char(c, without_alt));
+        KeyContext without_alt = context;
+        without_alt.engaged.alt = false;
+        *bytes +=
+            static_cast<char>(typed_byte(usb_key_char(keysym, context.usb_auto), without_alt));
     }
     return ConsoleKeyAction::BytesSent;
 }
 
-ConsoleKeyAction console_pad_button(int button) {
+ConsoleKeyAction console_pad_button(int button, bool select_held) {
     switch (button) {
     case pad_up_left:
     case pad_up_right:

@@ -1,0 +1,31 @@
+// The emulation in use, and the calls that hand on to it.
+#include "emulation.h"
+
+#include "escape.h"
+
+const TerminalEmulation interpreter_emulation = {
+    interpreter_write, interpreter_restart_line, nullptr, nullptr, 512, false, nullptr, nullptr};
+
+TerminalEmulation terminal_emulation = {
+    interpreter_write, interpreter_restart_line, nullptr, nullptr, 512, false, nullptr, nullptr};
+
+void terminal_write(const char* bytes, int length) {
+    terminal_emulation.write(bytes, length);
+}
+
+void terminal_restart_line() {
+    terminal_emulation.restart_line();
+}
+
+bool terminal_holds_drawing() {
+    return terminal_emulation.show != nullptr;
+}
+
+bool terminal_drawing_held() {
+    return terminal_emulation.drawing_held != nullptr && terminal_emulation.drawing_held();
+}
+
+void terminal_show(bool more_waiting) {
+    if (terminal_emulation.show != nullptr)
+        terminal_emulation.show(more_waiting);
+}

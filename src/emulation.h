@@ -1,0 +1,62 @@
+// The seam between the program and the terminal emulation in use: terminal_write
+// and the rest hand on to it, and the dispatcher, the gestures and the main loop
+// read what it asks of them. The built-in interpreter unless another is installed.
+#pragma once
+
+#include <cstddef>
+
+#include "keymap.h"
+
+union SDL_Event;
+
+// What gestures in the text area act on.
+struct TouchTarget {
+    // Whether the program on the terminal has asked for mouse reports.
+    bool (*mouse_reports)();
+    // A report of a button pressed or released at a cell.
+    void (*mouse_button)(int button, bool pressed, int row, int col);
+    // Moves the view: lines > 0 back into the scrollback, < 0 towards the live screen.
+    void (*scroll_view)(int lines);
+};
+
+// What the dispatcher is to do besides, after the emulation has seen an event.
+enum class DisplayRequest { none, switch_font, switch_keyboard };
+struct EventOutcome {
+    bool taken;      // the dispatcher does nothing more with the event
+    bool repeatable; // held, it is repeated
+    DisplayRequest request;
+};
+
+struct TerminalEmulation {
+    void (*write)(const char* bytes, int length);
+    void (*restart_line)();
+    // Null for an emulation that shows every write before it returns.
+    void (*show)(bool more_waiting);
+    bool (*drawing_held)();
+    // Most bytes one pass of the main loop takes from the master; reads go on while it has more.
+    size_t read_limit;
+    // When on, the main loop also wakes when the display connection has input
+    // (its descriptor, from SDL_GetWMInfo, in the select) and dispatches the
+    // queued events at once; auto-repeat still counts ticks.
+    bool wake_on_display_input;
+    // Offered every event before the dispatcher acts on it; null: it takes none.
+    EventOutcome (*event)(const SDL_Event& event, const KeyContext& keys);
+    // What gestures act on; null: no gestures, the touchscreen only selects keys.
+    const TouchTarget* touch;
+};
+
+// The built-in interpreter's.
+extern const TerminalEmulation interpreter_emulation;
+extern TerminalEmulation terminal_emulation;
+
+// The one entry for text on the screen: hands the bytes to the emulation in use.
+void terminal_write(const char* bytes, int length);
+// Abandons a sequence cut off part-way and returns to column 0 (before the exit message).
+void terminal_restart_line();
+// Whether the emulation holds drawing back from the display until terminal_show.
+bool terminal_holds_drawing();
+// Whether terminal_write left drawing held back from the display.
+bool terminal_drawing_held();
+// Shows held drawing: at once unless more_waiting (more output is ready to be
+// read), and then when the emulation's frame has passed.
+void terminal_show(bool more_waiting);

@@ -1,0 +1,74 @@
+// The event queue and auto-repeat.
+#include "event_queue.h"
+
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "input.h"
+
+// Ticks from an event's arrival to its first repeat, counting the arrival tick.
+static const int repeat_delay = 3;
+
+SDL_Event repeat_event;
+int repeat_countdown = repeat_delay;
+
+// Events SDL delivers, kept here in order. SDL's own queue holds 128 and drops
+// the rest when drawing a long stretch of output keeps the loop from its tick.
+static std::deque<SDL_Event> arrived_events;
+
+static int SDLCALL keep_event(const SDL_Event* event) {
+    // SDL_QUIT may be posted from SDL's signal handler: it stays in SDL's queue.
+    if (event->type == SDL_QUIT)
+        return 1;
+    arrived_events.push_back(*event);
+    return 0;
+}
+
+void keep_arriving_events() {
+    // The classic SDL empties its queue when a filter is set: what arrived
+    // during start-up, a quit request included, is taken out first.
+    SDL_Event early[128];
+    int n = SDL_PeepEvents(early, 128, SDL_GETEVENT, SDL_ALLEVENTS);
+    std::vector<SDL_Event> kept_back;
+    for (int i = 0; i < n; ++i)
+        if (keep_event(&early[i]))
+            kept_back.push_back(early[i]);
+    SDL_SetEventFilter(keep_event);
+    for (SDL_Event& event : kept_back)
+        SDL_PushEvent(&event);
+}
+
+static bool next_event(SDL_Event* event) {
+    // Polling pumps SDL, which hands new events to keep_event.
+    if (arrived_events.empty() && SDL_PollEvent(event))
+        return true;
+    if (arrived_events.empty())
+        return false;
+    *event = arrived_events.front();
+    arrived_events.pop_front();
+    return true;
+}
+
+// Dispatches an event; one not to be repeated ends the repeat.
+static void dispatch(const SDL_Event& event) {
+    if (!handle_event(event))
+        repeat_event.type = SDL_NOEVENT;
+}
+
+void dispatch_events() {
+    SDL_Event event;
+    while (next_event(&event)) {
+        memcpy(&repeat_event, &event, sizeof event);
+        repeat_countdown = repeat_delay;
+        dispatch(event);
+    }
+}
+
+void poll_events() {
+    dispatch_events();
+    if (--repeat_countdown == 0) {
+        repeat_countdown = 1;
+        dispatch(repeat_event);
+    }
+}

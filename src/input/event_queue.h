@@ -1,0 +1,15 @@
+// The events SDL delivers, kept in order, dispatched each tick, and the
+// auto-repeat of the last one.
+#pragma once
+
+#include <SDL.h>
+
+extern SDL_Event repeat_event;
+extern int repeat_countdown;
+
+// Dispatches every queued event, then counts down the auto-repeat (one tick).
+void poll_events();
+// From now on SDL hands every event but SDL_QUIT to a queue of poll_events.
+void keep_arriving_events();
+// Dispatches every queued event as poll_events does, without the countdown.
+void dispatch_events();

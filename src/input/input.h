@@ -1,0 +1,29 @@
+// The dispatcher: what every SDL event does, the pad's roles and the sending
+// of keys under the modifiers.
+#pragma once
+
+#include "keymap.h"
+#include "modifiers.h"
+#include "pad.h"
+
+union SDL_Event;
+
+// Acts on one event; false when it is not to be repeated while held.
+bool handle_event(const SDL_Event& event);
+// The pad's entry: a role pressed or released, whatever raw event made it.
+void pad_role_pressed(int role);
+void pad_role_released(int role);
+
+void send_selected_key();
+void quit_program();
+void launch_selector();
+// Saves the screen, reports it on the terminal and sends a line feed.
+void take_screenshot();
+
+// The byte a typed character sends under the modifiers, to the shell.
+void send_char(char c);
+void send_arrow_sequence(int direction);
+// Moves the on-screen keyboard's selection, when the keyboard is usable.
+void move_selection(int direction);
+// One of the two, as as_sequence says.
+void send_arrow(int direction, bool as_sequence);

@@ -1,0 +1,189 @@
+// Key translation for the USB keyboard, the pad and the on-screen keyboard.
+#include "keymap.h"
+
+#include "pad.h"
+#include "vornakeyboard.h"
+
+ShiftMap usb_key_map;
+
+static bool is_lower(unsigned char c) {
+    return c >= 'a' && c <= 'z';
+}
+static bool is_upper(unsigned char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+// A missing key counts as mapped to 0; the map is left as it is.
+static unsigned char shifted_form(unsigned char c, const ShiftMap& shifted) {
+    auto found = shifted.find(c);
+    return found == shifted.end() ? 0 : found->second;
+}
+
+// X's translation: letters and the like lose bits 5 and 6; unshifted, 3 to 7
+// give ESC to US, 8 DEL and / US.
+int ctrl_code(unsigned char c, CtrlRule rule, bool shifted) {
+    if (rule == CtrlRule::letters_only)
+        return is_lower(c) ? c & 0x1F : -1;
+    if (c >= 0x40 && c < 0x7F)
+        return c & 0x1F;
+    if (shifted)
+        return -1;
+    if (c >= '3' && c <= '7')
+        return c - '3' + 0x1B;
+    if (c == '8')
+        return 0x7F;
+    if (c == '/')
+        return 0x1F;
+    return -1;
+}
+
+unsigned char translate_char(unsigned char c, const Modifiers& engaged, const ShiftMap& shifted) {
+    int code = engaged.ctrl ? ctrl_code(c, CtrlRule::letters_only, engaged.shift) : -1;
+    if (code >= 0) {
+        c = static_cast<unsigned char>(code);
+    } else if (engaged.shift) {
+        if (!is_lower(c)) {
+            unsigned char mapped = shifted_form(c, shifted);
+            return mapped != 0 ? mapped : c;
+        }
+        c = static_cast<unsigned char>(c - 0x20);
+    } else if (engaged.alt && is_upper(c)) {
+        c = static_cast<unsigned char>(c + 0x20);
+    }
+    if (engaged.alt)
+        c = static_cast<unsigned char>((c & 0x7F) | 0x80);
+    return c;
+}
+
+unsigned char usb_key_char(const SDL_keysym& keysym, bool usb_auto) {
+    unsigned int c = keysym.unicode;
+    if (c < 1 || c > 127)
+        c = static_cast<unsigned int>(keysym.sym) & 0xFF;
+    // Some SDL builds leave Ctrl out of the Unicode translation.
+    if (usb_auto && (keysym.mod & KMOD_CTRL)) {
+        int code = ctrl_code(static_cast<unsigned char>(c), CtrlRule::like_x,
+                             (keysym.mod & KMOD_SHIFT) != 0);
+        if (code >= 0)
+            c = static_cast<unsigned int>(code);
+    }
+    return static_cast<unsigned char>(c);
+}
+
+unsigned char typed_byte(unsigned char c, const KeyContext& context) {
+    static const ShiftMap none;
+    return context.usb_auto ? c
+                            : translate_char(c, context.engaged,
+                                             context.shifted != nullptr ? *context.shifted : none);
+}
+
+const char* arrow_sequence(int direction) {
+    switch (direction) {
+    case pad_up:
+        return "\033[A";
+    case pad_left:
+        return "\033[D";
+    case pad_down:
+        return "\033[B";
+    case pad_right:
+        return "\033[C";
+    default:
+        return nullptr;
+    }
+}
+
+int arrow_direction(SDLKey sym) {
+    switch (sym) {
+    case SDLK_UP:
+        return pad_up;
+    case SDLK_DOWN:
+        return pad_down;
+    case SDLK_RIGHT:
+        return pad_right;
+    case SDLK_LEFT:
+        return pad_left;
+    default:
+        return -1;
+    }
+}
+
+int fixed_key_byte(SDLKey sym) {
+    switch (sym) {
+    case SDLK_BACKSPACE:
+        return 0x7F;
+    case SDLK_TAB:
+        return 0x09;
+    case SDLK_RETURN:
+        return 0x0D;
+    case SDLK_ESCAPE:
+        return 0x1B;
+    default:
+        return -1;
+    }
+}
+
+bool is_fixed_key(SDLKey sym) {
+    return fixed_key_byte(sym) >= 0 || arrow_direction(sym) >= 0 || sym == SDLK_INSERT;
+}
+
+// The keys the dispatcher acts on instead of sending bytes.
+static bool acts(SDLKey sym) {
+    switch (sym) {
+    case SDLK_INSERT:
+    case SDLK_CAPSLOCK:
+    case SDLK_RSHIFT:
+    case SDLK_LSHIFT:
+    case SDLK_RCTRL:
+    case SDLK_LCTRL:
+    case SDLK_RALT:
+    case SDLK_LALT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string usb_key_bytes(const SDL_keysym& keysym, const KeyContext& context) {
+    int fixed = fixed_key_byte(keysym.sym);
+    if (fixed >= 0)
+        return std::string(1, static_cast<char>(fixed));
+    // The arrows send cursor keys, and move the selection while Right Ctrl is held.
+    int direction = arrow_direction(keysym.sym);
+    if (direction >= 0)
+        return context.select_held ? std::string() : arrow_sequence(direction);
+    if (acts(keysym.sym))
+        return std::string();
+    return std::string(
+        1, static_cast<char>(typed_byte(usb_key_char(keysym, context.usb_auto), context)));
+}
+
+std::string pad_button_bytes(int button, const KeyContext& context) {
+    bool select = context.select_held;
+    switch (button) {
+    case pad_up:
+    case pad_left:
+    case pad_down:
+    case pad_right:
+        // The pad's directions move the selection, and send cursor keys with Select.
+        return select ? arrow_sequence(button) : std::string();
+    case pad_b:
+        return "\r";
+    case pad_x:
+        return "\x7F";
+    case pad_y:
+        return " ";
+    case pad_vol_up:
+        return select ? "\033" : std::string();
+    case pad_click:
+        return select ? std::string() : "\t";
+    default:
+        return std::string();
+    }
+}
+
+std::string osk_key_bytes(const VornaKeyboard& keyboard, const Modifiers& engaged) {
+    if (engaged.shift)
+        return keyboard.Get_Shift_Val();
+    if (engaged.ctrl)
+        return keyboard.Get_Ctrl_Val();
+    return keyboard.Get_Val();
+}

@@ -1,0 +1,26 @@
+// The modifier state of the keyboard and the pad, and its indicators.
+#pragma once
+
+#include "keymap.h"
+
+extern bool shift_active;
+extern bool caps_lock;
+extern bool ctrl_active;
+extern bool alt_active;
+extern bool select_held;
+
+// The modifiers as they stand.
+Modifiers engaged_modifiers();
+// What a translation reads: the modifiers, Select, the configured USB mode and map.
+KeyContext key_context();
+
+// Draws the shift, ctrl and alt indicators as the flags stand, while the keyboard is on.
+void show_indicators();
+
+void shift_on();
+// Shift released: off unless the lock holds it.
+void shift_off_unless_locked();
+void shift_toggle();
+void lock_toggle();
+void set_ctrl(bool on);
+void set_alt(bool on);

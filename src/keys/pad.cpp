@@ -1,0 +1,30 @@
+// The roles of the pad's buttons.
+#include "pad.h"
+
+// The pad's directions exchanged with buttons 12 to 15.
+static int switched_button(int button) {
+    switch (button) {
+    case pad_up:
+        return pad_y;
+    case pad_left:
+        return pad_a;
+    case pad_down:
+        return pad_x;
+    case pad_right:
+        return pad_b;
+    case pad_a:
+        return pad_left;
+    case pad_b:
+        return pad_right;
+    case pad_x:
+        return pad_down;
+    case pad_y:
+        return pad_up;
+    default:
+        return button;
+    }
+}
+
+int pad_button_pressed(int button, bool switch_keys) {
+    return switch_keys ? switched_button(button) : button;
+}
