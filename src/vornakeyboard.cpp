@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include "config.h"
 #include "settings.h"
 #include "terminal.h"
 #include "vornabutton.h"
