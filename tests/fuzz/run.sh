@@ -47,6 +47,10 @@ out="$root/build-fuzz"
 mkdir -p "$out/obj"
 cxx=(clang++ -std=c++17 -g -O1 -Wall -Wextra -Werror -fno-sanitize-recover=all
     -fno-omit-frame-pointer -I"$root/src")
+# Every layer's folder holds headers of its own.
+for layer in "$root"/src/*/; do
+    cxx+=(-I"${layer%/}")
+done
 sanitize=-fsanitize=address,undefined
 read -r -a sdl_flags <<<"$(pkg-config --cflags sdl SDL_image)"
 read -r -a sdl_libs <<<"$(pkg-config --libs sdl SDL_image)"
@@ -81,7 +85,8 @@ vterm() {
 # The program's units (all but main and the separate zerlin), instrumented.
 core_objects() {
     local objs=() pids=() src obj
-    for src in "$root"/src/*.cpp "$root/tests/test_support.cpp" "$here/fuzz_display.cpp"; do
+    for src in "$root"/src/*.cpp "$root"/src/*/*.cpp "$root/tests/test_support.cpp" \
+        "$here/fuzz_display.cpp"; do
         case "$(basename "$src")" in
         main.cpp | zerlin.cpp) continue ;;
         esac
@@ -109,8 +114,8 @@ build() {
     mkdir -p "$out/$name/corpus"
     case "$name" in
     ini)
-        "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "$here/ini_fuzz.cpp" "$root/src/ini_reader.cpp" \
-            "$root/src/config_value.cpp" -o "$out/$name/fuzz"
+        "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "$here/ini_fuzz.cpp" "$root/src/config/ini_reader.cpp" \
+            "$root/src/config/config_value.cpp" -o "$out/$name/fuzz"
         ;;
     terminal_write)
         "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "${sdl_flags[@]}" "${vterm_flags[@]}" \
