@@ -1,0 +1,167 @@
+// The display: the screen and its layers, SDL's lifetime, the pushes to the
+// display and the locks around direct pixel writes.
+#include "display.h"
+
+#include <algorithm>
+#include <cstdio>
+
+SDL_Surface* screen_surface = nullptr;
+SDL_Surface* background_surface = nullptr;
+SDL_Surface* text_surface = nullptr;
+
+bool sdl_active = false;
+
+bool display_live() {
+    return screen_surface != nullptr && text_surface != nullptr;
+}
+
+// While held: the box around the screen's pushes gathered since display_hold.
+static bool pushes_held = false;
+static bool held_any = false;
+static int held_x0, held_y0, held_x1, held_y1;
+
+// A partial update pushed that SDL may not have shown yet.
+static bool update_unshown = false;
+
+void display_shutdown() {
+    forget_picture_copy();
+    update_unshown = false;
+    pushes_held = held_any = false;
+    SDL_Quit();
+    sdl_active = false;
+    screen_surface = nullptr;
+    text_surface = nullptr;
+    background_surface = nullptr;
+}
+
+void(SDLCALL* display_push)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32) = SDL_UpdateRect;
+
+// SDL 1.2 over SDL 2 (versions 1.2.50 on) shows a partial update only at a
+// later update or event poll; the whole screen it shows at once.
+static bool partial_updates_deferred() {
+    static const bool deferred = [] {
+        const SDL_version* v = SDL_Linked_Version();
+        return v->major == 1 && v->minor == 2 && v->patch >= 50;
+    }();
+    return deferred;
+}
+
+void display_hold() {
+    pushes_held = true;
+}
+
+void display_release() {
+    if (!pushes_held)
+        return;
+    pushes_held = false;
+    if (!held_any)
+        return;
+    held_any = false;
+    // Held back by SDL, a partial push would want a whole one after it to be seen.
+    if (partial_updates_deferred())
+        display_update(screen_surface, 0, 0, 0, 0);
+    else
+        display_update(screen_surface, held_x0, held_y0, held_x1 - held_x0, held_y1 - held_y0);
+}
+
+void display_update(SDL_Surface* surface, int x, int y, int w, int h) {
+    if (surface == nullptr)
+        return;
+    bool whole = x == 0 && y == 0 && (w == 0 || w == surface->w) && (h == 0 || h == surface->h);
+    if (pushes_held && surface == screen_surface) {
+        int x1 = whole ? surface->w : x + w, y1 = whole ? surface->h : y + h;
+        if (whole)
+            x = y = 0;
+        if (!held_any) {
+            held_x0 = x, held_y0 = y, held_x1 = x1, held_y1 = y1;
+            held_any = true;
+        } else {
+            held_x0 = std::min(held_x0, x), held_y0 = std::min(held_y0, y);
+            held_x1 = std::max(held_x1, x1), held_y1 = std::max(held_y1, y1);
+        }
+        return;
+    }
+    if (surface == screen_surface)
+        update_unshown = !whole && partial_updates_deferred();
+    display_push(surface, x, y, static_cast<Uint32>(w), static_cast<Uint32>(h));
+}
+
+bool display_update_unshown() {
+    return update_unshown && display_live();
+}
+
+void display_show() {
+    if (display_update_unshown())
+        display_update(screen_surface, 0, 0, 0, 0);
+}
+
+static bool needs_lock(SDL_Surface* surface) {
+    return surface->offset != 0 || (surface->flags & 0x4005) != 0;
+}
+
+bool lock_surface(SDL_Surface* surface) {
+    if (surface == nullptr)
+        return false;
+    if (needs_lock(surface) && SDL_LockSurface(surface) < 0) {
+        fprintf(stderr, "Unable to lock_surface\n");
+        return false;
+    }
+    return true;
+}
+
+void unlock_surface(SDL_Surface* surface) {
+    if (surface != nullptr && needs_lock(surface))
+        SDL_UnlockSurface(surface);
+}
+
+bool surface_opaque(const SDL_Surface* s) {
+    return (s->flags & (SDL_SRCALPHA | SDL_SRCCOLORKEY)) == 0;
+}
+
+bool same_16bit_format(const SDL_Surface* a, const SDL_Surface* b) {
+    const SDL_PixelFormat* f = a->format;
+    const SDL_PixelFormat* g = b->format;
+    return f->BitsPerPixel == 16 && g->BitsPerPixel == 16 && f->Rmask == g->Rmask &&
+           f->Gmask == g->Gmask && f->Bmask == g->Bmask && f->Amask == 0 && g->Amask == 0;
+}
+
+// An opaque picture of another format converted to the screen's once, as a
+// blit onto the screen converts it, and the picture it was made from.
+static SDL_Surface* picture_copy = nullptr;
+static SDL_Surface* picture_copied_from = nullptr;
+
+void forget_picture_copy() {
+    if (picture_copy != nullptr)
+        SDL_FreeSurface(picture_copy);
+    picture_copy = nullptr;
+    picture_copied_from = nullptr;
+}
+
+void copy_picture() {
+    forget_picture_copy();
+    SDL_Surface* picture = background_surface;
+    if (picture == nullptr || screen_surface == nullptr || !surface_opaque(picture) ||
+        same_16bit_format(picture, screen_surface))
+        return;
+    picture_copy = SDL_ConvertSurface(picture, screen_surface->format, SDL_SWSURFACE);
+    if (picture_copy != nullptr)
+        picture_copied_from = picture;
+}
+
+// The opaque picture in the screen's format, or null.
+SDL_Surface* picture_as_screen() {
+    SDL_Surface* picture = background_surface;
+    if (picture == nullptr || !surface_opaque(picture))
+        return nullptr;
+    if (same_16bit_format(picture, screen_surface))
+        return picture;
+    if (picture == picture_copied_from && same_16bit_format(picture_copy, screen_surface))
+        return picture_copy;
+    return nullptr;
+}
+
+void show_background() {
+    if (background_surface != nullptr && screen_surface != nullptr)
+        SDL_UpperBlit(background_surface, nullptr, screen_surface, nullptr);
+    display_update(screen_surface, 0, 0, 0, 0);
+}

@@ -1,0 +1,55 @@
+// The display: the screen and its layers, SDL's lifetime, the pushes to the
+// display and the locks around direct pixel writes.
+#pragma once
+
+#include <SDL.h>
+
+extern SDL_Surface* screen_surface;
+extern SDL_Surface* background_surface;
+extern SDL_Surface* text_surface;
+
+// True from a successful SDL_Init until display_shutdown.
+extern bool sdl_active;
+// True while the screen and text layer exist and SDL has not been shut down.
+bool display_live();
+// SDL_Quit, after which nothing draws any more.
+void display_shutdown();
+
+// The one place that pushes pixels of a surface to the display.
+void display_update(SDL_Surface* surface, int x, int y, int w, int h);
+// From display_hold to display_release the pushes of the screen are only
+// gathered; the release makes one push of the box around them (of the whole
+// screen where SDL holds partial updates back), so that it is shown at once.
+void display_hold();
+void display_release();
+// Whether a partial update was pushed that SDL may hold back (sdl12-compat
+// does, until a later update or event poll), and the push that shows it.
+bool display_update_unshown();
+void display_show();
+// What display_update calls: SDL_UpdateRect, or a recorder in tests.
+extern void(SDLCALL* display_push)(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
+
+// Return false when the lock failed; the caller must not touch the pixels then.
+bool lock_surface(SDL_Surface* surface);
+void unlock_surface(SDL_Surface* surface);
+
+// Whether the w x h block at (x, y) lies wholly inside the surface.
+inline bool block_inside(SDL_Surface* s, long long x, long long y, long long w, long long h) {
+    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= s->w && y + h <= s->h &&
+           (x + w) * 2 <= s->pitch;
+}
+inline Uint16* pixel_row(SDL_Surface* s, int y) {
+    return reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+}
+
+// Neither colour-keyed nor blended.
+bool surface_opaque(const SDL_Surface* s);
+bool same_16bit_format(const SDL_Surface* a, const SDL_Surface* b);
+// The background picture in the screen's format: made again when the picture
+// changes, forgotten at shutdown; picture_as_screen gives it, or the picture
+// itself when it has the screen's format, or null for one that is not opaque.
+void copy_picture();
+void forget_picture_copy();
+SDL_Surface* picture_as_screen();
+// Copies background_surface (if any) onto the screen and updates it all.
+void show_background();
