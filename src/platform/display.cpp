@@ -16,9 +16,9 @@ bool display_live() {
 }
 
 // While held: the box around the screen's pushes gathered since display_hold.
-static bool pushes_held = false;
-static bool held_any = false;
-static int held_x0, held_y0, held_x1, held_y1;
+static bool pushes_gathered = false;
+static bool gathered_any = false;
+static int gathered_x0, gathered_y0, gathered_x1, gathered_y1;
 
 // A partial update pushed that SDL may not have shown yet.
 static bool update_unshown = false;
@@ -26,7 +26,7 @@ static bool update_unshown = false;
 void display_shutdown() {
     forget_picture_copy();
     update_unshown = false;
-    pushes_held = held_any = false;
+    pushes_gathered = gathered_any = false;
     SDL_Quit();
     sdl_active = false;
     screen_surface = nullptr;
@@ -47,37 +47,38 @@ static bool partial_updates_deferred() {
 }
 
 void display_hold() {
-    pushes_held = true;
+    pushes_gathered = true;
 }
 
 void display_release() {
-    if (!pushes_held)
+    if (!pushes_gathered)
         return;
-    pushes_held = false;
-    if (!held_any)
+    pushes_gathered = false;
+    if (!gathered_any)
         return;
-    held_any = false;
+    gathered_any = false;
     // Held back by SDL, a partial push would want a whole one after it to be seen.
     if (partial_updates_deferred())
         display_update(screen_surface, 0, 0, 0, 0);
     else
-        display_update(screen_surface, held_x0, held_y0, held_x1 - held_x0, held_y1 - held_y0);
+        display_update(screen_surface, gathered_x0, gathered_y0, gathered_x1 - gathered_x0,
+                       gathered_y1 - gathered_y0);
 }
 
 void display_update(SDL_Surface* surface, int x, int y, int w, int h) {
     if (surface == nullptr)
         return;
     bool whole = x == 0 && y == 0 && (w == 0 || w == surface->w) && (h == 0 || h == surface->h);
-    if (pushes_held && surface == screen_surface) {
+    if (pushes_gathered && surface == screen_surface) {
         int x1 = whole ? surface->w : x + w, y1 = whole ? surface->h : y + h;
         if (whole)
             x = y = 0;
-        if (!held_any) {
-            held_x0 = x, held_y0 = y, held_x1 = x1, held_y1 = y1;
-            held_any = true;
+        if (!gathered_any) {
+            gathered_x0 = x, gathered_y0 = y, gathered_x1 = x1, gathered_y1 = y1;
+            gathered_any = true;
         } else {
-            held_x0 = std::min(held_x0, x), held_y0 = std::min(held_y0, y);
-            held_x1 = std::max(held_x1, x1), held_y1 = std::max(held_y1, y1);
+            gathered_x0 = std::min(gathered_x0, x), gathered_y0 = std::min(gathered_y0, y);
+            gathered_x1 = std::max(gathered_x1, x1), gathered_y1 = std::max(gathered_y1, y1);
         }
         return;
     }

@@ -1,0 +1,21 @@
+// The text layer's shadow: what each cell shows, the cells to look at again,
+// and the redraw that paints what differs and pushes it in one box.
+#pragma once
+
+#include <vterm.h>
+
+#include "console_scrollback.h"
+
+// A shadow of rows x cols blank cells in the default colours; with
+// pixels_unknown each is painted at the next redraw whatever it holds.
+void shadow_reset(int rows, int cols, bool pixels_unknown);
+// The cells of the rectangle are looked at again at the next redraw.
+void shadow_mark_damaged(int start_row, int end_row, int start_col, int end_col);
+void shadow_mark_all_damaged();
+// Moves a block of cells, pixels and bookkeeping alike, as the library scrolls.
+void shadow_move_block(VTermRect dest, VTermRect src);
+// Paints the damaged cells that differ from what the text layer holds: the
+// scrollback's kept lines on the rows it pages over, else the screen's.
+void shadow_redraw(VTermScreen* screen, const ConsoleScrollback& scrollback);
+// What the text layer shows at a cell inside the shadow.
+const TextCell& shadow_cell(int row, int col);
