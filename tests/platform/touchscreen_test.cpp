@@ -222,10 +222,20 @@ TEST_F(TouchKeyboard, PixelsMapToSixByTenCells) {
     EXPECT_EQ(keyboard->Get_Val(), "2,4");
 }
 
-TEST(TouchWithoutKeyboard, DoesNothing) {
+// Without a keyboard a touch in its rows draws nothing and pushes nothing:
+// the screen stays as it was, pixel for pixel.
+TEST(TouchWithoutKeyboard, LeavesTheScreenAsItWas) {
+    setup_display();
     ASSERT_EQ(keyboard, nullptr);
-    touch_to_keyboard(42, 224);
-    EXPECT_EQ(keyboard, nullptr);
+    SDL_FillRect(screen_surface, nullptr, 0x1234);
+    record_pushes(true);
+    for (int y : {210, 224, 239})
+        for (int x : {0, 42, 200, 319})
+            touch_to_keyboard(x, y);
+    EXPECT_TRUE(pushes().empty());
+    record_pushes(false);
+    EXPECT_TRUE(rect_is(screen_surface, 0, 0, 320, 240, 0x1234));
+    teardown_display();
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "keymap.h"
 #include "pty.h"
 #include "terminal.h"
+#include "sdl_events.h"
 #include "test_support.h"
 #include "vornabutton.h"
 #include "vornakey.h"
@@ -54,48 +55,6 @@ const Flags locked = {true, true, false, false, false};
 const Flags ctrl_only = {false, false, true, false, false};
 const Flags alt_only = {false, false, false, true, false};
 const Flags select_only = {false, false, false, false, true};
-
-SDL_Event key_event(Uint8 type, SDLKey sym, Uint16 unicode = 0) {
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.unicode = unicode;
-    return e;
-}
-
-SDL_Event key_down(SDLKey sym, Uint16 unicode = 0) {
-    return key_event(SDL_KEYDOWN, sym, unicode);
-}
-SDL_Event key_up(SDLKey sym) {
-    return key_event(SDL_KEYUP, sym);
-}
-
-SDL_Event button_event(Uint8 type, int button) {
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = type;
-    e.jbutton.type = type;
-    e.jbutton.button = static_cast<Uint8>(button);
-    e.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    return e;
-}
-
-SDL_Event button_down(int button) {
-    return button_event(SDL_JOYBUTTONDOWN, button);
-}
-SDL_Event button_up(int button) {
-    return button_event(SDL_JOYBUTTONUP, button);
-}
-
-SDL_Event typed_event(Uint8 type) {
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = type;
-    return e;
-}
 
 void dispatch(const std::vector<SDL_Event>& events) {
     for (const SDL_Event& e : events)

@@ -7,7 +7,10 @@
 #include "input.h"
 #include "keymap.h"
 #include "pty.h"
+#include "vornabutton.h"
+#include "vornakey.h"
 #include "vornakeyboard.h"
+#include "vornasection.h"
 
 namespace {
 
@@ -157,15 +160,38 @@ TEST_F(KeymapTest, ArrowsAsSequences) {
     }
 }
 
-TEST_F(KeymapTest, ArrowsWithoutAKeyboardDoNothing) {
+// As selection moves, the arrows move the keyboard's selection only while
+// the keyboard is enabled, and never queue a byte.
+TEST_F(KeymapTest, ArrowsMoveTheSelectionOnlyOfAnEnabledKeyboard) {
     ASSERT_EQ(keyboard, nullptr);
-    for (bool enabled : {true, false}) {
-        settings.vkeyboard_enabled = enabled;
-        for (int direction : {0, 2, 4, 6, 8}) {
-            send_arrow(direction, false);
-            EXPECT_EQ(pending_output, "") << direction;
-        }
+    for (int direction : {0, 2, 4, 6})
+        send_arrow(direction, false); // no keyboard: nothing to move
+    keyboard = new VornaKeyboard(3);
+    VornaSection* section = new VornaSection(3, 3, true);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            section->AddButton(new VornaButton(nullptr, 21 + r, 5 + c,
+                                               new VornaKey(std::to_string(r) + std::to_string(c)),
+                                               0, 0xFFFF),
+                               r, c);
+    keyboard->AddSection(1, section);
+    keyboard->SelectSection(1);
+    const struct {
+        bool enabled;
+        int direction;
+        const char* selected;
+    } rows[] = {
+        {true, 4, "10"}, {true, 6, "11"}, {false, 4, "11"}, {false, 0, "11"},
+        {true, 0, "01"}, {true, 2, "00"}, {false, 6, "00"},
+    };
+    for (const auto& row : rows) {
+        settings.vkeyboard_enabled = row.enabled;
+        send_arrow(row.direction, false);
+        EXPECT_EQ(keyboard->Get_Val(), row.selected) << row.enabled << " " << row.direction;
     }
+    EXPECT_EQ(pending_output, "");
+    delete keyboard;
+    keyboard = nullptr;
 }
 
 } // namespace

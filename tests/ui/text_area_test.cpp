@@ -26,6 +26,7 @@
 #include "keymap.h"
 #include "pty.h"
 #include "terminal.h"
+#include "sdl_events.h"
 #include "test_support.h"
 #include "touch.h"
 #include "vornabutton.h"
@@ -287,13 +288,7 @@ TEST_F(TextAreaTest, HiddenKeyboardGivesItsRowsToTheText) {
     EXPECT_EQ(keyboard_pixel(23, 5), 0xf800);
     // While hidden: the ctrl indicator is not drawn, the pad moves nothing and
     // a touch there is text, not a key.
-    handle_event([] {
-        SDL_Event e;
-        memset(&e, 0, sizeof e);
-        e.type = SDL_JOYBUTTONDOWN;
-        e.jbutton.button = pad_vol_down;
-        return e;
-    }());
+    handle_event(button_down(pad_vol_down));
     EXPECT_TRUE(ctrl_active);
     EXPECT_EQ(keyboard_pixel(22, 3), picture);
     touch_press(42, 224, 0);
@@ -350,19 +345,36 @@ TEST_F(TextAreaTest, AKeyboardOffAtStartUpIsBuiltWhenShown) {
 
 // Output, typing and switches mixed: the cursor stays in the grid, no typed
 // byte is lost, nothing is drawn over the keyboard or right of the last column.
-TEST_F(TextAreaTest, SwitchingWhileOutputFloods) {
-    std::mt19937 random(11);
+// With frames paced, a switch comes while the library still holds changes
+// (scrolls among them) not yet drawn in the old grid.
+struct Flood {
+    const char* name;
+    int frame_ms;
+    unsigned seed;
+    const char* line_ends; // after each piece of output
+    bool shows;            // the loop's showing of held drawing, now and then
+    int choices;           // switch_font, switch_keyboard, or (the third) neither
+};
+
+class TextAreaFlood : public TextAreaTest, public ::testing::WithParamInterface<Flood> {};
+
+TEST_P(TextAreaFlood, SwitchingWhileOutputFloods) {
+    const Flood& flood = GetParam();
+    console_start(1000, flood.frame_ms);
+    std::mt19937 random(flood.seed);
     const std::string alphabet = "\033[;0123456789HJKmABCD\r\n\t ab";
     std::string typed;
     for (int round = 0; round < 120; ++round) {
         std::string stream;
         for (int i = 0; i < 300; ++i)
             stream += alphabet[random() % alphabet.size()];
-        feed(stream);
+        feed(stream + flood.line_ends);
         char c = static_cast<char>('a' + round % 26);
         send_char(c);
         typed += c;
-        switch (random() % 3) {
+        if (flood.shows && random() % 2)
+            terminal_show(random() % 2 == 0);
+        switch (random() % flood.choices) {
         case 0:
             switch_font();
             break;
@@ -379,39 +391,11 @@ TEST_F(TextAreaTest, SwitchingWhileOutputFloods) {
     }
     EXPECT_EQ(pending_output, typed);
     set_text_area(1, true);
-    feed("\033[41m\033[2J" + std::string(2000, 'x'));
-    // 53 columns of 6 pixels: the two pixel columns on the right stay the picture,
-    // and the keyboard rows hold only the keyboard.
-    EXPECT_TRUE(rect_is(screen_surface, 318, 0, 2, 210, picture));
-    EXPECT_EQ(keyboard_pixel(22, 20), picture);
-    EXPECT_EQ(keyboard_pixel(21, 5), key_fg);
-}
-
-// A chord held down switches once: the dispatcher's repeat does not switch back.
-// With frames paced, a switch comes while the library still holds changes
-// (scrolls among them) not yet drawn in the old grid.
-TEST_F(TextAreaTest, PacedSwitchingWhileOutputFloods) {
-    console_start(1000, frame_ms_bound);
-    std::mt19937 random(12);
-    const std::string alphabet = "\033[;0123456789HJKmABCD\r\n\t ab";
-    for (int round = 0; round < 120; ++round) {
-        std::string stream;
-        for (int i = 0; i < 300; ++i)
-            stream += alphabet[random() % alphabet.size()];
-        feed(stream + "\r\n\r\n");
-        if (random() % 2)
-            terminal_show(random() % 2 == 0);
-        if (random() % 2)
-            switch_font();
-        else
-            switch_keyboard();
-        ASSERT_GE(cursor_pos, 0);
-        ASSERT_LT(cursor_pos, term_rows * term_cols);
-    }
-    set_text_area(1, true);
     feed("\033[41m\033[2J\033[H" + std::string(2000, 'x'));
     terminal_show(false);
     EXPECT_FALSE(terminal_drawing_held());
+    // 53 columns of 6 pixels: the two pixel columns on the right stay the picture,
+    // and the keyboard rows hold only the keyboard.
     EXPECT_TRUE(rect_is(screen_surface, 318, 0, 2, 210, picture));
     EXPECT_EQ(keyboard_pixel(22, 20), picture);
     EXPECT_EQ(keyboard_pixel(21, 5), key_fg);
@@ -419,14 +403,16 @@ TEST_F(TextAreaTest, PacedSwitchingWhileOutputFloods) {
     EXPECT_EQ(console_cell(19, 52).glyph, 'x');
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    TextArea, TextAreaFlood,
+    ::testing::Values(Flood{"EachWriteDrawn", 0, 11, "", false, 3},
+                      Flood{"FramesPaced", frame_ms_bound, 12, "\r\n\r\n", true, 2}),
+    [](const ::testing::TestParamInfo<Flood>& info) { return std::string(info.param.name); });
+
 TEST_F(TextAreaTest, AHeldChordSwitchesOnce) {
     memset(&repeat_event, 0, sizeof repeat_event);
     repeat_countdown = 3;
-    SDL_Event button;
-    memset(&button, 0, sizeof button);
-    button.type = SDL_JOYBUTTONDOWN;
-    button.jbutton.type = SDL_JOYBUTTONDOWN;
-    button.jbutton.button = pad_a;
+    SDL_Event button = button_down(pad_a);
     select_held = true;
     ASSERT_EQ(SDL_PushEvent(&button), 0);
     for (int tick = 0; tick < 6; ++tick) {
@@ -434,11 +420,7 @@ TEST_F(TextAreaTest, AHeldChordSwitchesOnce) {
         EXPECT_EQ(term_cols, 80) << "tick " << tick;
     }
     select_held = false;
-    SDL_Event key;
-    memset(&key, 0, sizeof key);
-    key.type = SDL_KEYDOWN;
-    key.key.type = SDL_KEYDOWN;
-    key.key.keysym.sym = SDLK_k;
+    SDL_Event key = key_down(SDLK_k);
     ctrl_active = shift_active = true;
     ASSERT_EQ(SDL_PushEvent(&key), 0);
     for (int tick = 0; tick < 6; ++tick) {

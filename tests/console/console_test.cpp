@@ -21,6 +21,7 @@
 #include "input.h"
 #include "pty.h"
 #include "terminal.h"
+#include "sdl_events.h"
 #include "test_support.h"
 #include "text_area.h"
 #include "touch.h"
@@ -596,18 +597,6 @@ TEST(ConsoleLoop, OnePassTakesEverythingTheShellHasWritten) {
 
 // ------------------------------------------------------------------ keys
 
-SDL_Event key(SDLKey sym, Uint16 unicode = 0, SDLMod mod = KMOD_NONE) {
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = SDL_KEYDOWN;
-    e.key.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    e.key.keysym.unicode = unicode;
-    e.key.keysym.mod = mod;
-    return e;
-}
-
 std::string sent(const SDL_Event& e) {
     pending_output.clear();
     handle_event(e);
@@ -631,40 +620,40 @@ TEST_F(ConsoleTest, KeysOfTheLinuxEntry) {
         {SDLK_RETURN, "\r"},        {SDLK_BACKSPACE, "\x7f"}, {SDLK_TAB, "\t"},
     };
     for (const KeyCase& k : keys)
-        EXPECT_EQ(sent(key(k.sym)), k.bytes) << "key " << k.sym;
+        EXPECT_EQ(sent(key_down(k.sym)), k.bytes) << "key " << k.sym;
     feed("\033[?1h");
-    EXPECT_EQ(sent(key(SDLK_UP)), "\033OA");
-    EXPECT_EQ(sent(key(SDLK_LEFT)), "\033OD");
+    EXPECT_EQ(sent(key_down(SDLK_UP)), "\033OA");
+    EXPECT_EQ(sent(key_down(SDLK_LEFT)), "\033OD");
     feed("\033[?1l");
-    EXPECT_EQ(sent(key(SDLK_UP)), "\033[A");
+    EXPECT_EQ(sent(key_down(SDLK_UP)), "\033[A");
 }
 
 TEST_F(ConsoleTest, AltSendsEscapeFirst) {
     alt_active = true;
-    EXPECT_EQ(sent(key(SDLK_b, 'b')), "\033b");
-    EXPECT_EQ(sent(key(SDLK_RETURN)), "\r");
+    EXPECT_EQ(sent(key_down(SDLK_b, 'b')), "\033b");
+    EXPECT_EQ(sent(key_down(SDLK_RETURN)), "\r");
     alt_active = false;
-    EXPECT_EQ(sent(key(SDLK_b, 'b')), "b");
-    EXPECT_EQ(sent(key(SDLK_e, 0xe9)), "\xc3\xa9");
+    EXPECT_EQ(sent(key_down(SDLK_b, 'b')), "b");
+    EXPECT_EQ(sent(key_down(SDLK_e, 0xe9)), "\xc3\xa9");
 }
 
 TEST_F(ConsoleTest, ShiftPageUpPagesAndOtherKeysReturn) {
     for (int i = 0; i < 40; ++i)
         feed("L" + std::to_string(i) + "\r\n");
     shift_active = true;
-    EXPECT_EQ(sent(key(SDLK_PAGEUP)), "");
+    EXPECT_EQ(sent(key_down(SDLK_PAGEUP)), "");
     EXPECT_EQ(console_view_offset(), 10);
-    EXPECT_EQ(sent(key(SDLK_PAGEDOWN)), "");
+    EXPECT_EQ(sent(key_down(SDLK_PAGEDOWN)), "");
     EXPECT_EQ(console_view_offset(), 0);
-    EXPECT_EQ(sent(key(SDLK_PAGEUP)), "");
+    EXPECT_EQ(sent(key_down(SDLK_PAGEUP)), "");
     shift_active = false;
-    EXPECT_EQ(sent(key(SDLK_a, 'a')), "a");
+    EXPECT_EQ(sent(key_down(SDLK_a, 'a')), "a");
     EXPECT_EQ(console_view_offset(), 0);
 }
 
 TEST_F(ConsoleTest, SelectLayerArrowsStayWithTheKeyboard) {
     select_held = true;
-    EXPECT_EQ(sent(key(SDLK_UP)), "");
+    EXPECT_EQ(sent(key_down(SDLK_UP)), "");
     select_held = false;
 }
 
@@ -942,20 +931,9 @@ TEST_F(ConsoleTest, DraggingWithoutReportsPagesLineByLine) {
     // A tap leaves the view where it is; a key returns to the live screen.
     touch(tap);
     EXPECT_EQ(console_view_offset(), 20);
-    EXPECT_EQ(sent(key(SDLK_a, 'a')), "a");
+    EXPECT_EQ(sent(key_down(SDLK_a, 'a')), "a");
     EXPECT_EQ(console_view_offset(), 0);
     EXPECT_TRUE(cursor_visible);
-}
-
-SDL_Event mouse_button_event(Uint8 type, Uint8 button, int x, int y) {
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = type;
-    e.button.type = type;
-    e.button.button = button;
-    e.button.x = static_cast<Uint16>(x);
-    e.button.y = static_cast<Uint16>(y);
-    return e;
 }
 
 // The wheel of the desktop as SDL delivers it, through the dispatcher: three
@@ -965,14 +943,14 @@ TEST_F(ConsoleTest, TheWheelScrollsThroughTheDispatcherAndIsNotRepeated) {
         feed("L" + std::to_string(i) + "\r\n");
     memset(&repeat_event, 0, sizeof repeat_event);
     repeat_countdown = 3;
-    SDL_Event down = mouse_button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP, 30, 80);
+    SDL_Event down = mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP, 30, 80);
     ASSERT_EQ(SDL_PushEvent(&down), 0);
     for (int tick = 0; tick < 6; ++tick)
         poll_events();
     EXPECT_EQ(console_view_offset(), 3);
     feed("\033[?1000h");
     pending_output.clear();
-    SDL_Event notch = mouse_button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELDOWN, 30, 80);
+    SDL_Event notch = mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELDOWN, 30, 80);
     ASSERT_EQ(SDL_PushEvent(&notch), 0);
     for (int tick = 0; tick < 6; ++tick)
         poll_events();
@@ -983,21 +961,11 @@ TEST_F(ConsoleTest, StopLeavesTouchToTheKeyboard) {
     EXPECT_TRUE(touch_gestures_on());
     console_stop();
     EXPECT_FALSE(touch_gestures_on());
-    SDL_Event down = mouse_button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 80);
+    SDL_Event down = mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 80);
     EXPECT_FALSE(touch_event(down, 0));
 }
 
 // ------------------------------------------------------------ pad chords
-
-SDL_Event pad(int button) {
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = SDL_JOYBUTTONDOWN;
-    e.jbutton.type = SDL_JOYBUTTONDOWN;
-    e.jbutton.button = static_cast<Uint8>(button);
-    e.jbutton.state = SDL_PRESSED;
-    return e;
-}
 
 TEST_F(ConsoleTest, FreePadCombinationsPageTheScrollback) {
     const struct {
@@ -1023,16 +991,16 @@ TEST_F(ConsoleTest, FreePadCombinationsPageTheScrollback) {
         console_page(1);
         ASSERT_EQ(console_view_offset(), 10);
         select_held = row.select;
-        EXPECT_EQ(sent(pad(row.button)), "");
+        EXPECT_EQ(sent(button_down(row.button)), "");
         EXPECT_EQ(console_view_offset(), row.offset);
     }
     // Other buttons keep their meaning and return to the live screen.
     select_held = true;
-    EXPECT_EQ(sent(pad(pad_vol_up)), "\033");
+    EXPECT_EQ(sent(button_down(pad_vol_up)), "\033");
     EXPECT_EQ(console_view_offset(), 0);
     select_held = false;
     console_page(1);
-    EXPECT_EQ(sent(pad(pad_y)), " ");
+    EXPECT_EQ(sent(button_down(pad_y)), " ");
     EXPECT_EQ(console_view_offset(), 0);
 }
 
@@ -1044,10 +1012,10 @@ TEST_F(ConsoleTest, PadChordsAfterTheExchange) {
     select_held = true;
     // Button 0 is Y once exchanged: forward; button 14 is DOWN: a cursor key.
     console_page(1);
-    EXPECT_EQ(sent(pad(pad_up)), "");
+    EXPECT_EQ(sent(button_down(pad_up)), "");
     EXPECT_EQ(console_view_offset(), 0);
     console_page(1);
-    EXPECT_EQ(sent(pad(pad_x)), "\033[B");
+    EXPECT_EQ(sent(button_down(pad_x)), "\033[B");
     EXPECT_EQ(console_view_offset(), 0);
     settings.switch_keys = false;
     select_held = false;
@@ -1069,7 +1037,7 @@ TEST_F(ConsoleTest, CtrlShiftChordsAreTaken) {
         SCOPED_TRACE(row.name);
         ctrl_active = row.ctrl;
         shift_active = row.shift;
-        EXPECT_EQ(sent(key(row.sym, row.unicode)), row.bytes);
+        EXPECT_EQ(sent(key_down(row.sym, row.unicode)), row.bytes);
     }
     ctrl_active = shift_active = false;
 }

@@ -13,6 +13,7 @@
 
 #include "input.h"
 #include "terminal.h"
+#include "sdl_events.h"
 #include "test_support.h"
 #include "vornabutton.h"
 #include "vornakey.h"
@@ -194,25 +195,6 @@ TEST_F(TouchTest, TheWheelScrollsThreeLinesOrSendsOneReportPerNotch) {
     EXPECT_EQ(acted, "down 4 5,5; down 5 20,5; ");
 }
 
-SDL_Event mouse(Uint8 type, Uint8 button, int x, int y, Uint8 state = 0) {
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.type = type;
-        e.motion.state = state;
-        e.motion.x = static_cast<Uint16>(x);
-        e.motion.y = static_cast<Uint16>(y);
-    } else {
-        e.button.type = type;
-        e.button.button = button;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = static_cast<Uint16>(x);
-        e.button.y = static_cast<Uint16>(y);
-    }
-    return e;
-}
-
 const Uint8 left_held = SDL_BUTTON(SDL_BUTTON_LEFT);
 
 TEST_F(TouchTest, ThePointerIsTheStylus) {
@@ -223,42 +205,44 @@ TEST_F(TouchTest, ThePointerIsTheStylus) {
         const char* without;
     } cases[] = {
         {"click",
-         {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50),
-          mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 50)},
+         {mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50),
+          mouse_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 50)},
          "down 1 5,5; up 1 5,5; ",
          ""},
         {"drag with the button held",
-         {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50),
-          mouse(SDL_MOUSEMOTION, 0, 30, 72, left_held),
-          mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 72)},
+         {mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50),
+          mouse_event(SDL_MOUSEMOTION, 0, 30, 72, left_held),
+          mouse_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 72)},
          "down 4 5,5; down 4 5,5; ",
          "scroll 2; "},
         {"motion without the button ends the touch",
-         {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50), mouse(SDL_MOUSEMOTION, 0, 30, 90),
-          mouse(SDL_MOUSEMOTION, 0, 30, 150, left_held)},
+         {mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50),
+          mouse_event(SDL_MOUSEMOTION, 0, 30, 90),
+          mouse_event(SDL_MOUSEMOTION, 0, 30, 150, left_held)},
          "down 1 5,5; up 1 5,5; ",
          ""},
         {"held beyond the top edge",
-         {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 35),
-          mouse(SDL_MOUSEMOTION, 0, 30, -30, left_held),
-          mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, -30)},
+         {mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 35),
+          mouse_event(SDL_MOUSEMOTION, 0, 30, -30, left_held),
+          mouse_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, -30)},
          "down 5 3,5; down 5 3,5; down 5 3,5; ",
          "scroll -3; "},
         {"wheel",
-         {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP, 30, 50),
-          mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELUP, 30, 50),
-          mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELDOWN, 30, 50),
-          mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELDOWN, 30, 50)},
+         {mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP, 30, 50),
+          mouse_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELUP, 30, 50),
+          mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELDOWN, 30, 50),
+          mouse_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELDOWN, 30, 50)},
          "down 4 5,5; down 5 5,5; ",
          "scroll 3; scroll -3; "},
         {"right button",
-         {mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 30, 50),
-          mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 30, 50)},
+         {mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 30, 50),
+          mouse_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 30, 50)},
          "down 3 5,5; up 3 5,5; ",
          ""},
         {"release without a press, motion unpressed",
-         {mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 50), mouse(SDL_MOUSEMOTION, 0, 90, 90),
-          mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 30, 50)},
+         {mouse_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 50),
+          mouse_event(SDL_MOUSEMOTION, 0, 90, 90),
+          mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 30, 50)},
          "",
          ""},
     };
@@ -274,10 +258,7 @@ TEST_F(TouchTest, ThePointerIsTheStylus) {
         }
     }
     // Other events are not the pointer's.
-    SDL_Event key;
-    memset(&key, 0, sizeof key);
-    key.type = SDL_KEYDOWN;
-    EXPECT_FALSE(touch_event(key, 0));
+    EXPECT_FALSE(touch_event(typed_event(SDL_KEYDOWN), 0));
 }
 
 TEST_F(TouchTest, SamplesTurnIntoPressMoveAndRelease) {
@@ -298,7 +279,7 @@ TEST_F(TouchTest, WithoutATargetThereAreNoGestures) {
     touch_set_target(nullptr);
     reports_on = true;
     EXPECT_FALSE(touch_gestures_on());
-    EXPECT_FALSE(touch_event(mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50), 0));
+    EXPECT_FALSE(touch_event(mouse_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50), 0));
     touch_press(30, 50, 0);
     touch_sample(true, 30, 50, 0);
     EXPECT_FALSE(touch_down());
