@@ -264,6 +264,7 @@ void console_start(int scrollback_lines, int frame_ms) {
                                            64 * 1024,
                                            true,
                                            console_event,
+                                           console_pad,
                                            &touch_target};
 }
 
@@ -333,20 +334,20 @@ void console_restart_line() {
 }
 
 EventOutcome console_event(const SDL_Event& event, const KeyContext& keys) {
-    if (vt == nullptr)
-        return not_taken;
-    if (event.type == SDL_JOYBUTTONDOWN) {
-        int role = pad_button_pressed(event.jbutton.button, keys.switch_keys);
-        EventOutcome outcome = carry_out(console_pad_button(role, keys.select_held));
-        if (outcome.taken)
-            return outcome;
-        if (event.jbutton.button != pad_select)
-            return_to_live_screen();
-        return not_taken;
-    }
-    if (event.type != SDL_KEYDOWN)
+    if (vt == nullptr || event.type != SDL_KEYDOWN)
         return not_taken;
     return key_down(event.key.keysym, keys);
+}
+
+EventOutcome console_pad(int role, const KeyContext& keys) {
+    if (vt == nullptr)
+        return not_taken;
+    EventOutcome outcome = carry_out(console_pad_button(role, keys.select_held));
+    if (outcome.taken)
+        return outcome;
+    if (role != pad_select)
+        return_to_live_screen();
+    return not_taken;
 }
 
 ConsoleCell console_cell(int row, int col) {

@@ -27,6 +27,8 @@ void console_show(bool more_waiting);
 void console_restart_line();
 // Keys that differ from the built-in mode: what the dispatcher is to do.
 EventOutcome console_event(const SDL_Event& event, const KeyContext& keys);
+// The pad's roles that differ from the built-in mode: what the dispatcher is to do.
+EventOutcome console_pad(int role, const KeyContext& keys);
 
 // A cell as the text layer shows it.
 struct ConsoleCell {

@@ -3,11 +3,25 @@
 
 #include "escape.h"
 
-const TerminalEmulation interpreter_emulation = {
-    interpreter_write, interpreter_restart_line, nullptr, nullptr, 512, false, nullptr, nullptr};
+const TerminalEmulation interpreter_emulation = {interpreter_write,
+                                                 interpreter_restart_line,
+                                                 nullptr,
+                                                 nullptr,
+                                                 512,
+                                                 false,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr};
 
-TerminalEmulation terminal_emulation = {
-    interpreter_write, interpreter_restart_line, nullptr, nullptr, 512, false, nullptr, nullptr};
+TerminalEmulation terminal_emulation = {interpreter_write,
+                                        interpreter_restart_line,
+                                        nullptr,
+                                        nullptr,
+                                        512,
+                                        false,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
 
 void terminal_write(const char* bytes, int length) {
     terminal_emulation.write(bytes, length);

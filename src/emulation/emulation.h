@@ -41,6 +41,8 @@ struct TerminalEmulation {
     bool wake_on_display_input;
     // Offered every event before the dispatcher acts on it; null: it takes none.
     EventOutcome (*event)(const SDL_Event& event, const KeyContext& keys);
+    // Offered every pad role pressed before the dispatcher acts on it; null: it takes none.
+    EventOutcome (*pad)(int role, const KeyContext& keys);
     // What gestures act on; null: no gestures, the touchscreen only selects keys.
     const TouchTarget* touch;
 };

@@ -163,11 +163,30 @@ static void key_up(const SDL_keysym& keysym) {
     }
 }
 
-void pad_role_pressed(int role) {
+// What the emulation asked of the display.
+static void carry_out(DisplayRequest request) {
+    if (request == DisplayRequest::switch_font)
+        switch_font();
+    else if (request == DisplayRequest::switch_keyboard)
+        switch_keyboard();
+}
+
+// The emulation's answer, carried out; true when it took the event.
+static bool offered(EventOutcome outcome, bool* repeatable) {
+    carry_out(outcome.request);
+    *repeatable = outcome.repeatable;
+    return outcome.taken;
+}
+
+bool pad_role_pressed(int role) {
+    bool repeatable = true;
+    if (terminal_emulation.pad != nullptr &&
+        offered(terminal_emulation.pad(role, key_context()), &repeatable))
+        return repeatable;
     std::string bytes = pad_button_bytes(role, key_context());
     if (!bytes.empty()) {
         pty_send(bytes);
-        return;
+        return true;
     }
     switch (role) {
     case pad_up:
@@ -212,6 +231,7 @@ void pad_role_pressed(int role) {
     default:
         break;
     }
+    return true;
 }
 
 void pad_role_released(int role) {
@@ -219,24 +239,14 @@ void pad_role_released(int role) {
         select_held = false;
 }
 
-// What the emulation asked of the display.
-static void carry_out(DisplayRequest request) {
-    if (request == DisplayRequest::switch_font)
-        switch_font();
-    else if (request == DisplayRequest::switch_keyboard)
-        switch_keyboard();
-}
-
 bool handle_event(const SDL_Event& event) {
     // A gesture is not repeated.
     if (touch_event(event, touch_clock_ms()))
         return false;
-    if (terminal_emulation.event != nullptr) {
-        EventOutcome outcome = terminal_emulation.event(event, key_context());
-        carry_out(outcome.request);
-        if (outcome.taken)
-            return outcome.repeatable;
-    }
+    bool repeatable = true;
+    if (terminal_emulation.event != nullptr &&
+        offered(terminal_emulation.event(event, key_context()), &repeatable))
+        return repeatable;
     switch (event.type) {
     case SDL_KEYDOWN:
         key_down(event.key.keysym);
@@ -245,8 +255,7 @@ bool handle_event(const SDL_Event& event) {
         key_up(event.key.keysym);
         return false;
     case SDL_JOYBUTTONDOWN:
-        pad_role_pressed(pad_button_pressed(event.jbutton.button, settings.switch_keys));
-        return true;
+        return pad_role_pressed(pad_button_pressed(event.jbutton.button, settings.switch_keys));
     case SDL_JOYBUTTONUP:
         // The raw button, as it always was: Select is not exchanged.
         pad_role_released(event.jbutton.button);

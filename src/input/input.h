@@ -10,8 +10,9 @@ union SDL_Event;
 
 // Acts on one event; false when it is not to be repeated while held.
 bool handle_event(const SDL_Event& event);
-// The pad's entry: a role pressed or released, whatever raw event made it.
-void pad_role_pressed(int role);
+// The pad's entry: a role pressed or released, whatever raw event made it;
+// false when the press is not to be repeated while held.
+bool pad_role_pressed(int role);
 void pad_role_released(int role);
 
 void send_selected_key();
