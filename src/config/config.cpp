@@ -113,6 +113,18 @@ static void read_sections(const IniReader& ini) {
     }
 }
 
+void repaint_and_build_modifier_section(bool picture_just_loaded) {
+    if (keyboard == nullptr)
+        return;
+    if (settings.background_path != nullptr) {
+        if (picture_just_loaded)
+            show_background();
+        else
+            load_background(settings.background_path);
+    }
+    build_modifier_section();
+}
+
 // The keyboard with its modifier section and indicator colours; false when
 // the configuration gives no section count.
 static bool build_keyboard_frame(const IniReader& ini, bool picture_just_loaded) {
@@ -121,7 +133,7 @@ static bool build_keyboard_frame(const IniReader& ini, bool picture_just_loaded)
         return false;
     delete keyboard;
     keyboard = new VornaKeyboard(atoi(count));
-    build_modifier_section(picture_just_loaded);
+    repaint_and_build_modifier_section(picture_just_loaded);
     apply_indicator_colour(ini, "shiftbgcolor", shift_button, true);
     apply_indicator_colour(ini, "shiftfgcolor", shift_button, false);
     apply_indicator_colour(ini, "ctrlbgcolor", ctrl_button, true);

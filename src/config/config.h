@@ -9,6 +9,10 @@ void read_configuration(const char* path, void (*start_display)());
 // Builds the on-screen keyboard the file at path describes, as start-up does
 // when the keyboard is enabled; keyboard stays null when it has none.
 void build_configured_keyboard(const char* path);
+// The keyboard's modifier section built, the screen first repainted from the
+// background picture: loaded again from background_path unless it has just
+// been loaded from it.
+void repaint_and_build_modifier_section(bool picture_just_loaded = false);
 std::string decode_value(const char* text);
 // 16 comma-separated colours, each an RGB565 number or #rrggbb (taken to its
 // nearest RGB565), into colours. False, with what is wrong in problem, when the

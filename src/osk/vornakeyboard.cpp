@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include "settings.h"
 #include "terminal.h"
 #include "vornabutton.h"
 #include "vornakey.h"
@@ -194,15 +193,9 @@ void touch_to_keyboard(int x, int y) {
         keyboard->TouchAt(x / 6, y / 10);
 }
 
-void build_modifier_section(bool picture_just_loaded) {
+void build_modifier_section() {
     if (keyboard == nullptr)
         return;
-    if (settings.background_path != nullptr) {
-        if (picture_just_loaded)
-            show_background();
-        else
-            load_background(settings.background_path);
-    }
     VornaSection* section = new VornaSection(3, 2, false);
     static const char* const labels[3] = {"SHF", "CTR", "ALT"};
     for (int i = 0; i < 3; ++i) {

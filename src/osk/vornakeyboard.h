@@ -49,6 +49,5 @@ extern VornaButton* shift_button;
 extern VornaButton* ctrl_button;
 extern VornaButton* alt_button;
 
-// Builds section 0 into keyboard, first repainting the screen from the background
-// picture: loaded again from background_path unless it has just been loaded from it.
-void build_modifier_section(bool picture_just_loaded = false);
+// Builds section 0 into keyboard: the labels and the three indicators.
+void build_modifier_section();

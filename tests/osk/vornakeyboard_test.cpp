@@ -408,7 +408,7 @@ TEST_F(ModifierBackground, ReloadsThePictureAndRepaintsTheScreen) {
     SDL_Surface* old = install_background(0x1111);
     ASSERT_EQ(old->format->BitsPerPixel, 16);
     SDL_FillRect(screen_surface, nullptr, untouched);
-    build_modifier_section();
+    repaint_and_build_modifier_section();
 
     ASSERT_NE(background_surface, nullptr);
     EXPECT_NE(background_surface->format->BitsPerPixel, 16) << "the picture read from the file";
@@ -424,7 +424,7 @@ TEST_F(ModifierBackground, WipesAKeyboardDrawnBefore) {
     add_full(1);
     keyboard->SelectSection(1);
     ASSERT_TRUE(cell_is(21, first_col[1], ink));
-    build_modifier_section();
+    repaint_and_build_modifier_section();
     EXPECT_TRUE(cell_is(21, first_col[1], 0x4208));
 }
 
@@ -432,7 +432,7 @@ TEST_F(ModifierBackground, FailedLoadKeepsTheOldPicture) {
     set_path(dir.file("missing.png"));
     SDL_Surface* old = install_background(0x1111);
     SDL_FillRect(screen_surface, nullptr, untouched);
-    build_modifier_section();
+    repaint_and_build_modifier_section();
     EXPECT_EQ(background_surface, old);
     EXPECT_TRUE(rect_is(screen_surface, 0, 0, 320, 210, 0x1111));
     EXPECT_TRUE(cell_is(21, 3, 0));
@@ -441,7 +441,7 @@ TEST_F(ModifierBackground, FailedLoadKeepsTheOldPicture) {
 TEST_F(ModifierBackground, WithoutPathTheScreenIsNotRepainted) {
     install_background(0x1111);
     SDL_FillRect(screen_surface, nullptr, untouched);
-    build_modifier_section();
+    repaint_and_build_modifier_section();
     EXPECT_TRUE(rect_is(screen_surface, 0, 0, 320, 210, untouched));
     EXPECT_TRUE(cell_shows(21, 0, 'S', 0, 0xFFFF));
 }
@@ -451,7 +451,7 @@ TEST_F(ModifierBackground, WithoutKeyboardNothingHappens) {
     delete keyboard;
     ASSERT_EQ(shift_button, nullptr);
     SDL_FillRect(screen_surface, nullptr, untouched);
-    build_modifier_section();
+    repaint_and_build_modifier_section();
     EXPECT_EQ(shift_button, nullptr);
     EXPECT_TRUE(rect_is(screen_surface, 0, 0, 320, 240, untouched));
 }
