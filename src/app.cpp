@@ -74,20 +74,18 @@ void init_video_and_shell() {
         exit(1);
     }
     sdl_active = true;
-    SDL_Surface* screen = SDL_SetVideoMode(320, 240, 16, 0);
+    SDL_Surface* screen = SDL_SetVideoMode(screen_width, screen_height, 16, 0);
     if (screen == nullptr) {
-        printf("Unable to set %dx%d video: %s\n", 320, 240, SDL_GetError());
+        printf("Unable to set %dx%d video: %s\n", screen_width, screen_height, SDL_GetError());
         exit(1);
     }
     SDL_WM_SetCaption("dravilune", "dravilune");
     if (SDL_JoystickOpen(0) == nullptr)
         printf("Unable to open Joystick 0: %s\n", SDL_GetError());
     SDL_ShowCursor(0);
-    SDL_Surface* layer = SDL_CreateRGBSurface(0, 320, text_height, 16, 0xF800, 0x07E0, 0x001F, 0);
-    if (layer == nullptr) {
-        printf("Unable to create %dx%d surface: %s\n", 320, text_height, SDL_GetError());
+    SDL_Surface* layer = create_text_layer(text_height);
+    if (layer == nullptr)
         exit(1);
-    }
     screen_surface = screen;
     text_surface = layer;
     start_shell();

@@ -33,7 +33,7 @@ static void prepare_text_layer() {
     SDL_SetColorKey(text_surface, SDL_SRCCOLORKEY, static_cast<Uint16>(current_bg));
     SDL_FillRect(text_surface, nullptr, static_cast<Uint16>(current_bg));
     // Where no picture covers the text area it shows the background colour.
-    compose_rect(0, 0, 320, text_height);
+    compose_rect(0, 0, screen_width, text_height);
 }
 
 static void apply_indicator_colour(const IniReader& ini, const char* key, VornaButton* button,

@@ -10,7 +10,6 @@
 #include <SDL.h>
 #include <vterm.h>
 
-#include "console_cells.h"
 #include "console_filter.h"
 #include "console_keys.h"
 #include "console_render.h"

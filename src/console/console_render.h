@@ -1,10 +1,16 @@
-// The text layer's shadow: what each cell shows, the cells to look at again,
-// and the redraw that paints what differs and pushes it in one box.
+// What the text layer shows: the library's cells as it draws them, their
+// shadow with the cells to look at again, and the redraw that paints what
+// differs and pushes it in one box.
 #pragma once
 
 #include <vterm.h>
 
 #include "console_scrollback.h"
+
+// count cells of the library converted one after another into out, as the text layer draws them.
+void cells_from_vterm(const VTermScreenCell* cells, int count, TextCell* out);
+// A blank in the default colours.
+TextCell blank_cell();
 
 // A shadow of rows x cols blank cells in the default colours; with
 // pixels_unknown each is painted at the next redraw whatever it holds.

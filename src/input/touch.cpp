@@ -36,7 +36,7 @@ long long start_ms = 0;
 int rows_scrolled = 0;
 
 bool on_screen(int x, int y) {
-    return x >= 0 && x < 320 && y >= 0 && y < 240;
+    return x >= 0 && x < screen_width && y >= 0 && y < screen_height;
 }
 
 int clamped(int v, int low, int high) {

@@ -25,8 +25,8 @@ static void scroll_up(int k) {
         memmove(layer_row(0), layer_row(k), (term_rows - k) * row_bytes);
         unlock_surface(text_surface);
     }
-    fill_layer(0, text_height - k * cell_height, 320, k * cell_height);
-    compose_rect(0, 0, 320, text_height);
+    fill_layer(0, text_height - k * cell_height, screen_width, k * cell_height);
+    compose_rect(0, 0, screen_width, text_height);
 }
 
 void move_cursor(int delta) {
@@ -96,7 +96,7 @@ static void shift_row(int n, bool open) {
     }
     int blank_col = open ? c : term_cols - n;
     fill_layer(blank_col * cell_width, row * cell_height, n * cell_width, cell_height);
-    compose_rect(c * cell_width, row * cell_height, 320 - c * cell_width, cell_height);
+    compose_rect(c * cell_width, row * cell_height, screen_width - c * cell_width, cell_height);
 }
 
 void insert_chars(int n) {
@@ -116,8 +116,8 @@ void insert_line() {
             memmove(layer_row(row + 1), layer_row(row), (term_rows - row - 1) * row_bytes);
             unlock_surface(text_surface);
         }
-        fill_layer(0, row * cell_height, 320, cell_height);
-        compose_rect(0, row * cell_height, 320, (term_rows - row) * cell_height);
+        fill_layer(0, row * cell_height, screen_width, cell_height);
+        compose_rect(0, row * cell_height, screen_width, (term_rows - row) * cell_height);
     }
     draw_cursor();
 }

@@ -11,6 +11,14 @@ SDL_Surface* text_surface = nullptr;
 
 bool sdl_active = false;
 
+SDL_Surface* create_text_layer(int height) {
+    SDL_Surface* layer =
+        SDL_CreateRGBSurface(0, screen_width, height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    if (layer == nullptr)
+        printf("Unable to create %dx%d surface: %s\n", screen_width, height, SDL_GetError());
+    return layer;
+}
+
 bool display_live() {
     return screen_surface != nullptr && text_surface != nullptr;
 }

@@ -4,6 +4,10 @@
 
 #include <SDL.h>
 
+// The display's size, and the screen's in pixels.
+const int screen_width = 320;
+const int screen_height = 240;
+
 extern SDL_Surface* screen_surface;
 extern SDL_Surface* background_surface;
 extern SDL_Surface* text_surface;
@@ -28,6 +32,10 @@ bool display_update_unshown();
 void display_show();
 // What display_update calls: SDL_UpdateRect, or a recorder in tests.
 extern void(SDLCALL* display_push)(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
+
+// A 16-bit text layer as wide as the screen; null, with a message, when it
+// cannot be made.
+SDL_Surface* create_text_layer(int height);
 
 // Return false when the lock failed; the caller must not touch the pixels then.
 bool lock_surface(SDL_Surface* surface);

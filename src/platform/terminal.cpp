@@ -7,9 +7,9 @@
 int cell_width = 6;
 int cell_height = 10;
 const unsigned char* font_table = font_6x10;
-int text_height = 210;
-int term_cols = 320 / 6;
-int term_rows = 210 / 10;
+int text_height = text_height_with_keyboard;
+int term_cols = screen_width / 6;
+int term_rows = text_height_with_keyboard / 10;
 
 int cursor_pos = 0;
 int saved_cursor_pos = 0;
@@ -28,7 +28,7 @@ const int sgr_palette[8] = {0x0000, 0xf800, 0x07e0, 0xffe0, 0x001f, 0xf81f, 0x07
 #include "terminal_fonts.inc"
 
 void set_geometry(int term_size, bool with_keyboard) {
-    text_height = with_keyboard ? 210 : 240;
+    text_height = with_keyboard ? text_height_with_keyboard : screen_height;
     if (term_size == 2) {
         cell_width = 4;
         cell_height = 6;
@@ -38,7 +38,7 @@ void set_geometry(int term_size, bool with_keyboard) {
         cell_height = 10;
         font_table = font_6x10;
     }
-    term_cols = 320 / cell_width;
+    term_cols = screen_width / cell_width;
     term_rows = text_height / cell_height;
 }
 

@@ -7,6 +7,9 @@
 #include "glyph_blit.h"
 #include "picture.h"
 
+// The text area's height while the on-screen keyboard shows below it.
+const int text_height_with_keyboard = 210;
+
 extern int cell_width;
 extern int cell_height;
 extern const unsigned char* font_table;

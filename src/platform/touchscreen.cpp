@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "display.h"
+
 static_assert(sizeof(TouchSample) == 16, "a touchscreen record is 16 bytes");
 
 VornaTouchscreen::VornaTouchscreen(const char* path)
@@ -35,8 +37,8 @@ bool VornaTouchscreen::ReadSample() {
     if (sample.pressure != 0) {
         int x = sample.x;
         int y = sample.y;
-        screen_x = (x * 320 - 64000) / 3750;
-        screen_y = 240 - (y * 240 - 48000) / 3750;
+        screen_x = (x * screen_width - 64000) / 3750;
+        screen_y = screen_height - (y * screen_height - 48000) / 3750;
     }
     return sample.pressure != 0;
 }

@@ -22,12 +22,10 @@ bool set_text_area(int term_size, bool with_keyboard) {
         if (keyboard == nullptr)
             return false;
     }
-    int height = with_keyboard ? 210 : 240;
-    SDL_Surface* layer = SDL_CreateRGBSurface(0, 320, height, 16, 0xF800, 0x07E0, 0x001F, 0);
-    if (layer == nullptr) {
-        printf("Unable to create %dx%d surface: %s\n", 320, height, SDL_GetError());
+    SDL_Surface* layer =
+        create_text_layer(with_keyboard ? text_height_with_keyboard : screen_height);
+    if (layer == nullptr)
         return false;
-    }
     // The same colour key as the layer made at start-up.
     Uint32 key = static_cast<Uint16>(default_bg);
     if (text_surface->flags & SDL_SRCCOLORKEY) {
@@ -41,7 +39,7 @@ bool set_text_area(int term_size, bool with_keyboard) {
     set_geometry(term_size, with_keyboard);
     settings.vkeyboard_enabled = with_keyboard;
     // The picture wherever the text and the keyboard no longer are.
-    compose_rect(0, 0, 320, 240);
+    compose_rect(0, 0, screen_width, screen_height);
     if (with_keyboard) {
         keyboard->Draw();
         show_indicators();
