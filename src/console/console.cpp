@@ -146,17 +146,11 @@ ConsoleFilter filter(filter_to_library);
 
 // ------------------------------------------------------------------ keys
 
+// The library's key for an arrow key's direction (pad_up, pad_left, pad_down, pad_right).
 VTermKey vterm_arrow(SDLKey sym) {
-    switch (sym) {
-    case SDLK_UP:
-        return VTERM_KEY_UP;
-    case SDLK_DOWN:
-        return VTERM_KEY_DOWN;
-    case SDLK_LEFT:
-        return VTERM_KEY_LEFT;
-    default:
-        return VTERM_KEY_RIGHT;
-    }
+    static const VTermKey by_direction[4] = {VTERM_KEY_UP, VTERM_KEY_LEFT, VTERM_KEY_DOWN,
+                                             VTERM_KEY_RIGHT};
+    return by_direction[(arrow_direction(sym) / 2) & 3];
 }
 
 const EventOutcome not_taken = {false, true, DisplayRequest::none};

@@ -3,25 +3,17 @@
 
 #include "escape.h"
 
-const TerminalEmulation interpreter_emulation = {interpreter_write,
-                                                 interpreter_restart_line,
-                                                 nullptr,
-                                                 nullptr,
-                                                 512,
-                                                 false,
-                                                 nullptr,
-                                                 nullptr,
-                                                 nullptr};
+constexpr TerminalEmulation interpreter_emulation = {interpreter_write,
+                                                     interpreter_restart_line,
+                                                     nullptr,
+                                                     nullptr,
+                                                     512,
+                                                     false,
+                                                     nullptr,
+                                                     nullptr,
+                                                     nullptr};
 
-TerminalEmulation terminal_emulation = {interpreter_write,
-                                        interpreter_restart_line,
-                                        nullptr,
-                                        nullptr,
-                                        512,
-                                        false,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr};
+TerminalEmulation terminal_emulation = interpreter_emulation;
 
 void terminal_write(const char* bytes, int length) {
     terminal_emulation.write(bytes, length);
