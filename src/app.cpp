@@ -1,3 +1,4 @@
+// Start-up, the main loop and the exit sequence, and the one place that wires the units' hooks.
 #include "app.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The program's entry: the stop signals held first, then start-up and the main loop.
 #include "app.h"
 #include "stop_signals.h"
 

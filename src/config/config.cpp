@@ -1,3 +1,5 @@
+// The configuration file read into settings, the colours, the USB key map and the on-screen
+// keyboard.
 #include "config.h"
 
 #include <cstdlib>

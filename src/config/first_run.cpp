@@ -1,3 +1,4 @@
+// The first run of the installed program: a copy of the shipped configuration in the user's folder.
 #include "first_run.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The INI reader: the whole file read once, its names and values terminated in place.
 #include "ini_reader.h"
 
 #include <cstdio>

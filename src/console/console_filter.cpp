@@ -1,3 +1,4 @@
+// The filter in front of the console emulation's library: the Linux console's own forms taken out.
 #include "console_filter.h"
 
 // Held back until they are known to be a palette change (ESC ] P nrrggbb),

@@ -1,3 +1,4 @@
+// The glyph of the font in use for each code point in the console emulation.
 #include "console_glyphs.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The console emulation's colours: its palette of 16, the cube and the greys.
 #include "console_palette.h"
 
 #include "terminal.h"

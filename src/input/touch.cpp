@@ -1,3 +1,4 @@
+// Touch gestures: taps, drags and holds of the stylus or the pointer, told apart.
 #include "touch.h"
 
 #include <cstdlib>

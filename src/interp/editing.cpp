@@ -1,3 +1,4 @@
+// The built-in interpreter's cursor movement, scrolling and editing of the text layer.
 #include "editing.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The built-in interpreter: control characters, escape sequences and SGR.
 #include "escape.h"
 
 #include "editing.h"

@@ -1,3 +1,4 @@
+// A key of the on-screen keyboard placed at a text cell, drawn plain or reversed.
 #include "vornabutton.h"
 
 #include <climits>

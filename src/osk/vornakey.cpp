@@ -1,3 +1,4 @@
+// A key of the on-screen keyboard: its three values and three labels.
 #include "vornakey.h"
 
 #include <utility>

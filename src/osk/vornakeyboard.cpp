@@ -1,3 +1,4 @@
+// The on-screen keyboard: its sections, the current one, touches and the modifier section.
 #include "vornakeyboard.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A block of the on-screen keyboard: its grid of buttons and the selection.
 #include "vornasection.h"
 
 #include "vornabutton.h"

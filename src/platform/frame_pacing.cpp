@@ -1,3 +1,4 @@
+// When held drawing is shown, and the monotonic clock it is timed by.
 #include "frame_pacing.h"
 
 #include <ctime>

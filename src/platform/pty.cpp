@@ -1,3 +1,4 @@
+// The pseudo-terminal, the shell on it, the shell's end, and the bytes bound for it.
 #include "pty.h"
 
 #include <cerrno>

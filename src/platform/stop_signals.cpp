@@ -1,3 +1,4 @@
+// SIGTERM, SIGINT and SIGHUP held until the main loop's wait takes them in.
 #include "stop_signals.h"
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// The touchscreen device: its records read and mapped to screen pixels.
 #include "touchscreen.h"
 
 #include <fcntl.h>

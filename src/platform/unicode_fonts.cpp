@@ -1,3 +1,4 @@
+// The ISO 10646 forms of the two built-in fonts, looked up by code point.
 #include "unicode_fonts.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The window's scale through sdl12-compat, the screen staying 320x240.
 #include "window_scale.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The text area switched at run time: font and keyboard, with the terminal resized to match.
 #include "text_area.h"
 
 #include <cstdio>
