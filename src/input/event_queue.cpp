@@ -7,12 +7,6 @@
 
 #include "input.h"
 
-// Ticks from an event's arrival to its first repeat, counting the arrival tick.
-static const int repeat_delay = 3;
-
-SDL_Event repeat_event;
-int repeat_countdown = repeat_delay;
-
 // Events SDL delivers, kept here in order. SDL's own queue holds 128 and drops
 // the rest when drawing a long stretch of output keeps the loop from its tick.
 static std::deque<SDL_Event> arrived_events;
@@ -50,18 +44,12 @@ static bool next_event(SDL_Event* event) {
     return true;
 }
 
-// Dispatches an event; one not to be repeated ends the repeat.
-static void dispatch(const SDL_Event& event) {
-    if (!handle_event(event))
-        repeat_event.type = SDL_NOEVENT;
-}
-
 void dispatch_events() {
     SDL_Event event;
     while (next_event(&event)) {
         memcpy(&repeat_event, &event, sizeof event);
         repeat_countdown = repeat_delay;
-        dispatch(event);
+        handle_event(event);
     }
 }
 
@@ -69,6 +57,6 @@ void poll_events() {
     dispatch_events();
     if (--repeat_countdown == 0) {
         repeat_countdown = 1;
-        dispatch(repeat_event);
+        handle_event(repeat_event);
     }
 }

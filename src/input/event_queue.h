@@ -2,10 +2,7 @@
 // auto-repeat of the last one.
 #pragma once
 
-#include <SDL.h>
-
-extern SDL_Event repeat_event;
-extern int repeat_countdown;
+#include "repeat.h"
 
 // Dispatches every queued event, then counts down the auto-repeat (one tick).
 void poll_events();

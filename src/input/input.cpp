@@ -11,6 +11,7 @@
 
 #include "emulation.h"
 #include "pty.h"
+#include "repeat.h"
 #include "screenshot.h"
 #include "settings.h"
 #include "stop_signals.h"
@@ -172,21 +173,21 @@ static void carry_out(DisplayRequest request) {
 }
 
 // The emulation's answer, carried out; true when it took the event.
-static bool offered(EventOutcome outcome, bool* repeatable) {
+static bool offered(EventOutcome outcome) {
+    // Held, a switch would go back and forth: it is not repeated.
+    if (!outcome.repeatable)
+        end_repeat();
     carry_out(outcome.request);
-    *repeatable = outcome.repeatable;
     return outcome.taken;
 }
 
-bool pad_role_pressed(int role) {
-    bool repeatable = true;
-    if (terminal_emulation.pad != nullptr &&
-        offered(terminal_emulation.pad(role, key_context()), &repeatable))
-        return repeatable;
+void pad_role_pressed(int role) {
+    if (terminal_emulation.pad != nullptr && offered(terminal_emulation.pad(role, key_context())))
+        return;
     std::string bytes = pad_button_bytes(role, key_context());
     if (!bytes.empty()) {
         pty_send(bytes);
-        return true;
+        return;
     }
     switch (role) {
     case pad_up:
@@ -231,7 +232,6 @@ bool pad_role_pressed(int role) {
     default:
         break;
     }
-    return true;
 }
 
 void pad_role_released(int role) {
@@ -239,31 +239,37 @@ void pad_role_released(int role) {
         select_held = false;
 }
 
-bool handle_event(const SDL_Event& event) {
-    // A gesture is not repeated.
-    if (touch_event(event, touch_clock_ms()))
-        return false;
-    bool repeatable = true;
+void handle_event(const SDL_Event& event) {
+    if (touch_event(event, touch_clock_ms())) {
+        // A gesture is not repeated.
+        end_repeat();
+        return;
+    }
     if (terminal_emulation.event != nullptr &&
-        offered(terminal_emulation.event(event, key_context()), &repeatable))
-        return repeatable;
+        offered(terminal_emulation.event(event, key_context())))
+        return;
     switch (event.type) {
     case SDL_KEYDOWN:
         key_down(event.key.keysym);
-        return true;
-    case SDL_KEYUP:
-        key_up(event.key.keysym);
-        return false;
+        break;
+    case SDL_KEYUP: {
+        // The event may be repeat_event itself: keep the symbol before clearing.
+        const SDL_keysym keysym = event.key.keysym;
+        end_repeat();
+        key_up(keysym);
+        break;
+    }
     case SDL_JOYBUTTONDOWN:
-        return pad_role_pressed(pad_button_pressed(event.jbutton.button, settings.switch_keys));
+        pad_role_pressed(pad_button_pressed(event.jbutton.button, settings.switch_keys));
+        break;
     case SDL_JOYBUTTONUP:
         // The raw button, as it always was: Select is not exchanged.
         pad_role_released(event.jbutton.button);
-        return true;
+        break;
     case SDL_QUIT:
         quit_program();
-        return true;
+        break;
     default:
-        return true;
+        break;
     }
 }

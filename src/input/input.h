@@ -8,11 +8,11 @@
 
 union SDL_Event;
 
-// Acts on one event; false when it is not to be repeated while held.
-bool handle_event(const SDL_Event& event);
-// The pad's entry: a role pressed or released, whatever raw event made it;
-// false when the press is not to be repeated while held.
-bool pad_role_pressed(int role);
+// Acts on one event; a key release, a gesture and a switch of the display end
+// the auto-repeat.
+void handle_event(const SDL_Event& event);
+// The pad's entry: a role pressed or released, whatever raw event made it.
+void pad_role_pressed(int role);
 void pad_role_released(int role);
 
 void send_selected_key();
