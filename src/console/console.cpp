@@ -15,7 +15,6 @@
 #include "console_render.h"
 #include "console_scrollback.h"
 #include "emulation.h"
-#include "escape.h"
 #include "frame_pacing.h"
 #include "pad.h"
 #include "pty.h"
