@@ -15,16 +15,16 @@
 #include <SDL_syswm.h>
 
 #include "config.h"
-#include "settings.h"
 #include "console.h"
 #include "emulation.h"
 #include "event_queue.h"
 #include "first_run.h"
 #include "input.h"
 #include "pty.h"
+#include "settings.h"
 #include "stop_signals.h"
-#include "text_area.h"
 #include "terminal.h"
+#include "text_area.h"
 #include "touch.h"
 #include "touchscreen.h"
 #include "vornakeyboard.h"

@@ -14,12 +14,12 @@
 #include <unistd.h>
 
 #include "app.h"
-#include "settings.h"
 #include "config.h"
 #include "console.h"
 #include "emulation.h"
 #include "escape.h"
 #include "pty.h"
+#include "settings.h"
 #include "terminal.h"
 #include "test_support.h"
 #include "touch.h"

@@ -8,12 +8,12 @@
 
 #include <SDL.h>
 
-#include "settings.h"
 #include "console_glyphs.h"
 #include "console_palette.h"
 #include "ini_reader.h"
 #include "keymap.h"
 #include "pty.h"
+#include "settings.h"
 #include "terminal.h"
 #include "vornabutton.h"
 #include "vornakey.h"

@@ -5,10 +5,10 @@
 
 #include <SDL.h>
 
-#include "settings.h"
 #include "console.h"
 #include "modifiers.h"
 #include "pty.h"
+#include "settings.h"
 #include "terminal.h"
 #include "vornakeyboard.h"
 

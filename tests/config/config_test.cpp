@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include "app.h"
-#include "settings.h"
 #include "config.h"
 #include "console_glyphs.h"
 #include "console_palette.h"
 #include "keymap.h"
 #include "pty.h"
+#include "settings.h"
 #include "terminal.h"
 #include "test_support.h"
 #include "vornabutton.h"

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app.h"
-#include "settings.h"
 #include "config.h"
 #include "console.h"
 #include "emulation.h"
@@ -20,8 +19,9 @@
 #include "event_queue.h"
 #include "input.h"
 #include "pty.h"
-#include "terminal.h"
 #include "sdl_events.h"
+#include "settings.h"
+#include "terminal.h"
 #include "test_support.h"
 #include "text_area.h"
 #include "touch.h"

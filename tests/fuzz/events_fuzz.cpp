@@ -40,15 +40,15 @@
 #include <SDL.h>
 
 #include "app.h"
-#include "settings.h"
 #include "config.h"
 #include "emulation.h"
 #include "escape.h"
-#include "fuzz_display.h"
 #include "event_queue.h"
+#include "fuzz_display.h"
 #include "input.h"
 #include "keymap.h"
 #include "pty.h"
+#include "settings.h"
 #include "terminal.h"
 #include "test_support.h"
 #include "touchscreen.h"

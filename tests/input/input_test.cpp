@@ -16,14 +16,14 @@
 #include <SDL.h>
 
 #include "app.h"
-#include "settings.h"
 #include "config.h"
 #include "event_queue.h"
 #include "input.h"
 #include "keymap.h"
 #include "pty.h"
-#include "terminal.h"
 #include "sdl_events.h"
+#include "settings.h"
+#include "terminal.h"
 #include "test_support.h"
 #include "vornabutton.h"
 #include "vornakey.h"

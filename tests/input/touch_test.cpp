@@ -12,8 +12,8 @@
 #include <SDL.h>
 
 #include "input.h"
-#include "terminal.h"
 #include "sdl_events.h"
+#include "terminal.h"
 #include "test_support.h"
 #include "vornabutton.h"
 #include "vornakey.h"

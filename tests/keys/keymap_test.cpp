@@ -3,10 +3,10 @@
 #include <string>
 
 #include "config.h"
-#include "settings.h"
 #include "input.h"
 #include "keymap.h"
 #include "pty.h"
+#include "settings.h"
 #include "vornabutton.h"
 #include "vornakey.h"
 #include "vornakeyboard.h"

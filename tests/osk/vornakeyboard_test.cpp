@@ -1,8 +1,8 @@
 // The keyboard: section stepping, touches and the built-in modifier section.
-#include "vornakeyboard.h"
 #include "settings.h"
 #include "vornabutton.h"
 #include "vornakey.h"
+#include "vornakeyboard.h"
 #include "vornasection.h"
 
 #include <gtest/gtest.h>

@@ -16,11 +16,11 @@
 #include <SDL.h>
 
 #include "config.h"
-#include "settings.h"
 #include "input.h"
 #include "keymap.h"
 #include "pty.h"
 #include "screenshot.h"
+#include "settings.h"
 #include "terminal.h"
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
 // The font and the on-screen keyboard switched while the console emulation
 // runs: the layer, the grid, the library's screen, the pseudo-terminal's size,
 // the scrollback and the keyboard's drawing.
-#include "text_area.h"
 #include "settings.h"
+#include "text_area.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@
 #include "input.h"
 #include "keymap.h"
 #include "pty.h"
-#include "terminal.h"
 #include "sdl_events.h"
+#include "terminal.h"
 #include "test_support.h"
 #include "touch.h"
 #include "vornabutton.h"
