@@ -1,0 +1,169 @@
+#include "display_scale.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "terminal.h"
+#include "window_scale.h"
+
+namespace {
+
+SDL_Surface* scaled_screen = nullptr;
+SDL_Surface* scaled_video = nullptr;
+int factor = 1;
+
+// Floor division: a pointer left of or above the window stays outside.
+int divided(int v, int n) {
+    return v >= 0 ? v / n : -((-v + n - 1) / n);
+}
+
+Uint16 divided_coordinate(Uint16 v, int n) {
+    return static_cast<Uint16>(divided(static_cast<Sint16>(v), n));
+}
+
+SDL_Surface* unscaled_mode() {
+    return SDL_SetVideoMode(320, 240, 16, 0);
+}
+
+} // namespace
+
+int display_scale_from_text(const char* text) {
+    if (text != nullptr && strcmp(text, "auto") == 0)
+        return display_scale_auto;
+    return window_scale_from_text(text);
+}
+
+int scale_for_display(int w, int h) {
+    if (w <= 0 || h <= 0)
+        return 1;
+    int n = std::min(w / 320, h / 240);
+    return std::max(1, std::min(n, window_scale_max));
+}
+
+int scale_for_reported_display() {
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    return info == nullptr ? 1 : scale_for_display(info->current_w, info->current_h);
+}
+
+void display_scale_prepare(int scale) {
+    if (scale != display_scale_auto && sdl_scales_window())
+        apply_window_scale(scale);
+}
+
+SDL_Surface* display_scale_open(int scale) {
+    int n = scale == display_scale_auto ? scale_for_reported_display() : scale;
+    if (sdl_scales_window()) {
+        // sdl12-compat takes its window scaling when the mode is set.
+        if (scale == display_scale_auto)
+            apply_window_scale(n);
+        return unscaled_mode();
+    }
+    if (n <= 1)
+        return unscaled_mode();
+    SDL_Surface* video = SDL_SetVideoMode(320 * n, 240 * n, 16, 0);
+    if (video == nullptr || video->format->BytesPerPixel != 2) {
+        fprintf(stderr, "scale=%d ignored: no %dx%d video mode (%s); the screen stays 320x240\n", n,
+                320 * n, 240 * n, video == nullptr ? SDL_GetError() : "not 16 bits");
+        return unscaled_mode();
+    }
+    const SDL_PixelFormat* f = video->format;
+    SDL_Surface* screen =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, f->Rmask, f->Gmask, f->Bmask, 0);
+    if (screen == nullptr) {
+        fprintf(stderr, "scale=%d ignored: no 320x240 screen to scale (%s)\n", n, SDL_GetError());
+        return unscaled_mode();
+    }
+    display_scale_start(screen, video, n);
+    return screen;
+}
+
+void display_scale_start(SDL_Surface* screen, SDL_Surface* video, int n) {
+    scaled_screen = screen;
+    scaled_video = video;
+    factor = n;
+    display_push = display_scale_push;
+}
+
+void display_scale_stop() {
+    scaled_screen = scaled_video = nullptr;
+    factor = 1;
+    display_push = SDL_UpdateRect;
+}
+
+int display_scale_factor() {
+    return factor;
+}
+
+void display_scale_box(SDL_Surface* from, SDL_Surface* to, int n, int x, int y, int w, int h) {
+    // Clipped to the source, then to what of it lands on the target.
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int x1 = std::min({x + w, from->w, to->w / n}), y1 = std::min({y + h, from->h, to->h / n});
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    bool locked = SDL_MUSTLOCK(to);
+    if (locked && SDL_LockSurface(to) < 0)
+        return;
+    const int span = (x1 - x0) * n * 2; // bytes of one blown-up row
+    for (int sy = y0; sy < y1; ++sy) {
+        const Uint16* src = reinterpret_cast<const Uint16*>(
+                                static_cast<const Uint8*>(from->pixels) + sy * from->pitch) +
+                            x0;
+        Uint8* first = static_cast<Uint8*>(to->pixels) + sy * n * to->pitch + x0 * n * 2;
+        Uint16* dst = reinterpret_cast<Uint16*>(first);
+        if (n == 2) {
+            for (int i = 0; i < x1 - x0; ++i) {
+                dst[2 * i] = src[i];
+                dst[2 * i + 1] = src[i];
+            }
+        } else {
+            for (int i = 0; i < x1 - x0; ++i)
+                for (int k = 0; k < n; ++k)
+                    dst[n * i + k] = src[i];
+        }
+        for (int k = 1; k < n; ++k)
+            memcpy(first + k * to->pitch, first, static_cast<size_t>(span));
+    }
+    if (locked)
+        SDL_UnlockSurface(to);
+}
+
+void SDLCALL display_scale_push(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
+    if (surface == nullptr || surface != scaled_screen) {
+        SDL_UpdateRect(surface, x, y, w, h);
+        return;
+    }
+    // Once SDL is shut down there is no video surface to push to.
+    if (SDL_GetVideoSurface() != scaled_video)
+        return;
+    // A side of 0 is the whole side, as SDL_UpdateRect reads it.
+    int bw = w == 0 ? surface->w : static_cast<int>(w);
+    int bh = h == 0 ? surface->h : static_cast<int>(h);
+    int x0 = std::max<int>(x, 0), y0 = std::max<int>(y, 0);
+    int x1 = std::min<int>(x + bw, surface->w), y1 = std::min<int>(y + bh, surface->h);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    display_scale_box(surface, scaled_video, factor, x0, y0, x1 - x0, y1 - y0);
+    SDL_UpdateRect(scaled_video, x0 * factor, y0 * factor, static_cast<Uint32>((x1 - x0) * factor),
+                   static_cast<Uint32>((y1 - y0) * factor));
+}
+
+void display_scale_pointer(SDL_Event* event) {
+    if (factor == 1)
+        return;
+    switch (event->type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        event->button.x = divided_coordinate(event->button.x, factor);
+        event->button.y = divided_coordinate(event->button.y, factor);
+        break;
+    case SDL_MOUSEMOTION:
+        event->motion.x = divided_coordinate(event->motion.x, factor);
+        event->motion.y = divided_coordinate(event->motion.y, factor);
+        event->motion.xrel = static_cast<Sint16>(divided(event->motion.xrel, factor));
+        event->motion.yrel = static_cast<Sint16>(divided(event->motion.yrel, factor));
+        break;
+    default:
+        break;
+    }
+}
