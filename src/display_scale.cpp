@@ -12,6 +12,8 @@ namespace {
 SDL_Surface* scaled_screen = nullptr;
 SDL_Surface* scaled_video = nullptr;
 int factor = 1;
+// The part of the screen that lands on the video surface.
+int limit_w = 0, limit_h = 0;
 
 // Floor division: a pointer left of or above the window stays outside.
 int divided(int v, int n) {
@@ -20,6 +22,34 @@ int divided(int v, int n) {
 
 Uint16 divided_coordinate(Uint16 v, int n) {
     return static_cast<Uint16>(divided(static_cast<Sint16>(v), n));
+}
+
+// The pixels [x0, x1) x [y0, y1) of from, each n x n times onto to, which
+// holds them all; to is locked where it must be.
+void blow_up(const SDL_Surface* from, SDL_Surface* to, int n, int x0, int y0, int x1, int y1) {
+    const int count = x1 - x0;
+    const size_t span = static_cast<size_t>(count * n * 2); // bytes of one blown-up row
+    const Uint8* source = static_cast<const Uint8*>(from->pixels) + y0 * from->pitch + x0 * 2;
+    Uint8* target = static_cast<Uint8*>(to->pixels) + y0 * n * to->pitch + x0 * n * 2;
+    for (int sy = y0; sy < y1; ++sy, source += from->pitch, target += n * to->pitch) {
+        const Uint16* src = reinterpret_cast<const Uint16*>(source);
+        if (n == 2) {
+            // Both rows at once, a pixel pair a store.
+            Uint8* second = target + to->pitch;
+            for (int i = 0; i < count; ++i) {
+                Uint32 pair = src[i] * 0x10001u;
+                memcpy(target + 4 * i, &pair, 4);
+                memcpy(second + 4 * i, &pair, 4);
+            }
+            continue;
+        }
+        Uint16* dst = reinterpret_cast<Uint16*>(target);
+        for (int i = 0; i < count; ++i)
+            for (int k = 0; k < n; ++k)
+                dst[n * i + k] = src[i];
+        for (int k = 1; k < n; ++k)
+            memcpy(target + k * to->pitch, target, span);
+    }
 }
 
 SDL_Surface* unscaled_mode() {
@@ -82,6 +112,8 @@ void display_scale_start(SDL_Surface* screen, SDL_Surface* video, int n) {
     scaled_screen = screen;
     scaled_video = video;
     factor = n;
+    limit_w = screen && video ? std::min(screen->w, video->w / n) : 0;
+    limit_h = screen && video ? std::min(screen->h, video->h / n) : 0;
     display_push = display_scale_push;
 }
 
@@ -101,30 +133,10 @@ void display_scale_box(SDL_Surface* from, SDL_Surface* to, int n, int x, int y, 
     int x1 = std::min({x + w, from->w, to->w / n}), y1 = std::min({y + h, from->h, to->h / n});
     if (x0 >= x1 || y0 >= y1)
         return;
-    bool locked = SDL_MUSTLOCK(to);
-    if (locked && SDL_LockSurface(to) < 0)
+    if (SDL_MUSTLOCK(to) && SDL_LockSurface(to) < 0)
         return;
-    const int span = (x1 - x0) * n * 2; // bytes of one blown-up row
-    for (int sy = y0; sy < y1; ++sy) {
-        const Uint16* src = reinterpret_cast<const Uint16*>(
-                                static_cast<const Uint8*>(from->pixels) + sy * from->pitch) +
-                            x0;
-        Uint8* first = static_cast<Uint8*>(to->pixels) + sy * n * to->pitch + x0 * n * 2;
-        Uint16* dst = reinterpret_cast<Uint16*>(first);
-        if (n == 2) {
-            for (int i = 0; i < x1 - x0; ++i) {
-                dst[2 * i] = src[i];
-                dst[2 * i + 1] = src[i];
-            }
-        } else {
-            for (int i = 0; i < x1 - x0; ++i)
-                for (int k = 0; k < n; ++k)
-                    dst[n * i + k] = src[i];
-        }
-        for (int k = 1; k < n; ++k)
-            memcpy(first + k * to->pitch, first, static_cast<size_t>(span));
-    }
-    if (locked)
+    blow_up(from, to, n, x0, y0, x1, y1);
+    if (SDL_MUSTLOCK(to))
         SDL_UnlockSurface(to);
 }
 
@@ -137,13 +149,16 @@ void SDLCALL display_scale_push(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32
     if (SDL_GetVideoSurface() != scaled_video)
         return;
     // A side of 0 is the whole side, as SDL_UpdateRect reads it.
-    int bw = w == 0 ? surface->w : static_cast<int>(w);
-    int bh = h == 0 ? surface->h : static_cast<int>(h);
     int x0 = std::max<int>(x, 0), y0 = std::max<int>(y, 0);
-    int x1 = std::min<int>(x + bw, surface->w), y1 = std::min<int>(y + bh, surface->h);
+    int x1 = w == 0 ? limit_w : std::min<int>(x + static_cast<int>(w), limit_w);
+    int y1 = h == 0 ? limit_h : std::min<int>(y + static_cast<int>(h), limit_h);
     if (x0 >= x1 || y0 >= y1)
         return;
-    display_scale_box(surface, scaled_video, factor, x0, y0, x1 - x0, y1 - y0);
+    if (SDL_MUSTLOCK(scaled_video) && SDL_LockSurface(scaled_video) < 0)
+        return;
+    blow_up(surface, scaled_video, factor, x0, y0, x1, y1);
+    if (SDL_MUSTLOCK(scaled_video))
+        SDL_UnlockSurface(scaled_video);
     SDL_UpdateRect(scaled_video, x0 * factor, y0 * factor, static_cast<Uint32>((x1 - x0) * factor),
                    static_cast<Uint32>((y1 - y0) * factor));
 }
