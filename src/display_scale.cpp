@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "terminal.h"
@@ -77,8 +78,12 @@ int scale_for_reported_display() {
 }
 
 void display_scale_prepare(int scale) {
-    if (scale != display_scale_auto && sdl_scales_window())
+    if (!sdl_scales_window())
+        return;
+    if (scale != display_scale_auto)
         apply_window_scale(scale);
+    else // read by SDL_Init; the scale itself comes once the display is known
+        setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
 }
 
 SDL_Surface* display_scale_open(int scale) {
