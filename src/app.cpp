@@ -15,6 +15,7 @@
 
 #include "config.h"
 #include "console.h"
+#include "display_scale.h"
 #include "escape.h"
 #include "first_run.h"
 #include "input.h"
@@ -23,7 +24,6 @@
 #include "terminal.h"
 #include "touch.h"
 #include "touchscreen.h"
-#include "window_scale.h"
 
 const char* config_path = "dravilune.ini";
 volatile sig_atomic_t shell_ended = 0;
@@ -72,13 +72,13 @@ void init_video_and_shell() {
     // one, and the window's own framebuffer without a probe of OpenGL first.
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-    apply_window_scale(window_scale);
+    display_scale_prepare(window_scale);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
         exit(1);
     }
     sdl_active = true;
-    SDL_Surface* screen = SDL_SetVideoMode(320, 240, 16, 0);
+    SDL_Surface* screen = display_scale_open(window_scale);
     if (screen == nullptr) {
         printf("Unable to set %dx%d video: %s\n", 320, 240, SDL_GetError());
         exit(1);

@@ -9,15 +9,16 @@
 #include "app.h"
 #include "console_glyphs.h"
 #include "console_palette.h"
+#include "display_scale.h"
 #include "ini_reader.h"
 #include "keymap.h"
+#include "pad_map.h"
 #include "pty.h"
 #include "terminal.h"
 #include "vornabutton.h"
 #include "vornakey.h"
 #include "vornakeyboard.h"
 #include "vornasection.h"
-#include "window_scale.h"
 
 bool vkeyboard_enabled = true;
 bool usb_auto = true;
@@ -163,8 +164,9 @@ void read_configuration_with(void (*start_display)()) {
     console_emulation = is_flag(ini.FirstValue("GENERAL", "emulation", ""), "linux");
     scrollback_lines =
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
-    window_scale = window_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
+    window_scale = display_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
     frame_ms = clamped_number(ini.FirstValue("GENERAL", "frame_ms", "0"), 0, frame_ms_bound);
+    pad_map_read(ini);
     // The console emulation's shell gets a UTF-8 locale unless "locale" names
     // another or, empty, none.
     shell_locale = console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";

@@ -12,7 +12,8 @@ extern bool console_emulation;
 // GENERAL "scrollback": lines kept for the console emulation, 0 to scrollback_bound.
 extern int scrollback_lines;
 extern const int scrollback_bound;
-// GENERAL "scale": the window's size in multiples of 320x240, 1 to window_scale_max.
+// GENERAL "scale": the window's size in multiples of 320x240, 1 to window_scale_max,
+// or display_scale_auto.
 extern int window_scale;
 // GENERAL "frame_ms": while output keeps coming, the console emulation shows
 // its text at most once every this many ms; 0 (the default) after every read.

@@ -11,7 +11,9 @@
 #include <SDL.h>
 
 #include "config.h"
+#include "display_scale.h"
 #include "keymap.h"
+#include "pad_map.h"
 #include "pty.h"
 #include "screenshot.h"
 #include "stop_signals.h"
@@ -374,9 +376,15 @@ static bool next_event(SDL_Event* event) {
 void dispatch_events() {
     SDL_Event event;
     while (next_event(&event)) {
-        memcpy(&repeat_event, &event, sizeof event);
-        repeat_countdown = repeat_delay;
-        handle_event(event);
+        // Pointer coordinates of a scaled screen, and another pad's events as the original's.
+        display_scale_pointer(&event);
+        SDL_Event mapped[pad_events_max];
+        int count = pad_map_event(event, mapped);
+        for (int i = 0; i < count; ++i) {
+            memcpy(&repeat_event, &mapped[i], sizeof event);
+            repeat_countdown = repeat_delay;
+            handle_event(mapped[i]);
+        }
     }
 }
 

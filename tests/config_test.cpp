@@ -8,6 +8,8 @@
 
 #include "app.h"
 #include "config.h"
+#include "display_scale.h"
+#include "pad_map.h"
 #include "console_glyphs.h"
 #include "console_palette.h"
 #include "keymap.h"
@@ -108,9 +110,13 @@ TEST_F(ConfigTest, WindowScale) {
         int scale;
         bool reported;
     } cases[] = {
-        {"", 1, false},          {"scale=2\n", 2, false},
-        {"SCALE=8\n", 8, false}, {"scale=3\nscale=5\n", 3, false}, // the first value counts
-        {"scale=12\n", 1, true}, {"scale=\n", 1, true},
+        {"", 1, false},
+        {"scale=2\n", 2, false},
+        {"SCALE=8\n", 8, false},
+        {"scale=3\nscale=5\n", 3, false}, // the first value counts
+        {"scale=12\n", 1, true},
+        {"scale=\n", 1, true},
+        {"scale=auto\n", display_scale_auto, false},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
@@ -125,6 +131,19 @@ TEST_F(ConfigTest, WindowScale) {
         unsetenv("SDL12COMPAT_WINDOW_SCALING");
         unsetenv("SDL12COMPAT_SCALE_METHOD");
     }
+}
+
+TEST_F(ConfigTest, PadSectionAndLog) {
+    std::string said = read("[GENERAL]\npad_log=true\n[PAD]\na=3\nstrat=1\n");
+    EXPECT_NE(said.find("PAD line \"strat=1\" ignored: no role of the pad is called \"strat\"\n"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(pad_map_active());
+    EXPECT_TRUE(pad_log);
+    reset();
+    EXPECT_EQ(read("").find("PAD"), std::string::npos);
+    EXPECT_FALSE(pad_map_active());
+    EXPECT_FALSE(pad_log);
 }
 
 TEST_F(ConfigTest, FrameTime) {
