@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_display.h"
+#include "display_scale.h"
 #include "emulation.h"
 #include "escape.h"
 #include "terminal.h"
@@ -121,6 +122,44 @@ void BM_PlainOverBaseline(benchmark::State& state) {
     state.counters["ratio"] = plain_ns / bare_ns;
 }
 BENCHMARK(BM_PlainOverBaseline);
+
+// The program's own scale 2 (scale=2 under the classic SDL) against none, in
+// one loop: the same text onto one 640x480 video surface, drawn in its corner
+// unscaled, or on a 320x240 screen blown up into it.
+void BM_Scale2OverScale1(benchmark::State& state) {
+    setup_bench_display();
+    SDL_Surface* video = SDL_SetVideoMode(640, 480, 16, 0);
+    const SDL_PixelFormat* f = video->format;
+    SDL_Surface* screen =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, f->Rmask, f->Gmask, f->Bmask, 0);
+    std::string line = plain_line();
+    double ns[2] = {0, 0};
+    long bytes = 0;
+    for (auto _ : state) {
+        for (int n = 1; n <= 2; ++n) {
+            if (n == 1) {
+                display_scale_stop();
+                screen_surface = video;
+            } else {
+                display_scale_start(screen, video, 2);
+                screen_surface = screen;
+            }
+            cursor_drawn_at = -1;
+            auto t0 = std::chrono::steady_clock::now();
+            write_plain(line);
+            auto t1 = std::chrono::steady_clock::now();
+            ns[n - 1] += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        }
+        bytes += 20 * 52;
+    }
+    display_scale_stop();
+    screen_surface = video;
+    SDL_FreeSurface(screen);
+    state.counters["scale1_ns_per_byte"] = ns[0] / bytes;
+    state.counters["scale2_ns_per_byte"] = ns[1] / bytes;
+    state.counters["ratio"] = ns[1] / ns[0];
+}
+BENCHMARK(BM_Scale2OverScale1);
 
 } // namespace
 

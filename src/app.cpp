@@ -16,10 +16,12 @@
 
 #include "config.h"
 #include "console.h"
+#include "display_scale.h"
 #include "emulation.h"
 #include "event_queue.h"
 #include "first_run.h"
 #include "input.h"
+#include "pad_map.h"
 #include "pty.h"
 #include "settings.h"
 #include "stop_signals.h"
@@ -28,7 +30,6 @@
 #include "touch.h"
 #include "touchscreen.h"
 #include "vornakeyboard.h"
-#include "window_scale.h"
 
 const char* config_path = "dravilune.ini";
 
@@ -69,13 +70,13 @@ void init_video_and_shell() {
     // one, and the window's own framebuffer without a probe of OpenGL first.
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-    apply_window_scale(settings.window_scale);
+    display_scale_prepare(settings.window_scale);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
         exit(1);
     }
     sdl_active = true;
-    SDL_Surface* screen = SDL_SetVideoMode(screen_width, screen_height, 16, 0);
+    SDL_Surface* screen = display_scale_open(settings.window_scale);
     if (screen == nullptr) {
         printf("Unable to set %dx%d video: %s\n", screen_width, screen_height, SDL_GetError());
         exit(1);
@@ -138,6 +139,7 @@ LoopState start_program_from_args(int argc, char** argv) {
     settle_configuration(argc, argv);
     config_path = (argc > 1 && argv[1] != nullptr) ? argv[1] : "dravilune.ini";
     read_configuration(config_path, init_video_and_shell);
+    pad_map_configure(settings.pad_section, settings.pad_entries, settings.pad_log);
     build_keyboard_for_text_area = build_keyboard_from_config_path;
     keep_arriving_events();
     if (settings.console_emulation)

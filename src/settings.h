@@ -1,6 +1,10 @@
 // The values the configuration file yields, read by whoever needs them.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 struct Settings {
     bool vkeyboard_enabled = true;
     bool usb_auto = true;
@@ -15,6 +19,11 @@ struct Settings {
     // GENERAL "frame_ms": while output keeps coming, the console emulation shows
     // its text at most once every this many ms; 0 (the default) after every read.
     int frame_ms = 0;
+    // GENERAL "pad_log" is "true": each joystick event printed as a PAD entry.
+    bool pad_log = false;
+    // Section PAD present, and its entries (key, value) in the file's order.
+    bool pad_section = false;
+    std::vector<std::pair<std::string, std::string>> pad_entries;
 };
 
 extern Settings settings;

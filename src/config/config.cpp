@@ -2,14 +2,17 @@
 // keyboard.
 #include "config.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <vector>
 
 #include <SDL.h>
 
 #include "console_glyphs.h"
 #include "console_palette.h"
+#include "display_scale.h"
 #include "ini_reader.h"
 #include "keymap.h"
 #include "pty.h"
@@ -19,7 +22,6 @@
 #include "vornakey.h"
 #include "vornakeyboard.h"
 #include "vornasection.h"
-#include "window_scale.h"
 
 // A number read like atoi, kept within low..high (strtol saturates instead of overflowing).
 static int clamped_number(const char* text, long low, long high) {
@@ -150,6 +152,26 @@ static void add_keyboard_sections(const IniReader& ini) {
     keyboard->SelectSection(2);
 }
 
+void read_pad_section(const IniReader& ini) {
+    settings.pad_log = strcmp(ini.FirstValue("GENERAL", "pad_log", "false"), "true") == 0;
+    std::list<const char*> keys;
+    settings.pad_section = ini.SectionKeys("PAD", keys);
+    settings.pad_entries.clear();
+    std::vector<std::pair<const char*, const char*>> found;
+    for (const char* key : keys) {
+        std::list<const char*> values;
+        ini.AllValues("PAD", key, values);
+        for (const char* value : values)
+            found.push_back({key, value});
+    }
+    // The values lie in the file's text as read: their addresses keep its order.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return std::less<const char*>()(a.second, b.second);
+    });
+    for (const auto& f : found)
+        settings.pad_entries.push_back({f.first, f.second});
+}
+
 void read_configuration(const char* path, void (*start_display)()) {
     IniReader ini;
     if (ini.Load(path) != 0)
@@ -162,9 +184,10 @@ void read_configuration(const char* path, void (*start_display)()) {
     settings.console_emulation = is_flag(ini.FirstValue("GENERAL", "emulation", ""), "linux");
     settings.scrollback_lines =
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
-    settings.window_scale = window_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
+    settings.window_scale = display_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
     settings.frame_ms =
         clamped_number(ini.FirstValue("GENERAL", "frame_ms", "0"), 0, frame_ms_bound);
+    read_pad_section(ini);
     // The console emulation's shell gets a UTF-8 locale unless "locale" names
     // another or, empty, none.
     shell_locale = settings.console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";

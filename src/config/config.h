@@ -3,6 +3,8 @@
 
 #include <string>
 
+class IniReader;
+
 // Reads the file at path into settings, calling start_display once the
 // GENERAL values are read, then applies the colours and builds the keyboard.
 void read_configuration(const char* path, void (*start_display)());
@@ -13,6 +15,9 @@ void build_configured_keyboard(const char* path);
 // background picture: loaded again from background_path unless it has just
 // been loaded from it.
 void repaint_and_build_modifier_section(bool picture_just_loaded = false);
+// GENERAL "pad_log" and the section PAD into settings, the entries in the
+// file's order.
+void read_pad_section(const IniReader& ini);
 std::string decode_value(const char* text);
 // 16 comma-separated colours, each an RGB565 number or #rrggbb (taken to its
 // nearest RGB565), into colours. False, with what is wrong in problem, when the

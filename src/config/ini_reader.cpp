@@ -224,6 +224,17 @@ bool IniReader::AllValues(const char* section, const char* key,
     return true;
 }
 
+bool IniReader::SectionKeys(const char* section, std::list<const char*>& keys) const {
+    if (!section)
+        return false;
+    Sections::const_iterator s = sections.find(section);
+    if (s == sections.end())
+        return false;
+    for (const auto& k : s->second)
+        keys.push_back(k.first);
+    return true;
+}
+
 void IniReader::Release() {
     sections.clear();
     last_section = sections.end();

@@ -16,6 +16,8 @@ class IniReader {
     int Load(const char* path);
     const char* FirstValue(const char* section, const char* key, const char* def) const;
     bool AllValues(const char* section, const char* key, std::list<const char*>& values) const;
+    // The keys of a section, in the order of their names; false without the section.
+    bool SectionKeys(const char* section, std::list<const char*>& keys) const;
     void Release();
 
   private:

@@ -5,7 +5,9 @@
 #include <deque>
 #include <vector>
 
+#include "display_scale.h"
 #include "input.h"
+#include "pad_map.h"
 
 // Events SDL delivers, kept here in order. SDL's own queue holds 128 and drops
 // the rest when drawing a long stretch of output keeps the loop from its tick.
@@ -47,9 +49,15 @@ static bool next_event(SDL_Event* event) {
 void dispatch_events() {
     SDL_Event event;
     while (next_event(&event)) {
-        memcpy(&repeat_event, &event, sizeof event);
-        repeat_countdown = repeat_delay;
-        handle_event(event);
+        // Pointer coordinates of a scaled screen, and another pad's events as the original's.
+        display_scale_pointer(&event);
+        SDL_Event mapped[pad_events_max];
+        int count = pad_map_event(event, mapped);
+        for (int i = 0; i < count; ++i) {
+            memcpy(&repeat_event, &mapped[i], sizeof event);
+            repeat_countdown = repeat_delay;
+            handle_event(mapped[i]);
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include "app.h"
 #include "config.h"
+#include "display_scale.h"
+#include "pad_map.h"
 #include "console_glyphs.h"
 #include "console_palette.h"
 #include "keymap.h"
@@ -109,9 +111,13 @@ TEST_F(ConfigTest, WindowScale) {
         int scale;
         bool reported;
     } cases[] = {
-        {"", 1, false},          {"scale=2\n", 2, false},
-        {"SCALE=8\n", 8, false}, {"scale=3\nscale=5\n", 3, false}, // the first value counts
-        {"scale=12\n", 1, true}, {"scale=\n", 1, true},
+        {"", 1, false},
+        {"scale=2\n", 2, false},
+        {"SCALE=8\n", 8, false},
+        {"scale=3\nscale=5\n", 3, false}, // the first value counts
+        {"scale=12\n", 1, true},
+        {"scale=\n", 1, true},
+        {"scale=auto\n", display_scale_auto, false},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
@@ -126,6 +132,29 @@ TEST_F(ConfigTest, WindowScale) {
         unsetenv("SDL12COMPAT_WINDOW_SCALING");
         unsetenv("SDL12COMPAT_SCALE_METHOD");
     }
+}
+
+TEST_F(ConfigTest, PadSectionAndLog) {
+    read("[GENERAL]\npad_log=true\n[PAD]\na=3\nstrat=1\n");
+    EXPECT_TRUE(settings.pad_section);
+    EXPECT_TRUE(settings.pad_log);
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(settings.pad_entries, (Entries{{"a", "3"}, {"strat", "1"}}));
+    testing::internal::CaptureStdout();
+    pad_map_configure(settings.pad_section, settings.pad_entries, settings.pad_log);
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("PAD line \"strat=1\" ignored: no role of the pad is called \"strat\"\n"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(pad_map_active());
+    EXPECT_TRUE(pad_log);
+    reset();
+    read("");
+    EXPECT_FALSE(settings.pad_section);
+    EXPECT_TRUE(settings.pad_entries.empty());
+    pad_map_configure(settings.pad_section, settings.pad_entries, settings.pad_log);
+    EXPECT_FALSE(pad_map_active());
+    EXPECT_FALSE(pad_log);
 }
 
 TEST_F(ConfigTest, FrameTime) {

@@ -262,3 +262,23 @@ TEST_F(IniReaderTest, ReloadAndReleaseDropEarlierContent) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IniReaderTest, SectionKeysListsEachKeyOnceByName) {
+    Write("[pad]\nb=1\nA=2\nb=3\n[other]\nc=4\n[empty]\n[Pad]\nd=5\n");
+    IniReader ini;
+    ASSERT_EQ(ini.Load(path.c_str()), 0);
+    std::list<const char*> keys = {"x"};
+    EXPECT_TRUE(ini.SectionKeys("PAD", keys));
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.end()),
+              (std::vector<std::string>{"x", "A", "b", "d"}));
+    std::list<const char*> none;
+    EXPECT_TRUE(ini.SectionKeys("empty", none));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(ini.SectionKeys("missing", none));
+    EXPECT_FALSE(ini.SectionKeys(nullptr, none));
+    EXPECT_TRUE(none.empty());
+}
+
+} // namespace

@@ -20,6 +20,7 @@
 #include "event_queue.h"
 #include "input.h"
 #include "keymap.h"
+#include "pad_map.h"
 #include "pty.h"
 #include "sdl_events.h"
 #include "settings.h"
@@ -613,6 +614,37 @@ TEST_F(InputTest, HeldSequenceRepeatsOncePerTick) {
     EXPECT_EQ(tick(), "\r ");
     EXPECT_EQ(tick(), "");
     EXPECT_EQ(tick(), " ");
+}
+
+// Another pad through the PAD section: its hat held repeats as the original's
+// direction button does, and its buttons drive the roles they are given.
+TEST_F(InputTest, AnotherPadsHatAndButtonsDriveTheRoles) {
+    pad_map_set({{"right", "hat0right"}, {"up", "hat0up"}, {"select", "3"}});
+    SDL_Event hat;
+    memset(&hat, 0, sizeof hat);
+    hat.type = SDL_JOYHATMOTION;
+    hat.jhat.value = SDL_HAT_RIGHT;
+    push(hat);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 5; ++i) {
+        tick();
+        seen.push_back(keyboard->Get_Val());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"b", "b", "c", "a", "b"}));
+    hat.jhat.value = SDL_HAT_CENTERED;
+    push(hat);
+    for (int i = 0; i < 4; ++i) {
+        tick();
+        EXPECT_EQ(keyboard->Get_Val(), "b");
+    }
+    push(button_down(3));
+    hat.jhat.value = SDL_HAT_UP;
+    push(hat);
+    EXPECT_EQ(tick(), "\033[A");
+    push(button_up(3));
+    tick();
+    EXPECT_FALSE(select_held);
+    pad_map_clear();
 }
 
 TEST_F(InputTest, KeyUpOfAnotherKeyEndsTheRepeat) {

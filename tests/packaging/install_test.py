@@ -346,7 +346,8 @@ def check_installed_program():
         os.mkdir(env["HOME"])
         with ctx.session(files={}, config_arg=None, env=env) as s:
             compat = "libSDL2-2.0.so" in open("/proc/%d/maps" % s.proc.pid).read()
-            s.scale = 2 if compat else 1
+            # sdl12-compat scales its window, the classic SDL's program its screen.
+            s.scale = 2
             s.wait_glyphs(predictor, lambda rows: harness.glyph_line(rows[0]).startswith(
                 harness.PROMPT.strip()), "the installed program's prompt")
             where = os.readlink("/proc/%d/cwd" % s.proc.pid)
@@ -379,8 +380,8 @@ def check_installed_program():
         with open(os.path.join(user, "dravilune.ini"), "rb") as f:
             if f.read() != shipped:
                 raise Failure("the second start changed the user's copy")
-        print("  installed: first run in %s at scale %d, the user's copy kept"
-              % ("the user's folder", 2 if compat else 1))
+        print("  installed: first run in %s at scale 2 under %s, the user's copy kept"
+              % ("the user's folder", "sdl12-compat" if compat else "the classic SDL 1.2"))
     except harness.ScenarioFailure as e:
         raise Failure("the installed program: %s" % e.args[0])
     finally:

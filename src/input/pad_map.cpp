@@ -1,0 +1,333 @@
+#include "pad_map.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <list>
+
+const PadRole pad_roles[pad_role_count] = {
+    {"up", 0},         {"up_left", 1}, {"left", 2},      {"down_left", 3}, {"down", 4},
+    {"down_right", 5}, {"right", 6},   {"up_right", 7},  {"start", 8},     {"select", 9},
+    {"l", 10},         {"r", 11},      {"a", 12},        {"b", 13},        {"x", 14},
+    {"y", 15},         {"vol_up", 16}, {"vol_down", 17}, {"click", 18},
+};
+
+bool pad_log = false;
+
+namespace {
+
+// Roles by their place in pad_roles.
+const int role_up = 0, role_up_left = 1, role_left = 2, role_down_left = 3, role_down = 4,
+          role_down_right = 5, role_right = 6, role_up_right = 7;
+
+// What drives a role: a button, a hat direction (an SDL_HAT_ bit) or an axis
+// direction (-1 or +1).
+struct Input {
+    enum Kind { button, hat, axis } kind;
+    int index;
+    int direction;
+    bool operator==(const Input& o) const {
+        return kind == o.kind && index == o.index && direction == o.direction;
+    }
+};
+
+struct Directional {
+    Input input;
+    int role;
+    bool on;
+};
+
+const int numbers = 256; // buttons, hats and axes SDL 1.2 can number
+
+bool active = false;
+int button_role[numbers];
+std::vector<Directional> directionals;
+Uint32 held = 0; // the roles hats and axes hold, one bit each
+
+// What the log last saw of each hat and axis.
+Uint8 hat_seen[numbers];
+signed char axis_seen[numbers];
+
+const struct {
+    const char* word;
+    int bit;
+} hat_words[4] = {
+    {"up", SDL_HAT_UP}, {"right", SDL_HAT_RIGHT}, {"down", SDL_HAT_DOWN}, {"left", SDL_HAT_LEFT}};
+
+bool same_word(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        char ca = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        if (ca != b[i])
+            return false;
+    }
+    return true;
+}
+
+int role_named(const std::string& name) {
+    for (int i = 0; i < pad_role_count; ++i)
+        if (name.size() == strlen(pad_roles[i].name) &&
+            same_word(name.c_str(), pad_roles[i].name, name.size()))
+            return i;
+    return -1;
+}
+
+// Digits at p, a number below 256; the first character after them in *end.
+bool small_number(const char* p, int* value, const char** end) {
+    int v = 0;
+    const char* q = p;
+    while (*q >= '0' && *q <= '9' && q - p < 4)
+        v = v * 10 + (*q++ - '0');
+    if (q == p || v >= numbers || (*q >= '0' && *q <= '9'))
+        return false;
+    *value = v;
+    *end = q;
+    return true;
+}
+
+bool parse_input(const std::string& text, Input* input) {
+    const char* p = text.c_str();
+    const char* rest = nullptr;
+    int n = 0;
+    if (small_number(p, &n, &rest)) {
+        *input = {Input::button, n, 0};
+        return *rest == '\0';
+    }
+    if (same_word(p, "hat", 3) && small_number(p + 3, &n, &rest)) {
+        for (const auto& w : hat_words)
+            if (strlen(rest) == strlen(w.word) && same_word(rest, w.word, strlen(w.word))) {
+                *input = {Input::hat, n, w.bit};
+                return true;
+            }
+        return false;
+    }
+    if (same_word(p, "axis", 4) && small_number(p + 4, &n, &rest) && rest[0] != '\0' &&
+        rest[1] == '\0' && (rest[0] == '-' || rest[0] == '+')) {
+        *input = {Input::axis, n, rest[0] == '-' ? -1 : 1};
+        return true;
+    }
+    return false;
+}
+
+std::string input_name(const Input& input) {
+    char text[24];
+    if (input.kind == Input::button) {
+        snprintf(text, sizeof text, "%d", input.index);
+    } else if (input.kind == Input::axis) {
+        snprintf(text, sizeof text, "axis%d%c", input.index, input.direction < 0 ? '-' : '+');
+    } else {
+        const char* word = "";
+        for (const auto& w : hat_words)
+            if (w.bit == input.direction)
+                word = w.word;
+        snprintf(text, sizeof text, "hat%d%s", input.index, word);
+    }
+    return text;
+}
+
+// The role an input drives now, -1 for none.
+int role_of(const Input& input) {
+    if (!active)
+        return input.kind == Input::button && input.index < pad_role_count ? input.index : -1;
+    if (input.kind == Input::button)
+        return button_role[input.index];
+    for (const Directional& d : directionals)
+        if (d.input == input)
+            return d.role;
+    return -1;
+}
+
+void log_input(const Input& input, bool pressed) {
+    int role = role_of(input);
+    printf("pad: %s %s (%s)\n", input_name(input).c_str(), pressed ? "pressed" : "released",
+           role < 0 ? "no role" : pad_roles[role].name);
+    fflush(stdout);
+}
+
+int axis_direction(Sint16 value) {
+    return value <= -pad_dead_zone ? -1 : value >= pad_dead_zone ? 1 : 0;
+}
+
+void log_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        log_input({Input::button, event.jbutton.button, 0}, event.type == SDL_JOYBUTTONDOWN);
+        break;
+    case SDL_JOYHATMOTION: {
+        Uint8& seen = hat_seen[event.jhat.hat];
+        for (const auto& w : hat_words)
+            if ((seen & w.bit) != (event.jhat.value & w.bit))
+                log_input({Input::hat, event.jhat.hat, w.bit}, (event.jhat.value & w.bit) != 0);
+        seen = event.jhat.value;
+        break;
+    }
+    case SDL_JOYAXISMOTION: {
+        signed char& seen = axis_seen[event.jaxis.axis];
+        int now = axis_direction(event.jaxis.value);
+        if (seen != now && seen != 0)
+            log_input({Input::axis, event.jaxis.axis, seen}, false);
+        if (seen != now && now != 0)
+            log_input({Input::axis, event.jaxis.axis, now}, true);
+        seen = static_cast<signed char>(now);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+Uint32 bit(int role) {
+    return Uint32(1) << role;
+}
+
+// The roles the directions held make: two at right angles are their diagonal.
+Uint32 combined(Uint32 raw) {
+    Uint32 straight = bit(role_up) | bit(role_down) | bit(role_left) | bit(role_right);
+    Uint32 result = raw & ~straight;
+    bool up = raw & bit(role_up), down = raw & bit(role_down);
+    bool left = raw & bit(role_left), right = raw & bit(role_right);
+    int vertical = up != down ? (up ? role_up : role_down) : -1;
+    int horizontal = left != right ? (left ? role_left : role_right) : -1;
+    if (vertical >= 0 && horizontal >= 0) {
+        static const int diagonal[2][2] = {{role_up_left, role_up_right},
+                                           {role_down_left, role_down_right}};
+        result |= bit(diagonal[vertical == role_down][horizontal == role_right]);
+    } else if (vertical >= 0) {
+        result |= bit(vertical);
+    } else if (horizontal >= 0) {
+        result |= bit(horizontal);
+    }
+    return result;
+}
+
+SDL_Event button_event(Uint8 which, int role, bool pressed) {
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    e.jbutton.which = which;
+    e.jbutton.button = static_cast<Uint8>(pad_roles[role].button);
+    e.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+
+// The presses and releases that take the held roles to what the directions make now.
+int directions_changed(Uint8 which, SDL_Event out[pad_events_max]) {
+    Uint32 raw = 0;
+    for (const Directional& d : directionals)
+        if (d.on)
+            raw |= bit(d.role);
+    Uint32 now = combined(raw);
+    int count = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        Uint32 changed = pass == 0 ? held & ~now : now & ~held;
+        for (int role = 0; role < pad_role_count && count < pad_events_max; ++role)
+            if (changed & bit(role))
+                out[count++] = button_event(which, role, pass == 1);
+    }
+    held = now;
+    return count;
+}
+
+void report(const std::string& key, const std::string& value, const char* why) {
+    printf("PAD line \"%.40s=%.40s\" ignored: %s\n", key.c_str(), value.c_str(), why);
+}
+
+} // namespace
+
+void pad_map_clear() {
+    active = false;
+    directionals.clear();
+    held = 0;
+    memset(hat_seen, 0, sizeof hat_seen);
+    memset(axis_seen, 0, sizeof axis_seen);
+}
+
+bool pad_map_active() {
+    return active;
+}
+
+void pad_map_set(const std::vector<std::pair<std::string, std::string>>& entries) {
+    pad_map_clear();
+    active = true;
+    std::vector<std::pair<int, Input>> given; // role, input
+    for (const auto& entry : entries) {
+        int role = role_named(entry.first);
+        Input input;
+        std::string why;
+        if (role < 0) {
+            why = "no role of the pad is called \"" + entry.first.substr(0, 40) + "\"";
+        } else if (!parse_input(entry.second, &input)) {
+            why = "a button number from 0 to 255, hatN with up, down, left or right, or axisN "
+                  "with - or + is expected";
+        } else {
+            for (const auto& g : given) {
+                if (g.first == role)
+                    why = std::string(pad_roles[role].name) + " is given already";
+                else if (g.second == input)
+                    why = input_name(input) + " drives " + pad_roles[g.first].name + " already";
+            }
+        }
+        if (!why.empty()) {
+            report(entry.first, entry.second, why.c_str());
+            continue;
+        }
+        given.push_back({role, input});
+    }
+    // A role left out keeps its own number, unless that number drives another.
+    for (int b = 0; b < numbers; ++b)
+        button_role[b] = -1;
+    std::vector<bool> placed(pad_role_count, false);
+    for (const auto& g : given) {
+        placed[g.first] = true;
+        if (g.second.kind == Input::button)
+            button_role[g.second.index] = g.first;
+        else
+            directionals.push_back({g.second, g.first, false});
+    }
+    for (int role = 0; role < pad_role_count; ++role)
+        if (!placed[role] && button_role[pad_roles[role].button] < 0)
+            button_role[pad_roles[role].button] = role;
+    fflush(stdout);
+}
+
+void pad_map_configure(bool section,
+                       const std::vector<std::pair<std::string, std::string>>& entries, bool log) {
+    pad_log = log;
+    if (section)
+        pad_map_set(entries);
+    else
+        pad_map_clear();
+}
+
+int pad_map_event(const SDL_Event& event, SDL_Event out[pad_events_max]) {
+    if (pad_log)
+        log_event(event);
+    if (!active) {
+        out[0] = event;
+        return 1;
+    }
+    switch (event.type) {
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP: {
+        int role = button_role[event.jbutton.button];
+        if (role < 0)
+            return 0;
+        out[0] = event;
+        out[0].jbutton.button = static_cast<Uint8>(pad_roles[role].button);
+        return 1;
+    }
+    case SDL_JOYHATMOTION:
+        for (Directional& d : directionals)
+            if (d.input.kind == Input::hat && d.input.index == event.jhat.hat)
+                d.on = (event.jhat.value & d.input.direction) != 0;
+        return directions_changed(event.jhat.which, out);
+    case SDL_JOYAXISMOTION:
+        for (Directional& d : directionals)
+            if (d.input.kind == Input::axis && d.input.index == event.jaxis.axis)
+                d.on = axis_direction(event.jaxis.value) == d.input.direction;
+        return directions_changed(event.jaxis.which, out);
+    default:
+        out[0] = event;
+        return 1;
+    }
+}
