@@ -29,6 +29,7 @@ const int scrollback_bound = 10000;
 int window_scale = 1;
 int frame_ms = 0;
 const int frame_ms_bound = 1000;
+bool bell_flash = true;
 
 // A number read like atoi, kept within low..high (strtol saturates instead of overflowing).
 static int clamped_number(const char* text, long low, long high) {
@@ -165,6 +166,7 @@ void read_configuration_with(void (*start_display)()) {
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
     window_scale = window_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
     frame_ms = clamped_number(ini.FirstValue("GENERAL", "frame_ms", "0"), 0, frame_ms_bound);
+    bell_flash = !is_flag(ini.FirstValue("GENERAL", "bell", ""), "none");
     // The console emulation's shell gets a UTF-8 locale unless "locale" names
     // another or, empty, none.
     shell_locale = console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";
@@ -174,17 +176,22 @@ void read_configuration_with(void (*start_display)()) {
     read_console_palette(ini.FirstValue("COLORS", "palette", nullptr));
 
     start_display();
+    // Nothing reaches the display until all of it is drawn: the picture, the
+    // text area and the keyboard go in one push at the end.
+    struct HeldPushes {
+        HeldPushes() { display_hold(); }
+        ~HeldPushes() { display_release(); }
+    } held_pushes;
 
     const char* background = ini.FirstValue("COLORS", "background", nullptr);
     if (background != nullptr) {
         free(background_path);
         background_path = strdup(background);
     }
-    load_background(background_path);
-
     const char* bg = ini.FirstValue("COLORS", "bgcolor", nullptr);
     if (bg != nullptr)
         default_bg = current_bg = atoi(bg);
+    load_background(background_path);
     prepare_text_layer();
     const char* fg = ini.FirstValue("COLORS", "fgcolor", nullptr);
     if (fg != nullptr)

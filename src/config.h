@@ -18,6 +18,8 @@ extern int window_scale;
 // its text at most once every this many ms; 0 (the default) after every read.
 extern int frame_ms;
 extern const int frame_ms_bound;
+// GENERAL "bell": "none" turns off the console emulation's flash at BEL.
+extern bool bell_flash;
 
 void read_configuration();
 // Builds the on-screen keyboard the configuration file describes, as start-up

@@ -547,6 +547,9 @@ void load_background(const char* path) {
 }
 
 void show_background() {
+    // Where the picture does not reach, or shows through, the background colour.
+    if (screen_surface != nullptr)
+        SDL_FillRect(screen_surface, nullptr, static_cast<Uint16>(default_bg));
     if (background_surface != nullptr && screen_surface != nullptr)
         SDL_UpperBlit(background_surface, nullptr, screen_surface, nullptr);
     display_update(screen_surface, 0, 0, 0, 0);
