@@ -9,9 +9,13 @@
 #include <vterm.h>
 
 #include "app.h"
+#include "bell.h"
+#include "clipboard.h"
+#include "config.h"
 #include "console_filter.h"
 #include "console_keys.h"
 #include "console_scrollback.h"
+#include "console_selection.h"
 #include "escape.h"
 #include "frame_pacing.h"
 #include "input.h"
@@ -19,6 +23,8 @@
 #include "terminal.h"
 #include "text_area.h"
 #include "touch.h"
+#include "view_indicator.h"
+#include "window_title.h"
 
 namespace {
 
@@ -81,6 +87,7 @@ int mouse_mode = VTERM_PROP_MOUSE_NONE;
 bool resizing = false;
 
 ConsoleScrollback scrollback;
+int scrollback_kept = 0;
 // The font the glyphs of the scrollback are numbered for.
 const unsigned char* scrollback_font = nullptr;
 
@@ -89,6 +96,15 @@ const unsigned char* scrollback_font = nullptr;
 bool frames_paced = false;
 FramePacing pacing;
 bool drawing_held = false;
+
+// OSC 52 in the output sets the copy; BEL flashes the text area.
+Osc52Reader osc52;
+BellFlash bell;
+// The library's output is taken aside while the paste mode is asked of it.
+bool probing_output = false;
+std::string probed_output;
+// The highlight changed cells to be drawn again.
+bool selection_redrawn = false;
 
 // --------------------------------------------------------------- cells
 
@@ -225,6 +241,10 @@ void compose_changed_area() {
     if (pushed.set && display_live())
         display_update(screen_surface, pushed.x0, pushed.y0, pushed.x1 - pushed.x0,
                        pushed.y1 - pushed.y0);
+    if (pushed.set)
+        view_indicator_composed_over(pushed.x0, pushed.y0, pushed.x1 - pushed.x0,
+                                     pushed.y1 - pushed.y0);
+    view_indicator_show(scrollback.view_offset(), scrollback.line_count());
 }
 
 void forget_changed_area() {
@@ -356,11 +376,17 @@ void redraw_row(int r) {
     // Kept in locals: to the compiler, the call to paint_run could change the globals.
     const int width = cols;
     const VTermScreenCell* library_cells = library_row.data();
+    // Selected cells, or every cell while the bell flashes, show reversed.
+    const bool flashing = bell.showing();
+    const bool marking = flashing || console_selection_shown();
+    const int line = scrollback.line_count() - scrollback.view_offset() + r;
     int run_from = -1;
     for (int c = 0; c <= width; ++c) {
         bool changed = false;
         if (c < width && flags[c]) {
             TextCell cell = held_line != nullptr ? held_line[c] : convert(library_cells[c]);
+            if (marking && flashing != console_selection_covers(line, c))
+                std::swap(cell.fg, cell.bg);
             if (held[c].pixels_unknown || cell != held[c].cell) {
                 held[c] = ShadowCell{cell, false};
                 changed = true;
@@ -401,15 +427,39 @@ void return_to_live_screen() {
 
 // ------------------------------------------------------ library callbacks
 
+// Output over selected cells of the screen takes the highlight away.
+void output_over_rows(int start_row, int end_row) {
+    if (!console_selection_shown())
+        return;
+    int first = scrollback.line_count() + start_row;
+    for (int line = first; line < first + end_row - start_row; ++line)
+        for (int col = 0; col < cols; ++col)
+            if (console_selection_covers(line, col)) {
+                console_selection_clear();
+                return;
+            }
+}
+
 int on_damage(VTermRect rect, void*) {
-    if (!resizing)
+    if (!resizing) {
+        output_over_rows(rect.start_row, rect.end_row);
         mark_damaged(rect.start_row, rect.end_row, rect.start_col, rect.end_col);
+    }
     return 1;
 }
 
 int on_moverect(VTermRect dest, VTermRect src, void*) {
-    if (!resizing)
+    if (!resizing) {
+        output_over_rows(std::min(dest.start_row, src.start_row),
+                         std::max(dest.end_row, src.end_row));
         move_block(dest, src);
+    }
+    return 1;
+}
+
+int on_bell(void*) {
+    if (bell_flash && bell.ring(touch_clock_ms()))
+        mark_all_damaged();
     return 1;
 }
 
@@ -420,12 +470,17 @@ int on_settermprop(VTermProp prop, VTermValue* value, void*) {
         mark_all_damaged();
     } else if (prop == VTERM_PROP_MOUSE) {
         mouse_mode = value->number;
+    } else if (prop == VTERM_PROP_TITLE) {
+        window_title_set(value->string != nullptr ? value->string : "");
     }
     return 1;
 }
 
 // A line scrolled off the top goes into the scrollback, as wide as the screen.
 int on_pushline(int width, const VTermScreenCell* cells, void*) {
+    // A full ring drops its oldest line: the lines are numbered anew.
+    if (scrollback.line_count() == scrollback_kept)
+        console_selection_clear();
     TextCell* line = scrollback.add_line();
     if (line == nullptr)
         return 1;
@@ -436,11 +491,14 @@ int on_pushline(int width, const VTermScreenCell* cells, void*) {
 }
 
 void on_output(const char* bytes, size_t length, void*) {
-    pending_output.append(bytes, length);
+    if (probing_output)
+        probed_output.append(bytes, length);
+    else
+        pending_output.append(bytes, length);
 }
 
 const VTermScreenCallbacks screen_callbacks = {on_damage, on_moverect, nullptr,     on_settermprop,
-                                               nullptr,   nullptr,     on_pushline, nullptr};
+                                               on_bell,   nullptr,     on_pushline, nullptr};
 
 // What the filter in front of the library finds, carried out.
 class FilterToLibrary final : public ConsoleFilterOutput {
@@ -477,9 +535,31 @@ VTermKey vterm_arrow(SDLKey sym) {
     }
 }
 
+void select_clear();
+
+// Whether the program turned on bracketed paste: the library knows, and
+// brackets only then.
+bool paste_bracketed() {
+    probing_output = true;
+    probed_output.clear();
+    vterm_keyboard_start_paste(vt);
+    probing_output = false;
+    return !probed_output.empty();
+}
+
+void paste() {
+    return_to_live_screen();
+    clipboard_paste(paste_bracketed());
+}
+
 // The actions the emulation carries out itself; false for the others.
 bool carry_out(ConsoleKeyAction action) {
     switch (action) {
+    case ConsoleKeyAction::Paste:
+        // Held, the chord would paste again and again.
+        repeat_event.type = SDL_NOEVENT;
+        paste();
+        return true;
     case ConsoleKeyAction::PageBack:
         console_page(1);
         return true;
@@ -502,6 +582,8 @@ bool carry_out(ConsoleKeyAction action) {
 
 bool key_down(const SDL_keysym& keysym) {
     ConsoleKeyAction action = console_key(keysym);
+    if (action != ConsoleKeyAction::Modifier)
+        select_clear();
     if (carry_out(action))
         return true;
     switch (action) {
@@ -540,6 +622,99 @@ void mouse_button(int button, bool pressed, int row, int col) {
 
 const TouchTarget touch_target = {mouse_reports, mouse_button, console_scroll};
 
+// --------------------------------------------------------------- selecting
+
+int first_view_line() {
+    return scrollback.line_count() - scrollback.view_offset();
+}
+
+int view_rows() {
+    return rows;
+}
+
+// The characters of a line: a held line's from its glyphs, a screen line's
+// as the library has them.
+SelectionLine line_cells(int line) {
+    SelectionLine cells(static_cast<size_t>(cols));
+    int held = scrollback.line_count();
+    if (line < 0 || line >= held + rows)
+        return cells;
+    if (line < held) {
+        const TextCell* cell = scrollback.held_line(line);
+        for (int c = 0; c < cols && cell != nullptr; ++c) {
+            uint32_t marks[3] = {0, 0, 0};
+            uint32_t cp = console_glyph_code_point(cell[c].glyph(), marks);
+            std::u32string& out = cells[static_cast<size_t>(c)];
+            out.assign(1, cp == 0 ? 0xFFFD : cp);
+            for (uint32_t mark : marks)
+                if (mark != 0)
+                    out += mark;
+        }
+        return cells;
+    }
+    for (int c = 0; c < cols; ++c) {
+        VTermScreenCell cell;
+        std::u32string& out = cells[static_cast<size_t>(c)];
+        if (!vterm_screen_get_cell(vscreen, VTermPos{line - held, c}, &cell)) {
+            out.assign(1, U' ');
+            continue;
+        }
+        if (cell.chars[0] == wide_right_half)
+            continue;
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+            out += cell.chars[i];
+        if (out.empty())
+            out.assign(1, U' ');
+    }
+    return cells;
+}
+
+// Only marked here: this may be called while the library writes.
+void view_rows_changed(int from, int to) {
+    mark_damaged(from, to + 1, 0, cols);
+    selection_redrawn = true;
+}
+
+const SelectionView selection_view = {first_view_line, view_rows, line_cells, view_rows_changed};
+
+// What a change of the highlight marked, drawn: at once, or with the next
+// paced frame.
+void show_selection_change() {
+    if (!selection_redrawn || vt == nullptr)
+        return;
+    selection_redrawn = false;
+    if (frames_paced) {
+        drawing_held = true;
+        return;
+    }
+    erase_cursor();
+    redraw_damaged_cells();
+    place_cursor();
+}
+
+void select_start(int row, int col) {
+    console_selection_start(row, col);
+    show_selection_change();
+}
+
+void select_extend(int row, int col) {
+    console_selection_extend(row, col);
+    show_selection_change();
+}
+
+void select_word(int row, int col) {
+    console_selection_word(row, col);
+    show_selection_change();
+}
+
+void select_clear() {
+    console_selection_clear();
+    show_selection_change();
+}
+
+const TouchSelect touch_select = {select_start, select_extend, console_selection_finish,
+                                  select_word, select_clear};
+
 } // namespace
 
 // ------------------------------------------------------------- interface
@@ -573,8 +748,11 @@ void console_start(int scrollback_lines, int frame_ms) {
     console_palette_reset();
     console_glyphs_prepare();
     scrollback.start(scrollback_lines, cols);
+    scrollback_kept = scrollback_lines;
     scrollback_font = font_table;
     filter.reset();
+    osc52.reset();
+    bell.stop();
     vterm_screen_reset(vscreen, 1);
 
     terminal_emulation = TerminalEmulation{console_write, console_restart_line,
@@ -582,6 +760,8 @@ void console_start(int scrollback_lines, int frame_ms) {
                                            frames_paced ? console_drawing_held : nullptr};
     event_filter = console_event;
     touch_set_target(&touch_target);
+    touch_set_select(&touch_select);
+    console_selection_attach(&selection_view);
     pty_read_limit = 64 * 1024;
     wake_on_display_input = true;
 }
@@ -598,6 +778,8 @@ void console_stop() {
         TerminalEmulation{interpreter_write, interpreter_restart_line, nullptr, nullptr};
     event_filter = nullptr;
     touch_set_target(nullptr);
+    touch_set_select(nullptr);
+    console_selection_attach(nullptr);
     pty_read_limit = 512;
     wake_on_display_input = false;
     cursor_visible = true;
@@ -610,6 +792,8 @@ bool console_active() {
 void console_write(const char* bytes, int length) {
     if (vt == nullptr)
         return;
+    if (length > 0)
+        osc52.write(bytes, static_cast<size_t>(length));
     if (frames_paced) {
         if (length > 0) {
             if (scrollback.return_to_live_screen())
@@ -660,6 +844,8 @@ bool console_event(const SDL_Event& event) {
     if (vt == nullptr)
         return false;
     if (event.type == SDL_JOYBUTTONDOWN) {
+        if (event.jbutton.button != pad_select)
+            select_clear();
         if (carry_out(console_pad_button(pad_button_pressed(event.jbutton.button))))
             return true;
         if (event.jbutton.button != pad_select)
@@ -726,4 +912,26 @@ void console_resize(int new_rows, int new_cols) {
     painted_run.resize(static_cast<size_t>(cols));
     forget_changed_area();
     redraw_view();
+}
+
+bool console_timer_running() {
+    return vt != nullptr && bell.showing();
+}
+
+void console_update(long long now_ms) {
+    if (vt == nullptr || !bell.ends(now_ms))
+        return;
+    mark_all_damaged();
+    if (frames_paced) {
+        drawing_held = true;
+        return;
+    }
+    erase_cursor();
+    redraw_damaged_cells();
+    place_cursor();
+}
+
+void console_paste() {
+    if (vt != nullptr)
+        paste();
 }

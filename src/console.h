@@ -27,6 +27,13 @@ void console_restart_line();
 // Keys that differ from the built-in mode; true when the event was taken.
 bool console_event(const SDL_Event& event);
 
+// Time-driven drawing: while a timer runs (the bell's flash) the loop calls
+// console_update often; it ends the flash when it is due.
+bool console_timer_running();
+void console_update(long long now_ms);
+// The copy pasted into the shell's input, bracketed when the program asked.
+void console_paste();
+
 // A cell as the text layer shows it.
 struct ConsoleCell {
     int glyph;

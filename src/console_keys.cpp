@@ -94,6 +94,9 @@ ConsoleKeyAction console_key(const SDL_keysym& keysym) {
     if (ctrl_active && shift_active && (keysym.sym == SDLK_f || keysym.sym == SDLK_k))
         return keysym.sym == SDLK_f ? ConsoleKeyAction::SwitchFont
                                     : ConsoleKeyAction::SwitchKeyboard;
+    if ((keysym.sym == SDLK_INSERT && shift_active && !select_held) ||
+        (keysym.sym == SDLK_v && ctrl_active && shift_active))
+        return ConsoleKeyAction::Paste;
     if ((keysym.sym == SDLK_PAGEUP || keysym.sym == SDLK_PAGEDOWN) && shift_active)
         return keysym.sym == SDLK_PAGEUP ? ConsoleKeyAction::PageBack
                                          : ConsoleKeyAction::PageForward;
@@ -141,6 +144,8 @@ ConsoleKeyAction console_pad_button(int button) {
         return select_held ? ConsoleKeyAction::PageBack : ConsoleKeyAction::BuiltIn;
     case pad_y:
         return select_held ? ConsoleKeyAction::PageForward : ConsoleKeyAction::BuiltIn;
+    case pad_start:
+        return select_held ? ConsoleKeyAction::Paste : ConsoleKeyAction::BuiltIn;
     default:
         return ConsoleKeyAction::BuiltIn;
     }

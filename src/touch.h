@@ -22,6 +22,9 @@ const long long touch_tap_ms = 300;
 const long long touch_hold_ms = 600;
 const long long touch_poll_ms = 20;
 const int touch_wheel_lines = 3;
+// - double tap: a second tap this soon after the first, within the slop of
+//   it, is a double tap (a word is selected).
+const long long touch_double_tap_ms = 400;
 
 // Mouse buttons as reports number them: 4 and 5 are the wheel up and down.
 enum MouseButton {
@@ -41,6 +44,21 @@ struct TouchTarget {
     // Moves the view: lines > 0 back into the scrollback, < 0 towards the live screen.
     void (*scroll_view)(int lines);
 };
+
+// What gestures select with while the program has not asked for mouse
+// reports: a hold starts a selection at its cell, a drag after it extends it,
+// the release makes it; a double tap selects a word, a tap takes the
+// highlight away. On the desktop Shift + the left button selects whatever
+// the program asked for. Cells of the text area.
+struct TouchSelect {
+    void (*start)(int row, int col);
+    void (*extend)(int row, int col);
+    void (*finish)();
+    void (*word)(int row, int col);
+    void (*clear)();
+};
+// nullptr (the default): no selecting, holds and taps as before.
+void touch_set_select(const TouchSelect* select);
 
 // Without a target (the default, the built-in interpreter) there are no
 // gestures: the touchscreen only selects keys, on the tick, and mouse events
