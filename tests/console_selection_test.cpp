@@ -317,3 +317,18 @@ TEST_F(ConsoleSelectionTest, PasteAfterOsc52AndItsReadRequest) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConsoleSelectionTest, TheProgramsTitleIsTheWindowsCaption) {
+    char* caption = nullptr;
+    feed("\033]2;build log\a");
+    SDL_WM_GetCaption(&caption, nullptr);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_STREQ(caption, "dravilune \xe2\x80\x94 build log");
+    feed("\033]0;\xd0\x96 two\033\\");
+    SDL_WM_GetCaption(&caption, nullptr);
+    EXPECT_STREQ(caption, "dravilune \xe2\x80\x94 \xd0\x96 two");
+}
+
+} // namespace
