@@ -405,6 +405,7 @@ void redraw_row(int r) {
 // Paints the damaged cells that differ from what the text layer holds.
 void redraw_damaged_cells() {
     vterm_screen_flush_damage(vscreen);
+    selection_redrawn = false;
     for (int r = 0; r < rows; ++r) {
         if (!row_damaged[r])
             continue;
@@ -929,9 +930,4 @@ void console_update(long long now_ms) {
     erase_cursor();
     redraw_damaged_cells();
     place_cursor();
-}
-
-void console_paste() {
-    if (vt != nullptr)
-        paste();
 }

@@ -31,8 +31,6 @@ bool console_event(const SDL_Event& event);
 // console_update often; it ends the flash when it is due.
 bool console_timer_running();
 void console_update(long long now_ms);
-// The copy pasted into the shell's input, bracketed when the program asked.
-void console_paste();
 
 // A cell as the text layer shows it.
 struct ConsoleCell {
