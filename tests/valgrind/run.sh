@@ -20,8 +20,8 @@ work="$(mktemp -d)"
 xvfb_pid=""
 program_pid=""
 cleanup() {
-    [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if [ -n "$program_pid" ]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,8 +42,8 @@ wait_for() {
 
 # A server of its own for a session, in DISPLAY; three tries.
 start_xvfb() {
-    local dir="$1" try number
-    for try in 1 2 3; do
+    local dir="$1" number
+    for _ in 1 2 3; do
         : >"$dir/display"
         Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -extension MIT-SHM \
             3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
