@@ -250,6 +250,14 @@ TEST_F(ConsoleSelectionTest, AWordOfTheScrollback) {
     EXPECT_EQ(console_cell(0, 6).bg, white);
     EXPECT_EQ(console_cell(0, 5).bg, black);
     EXPECT_EQ(console_view_offset(), 12) << "selecting leaves the view where it is";
+    // The pad alone pastes it: SELECT + START.
+    handle_event(pad(pad_select));
+    handle_event(pad(pad_start));
+    select_held = false;
+    EXPECT_EQ(pending_output, "beta");
+    EXPECT_EQ(console_view_offset(), 0) << "a paste returns to the live screen";
+    pending_output.clear();
+    console_scroll(12);
     // Dragging across the held lines and into the screen's.
     touch({{'p', px(0), py(20), 1000},
            {'u', 0, 0, 1000 + hold_ms},
