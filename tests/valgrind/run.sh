@@ -19,6 +19,7 @@ done
 work="$(mktemp -d)"
 xvfb_pid=""
 program_pid=""
+window_missing=0
 cleanup() {
     if [ -n "$program_pid" ]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
@@ -68,19 +69,28 @@ start_xvfb() {
 session() {
     local mode="$1" dir="$work/$1"
     mkdir -p "$dir"
-    start_xvfb "$dir"
-    cp "$root/data/background.png" "$dir/"
+    # Called in a condition, where set -e does not hold: each step says it failed.
+    start_xvfb "$dir" || return 1
+    cp "$root/data/background.png" "$dir/" || return 1
     if [ "$mode" = console ]; then
-        cp "$root/data/dravilune.ini" "$dir/"
+        cp "$root/data/dravilune.ini" "$dir/" || return 1
     else
-        grep -vi '^emulation=' "$root/data/dravilune.ini" >"$dir/dravilune.ini"
+        grep -vi '^emulation=' "$root/data/dravilune.ini" >"$dir/dravilune.ini" || return 1
     fi
     echo "== valgrind: the $mode mode"
     (cd "$dir" && exec env -u SDL_VIDEODRIVER valgrind --track-origins=yes --error-exitcode=99 \
         --log-file="$dir/valgrind.log" "$program" dravilune.ini >"$dir/stdout.txt" 2>&1) &
     program_pid=$!
     if ! wait_for 120 "the window of the $mode mode" xdotool search --onlyvisible --class dravilune; then
-        tail -n 20 "$dir/stdout.txt" "$dir/valgrind.log" >&2 || true
+        # What there is to see of it: its output, valgrind's, the server's windows.
+        local running=no
+        if kill -0 "$program_pid" 2>/dev/null; then running=yes; fi
+        echo "the program still running: $running; display $DISPLAY" >&2
+        cat "$dir/stdout.txt" >&2 || true
+        grep -v '^==[0-9]*==    \(at\|by\) \|invalid file descriptor' "$dir/valgrind.log" |
+            head -n 60 >&2 || true
+        xdotool search --class dravilune >&2 || true
+        window_missing=1
         return 1
     fi
     local window
@@ -89,9 +99,9 @@ session() {
     sleep 2
     xdotool type --delay 60 "ls -l /; printf '\\a'; ls > listed.txt"
     xdotool key Return
-    wait_for 60 "the command's file in the $mode mode" test -s "$dir/listed.txt"
+    wait_for 60 "the command's file in the $mode mode" test -s "$dir/listed.txt" || return 1
     sleep 2
-    kill -TERM "$program_pid"
+    kill -TERM "$program_pid" || return 1
     local status=0
     reap_within "$program_pid" 120 "the program under valgrind ($mode mode)" || status=$?
     program_pid=""
@@ -106,6 +116,23 @@ session() {
     xvfb_pid=""
 }
 
-session console
-session builtin
+# A session whose window never came (seen twice on a loaded machine, cause
+# unknown: the program had started its shell) is run once more, saying so.
+run_session() {
+    window_missing=0
+    if session "$1"; then
+        return 0
+    fi
+    [ "$window_missing" -eq 1 ] || return 1
+    if [ -n "$program_pid" ]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
+    program_pid=""
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    xvfb_pid=""
+    rm -rf "${work:?}/$1"
+    echo "valgrind session: the $1 mode once more"
+    session "$1"
+}
+
+run_session console
+run_session builtin
 echo "valgrind sessions: no errors in either mode"
