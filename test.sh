@@ -1,8 +1,9 @@
 #!/bin/bash
 # Installs what is missing, builds, and runs every test:
 #  - unit, integration and end-to-end tests under AddressSanitizer and UBSan,
-#  - the same tests on an optimised build, the benchmarks once, briefly, and
-#    the soak run (a flood while typing, faults on purpose) on that build,
+#  - the same tests on an optimised build, the benchmarks once, briefly, the
+#    soak run (a flood while typing, faults on purpose) and a short session in
+#    each mode under valgrind on that build,
 #  - the same tests built against the classic SDL 1.2,
 #  - the window benchmark of both SDL builds beside xterm, st and urxvt,
 #  - the program and the same tests cross-built for ARM (armel and arm64) and
@@ -36,6 +37,9 @@ ctest --test-dir build --output-on-failure -j2 --timeout 300 -LE soak
 bounded 600 "terminal_bench" build/bench/terminal_bench --benchmark_min_time=0.05
 bounded 600 "console_bench" build/bench/console_bench --benchmark_min_time=0.05
 bounded 120 "idle_bench" build/bench/idle_bench
+
+echo "== valgrind: a short session in each mode (optimised build)"
+bounded 600 "the valgrind sessions" tests/valgrind/run.sh build/dravilune
 
 echo "== soak: a flood while typing, faults on purpose (optimised build)"
 ctest --test-dir build --output-on-failure -L soak

@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "command_line.h"
 #include "config.h"
 #include "console.h"
 #include "display_scale.h"
@@ -136,8 +137,12 @@ LoopState start_program_from_args(int argc, char** argv) {
     // Before SDL starts (the program's own main holds them earlier still):
     // its handler would turn them into an SDL_QUIT that start-up can lose.
     hold_stop_signals();
-    settle_configuration(argc, argv);
-    config_path = (argc > 1 && argv[1] != nullptr) ? argv[1] : "dravilune.ini";
+    CommandLine command_line = parse_command_line(argc, argv);
+    char* file_only[] = {argc > 0 ? argv[0] : nullptr, const_cast<char*>(command_line.config_path),
+                         nullptr};
+    settle_configuration(command_line.config_path != nullptr ? 2 : 1, file_only);
+    config_path = command_line.config_path != nullptr ? command_line.config_path : "dravilune.ini";
+    shell_command = command_line.program;
     read_configuration(config_path, init_video_and_shell);
     pad_map_configure(settings.pad_section, settings.pad_entries, settings.pad_log);
     build_keyboard_for_text_area = build_keyboard_from_config_path;
@@ -329,9 +334,10 @@ void main_loop_pass(LoopState& state) {
         read_touchscreen(state); // a touch that is down is followed on every pass
     if (touch_down())
         touch_update(touch_clock_ms());
+    console_update(touch_clock_ms());
 
     struct timeval wait;
-    if (!pass_wait(state.tick_reference, now, touch_down(), &wait)) {
+    if (!pass_wait(state.tick_reference, now, touch_down() || console_timer_running(), &wait)) {
         state.tick_reference = tick_clock_now();
         return;
     }

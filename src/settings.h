@@ -19,6 +19,8 @@ struct Settings {
     // GENERAL "frame_ms": while output keeps coming, the console emulation shows
     // its text at most once every this many ms; 0 (the default) after every read.
     int frame_ms = 0;
+    // GENERAL "bell": "none" turns off the console emulation's flash at BEL.
+    bool bell_flash = true;
     // GENERAL "pad_log" is "true": each joystick event printed as a PAD entry.
     bool pad_log = false;
     // Section PAD present, and its entries (key, value) in the file's order.

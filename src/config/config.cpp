@@ -188,6 +188,7 @@ void read_configuration(const char* path, void (*start_display)()) {
     settings.frame_ms =
         clamped_number(ini.FirstValue("GENERAL", "frame_ms", "0"), 0, frame_ms_bound);
     read_pad_section(ini);
+    settings.bell_flash = !is_flag(ini.FirstValue("GENERAL", "bell", ""), "none");
     // The console emulation's shell gets a UTF-8 locale unless "locale" names
     // another or, empty, none.
     shell_locale = settings.console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";
@@ -197,17 +198,25 @@ void read_configuration(const char* path, void (*start_display)()) {
     read_console_palette(ini.FirstValue("COLORS", "palette", nullptr));
 
     start_display();
+    // Nothing reaches the display until all of it is drawn: the picture, the
+    // text area and the keyboard go in one push at the end.
+    struct HeldPushes {
+        HeldPushes() { display_hold(); }
+        ~HeldPushes() { display_release(); }
+    } held_pushes;
 
     const char* background = ini.FirstValue("COLORS", "background", nullptr);
     if (background != nullptr) {
         free(settings.background_path);
         settings.background_path = strdup(background);
     }
-    load_background(settings.background_path);
-
     const char* bg = ini.FirstValue("COLORS", "bgcolor", nullptr);
     if (bg != nullptr)
         default_bg = current_bg = atoi(bg);
+    // Where the picture does not reach, or shows through, the background colour.
+    if (screen_surface != nullptr)
+        SDL_FillRect(screen_surface, nullptr, static_cast<Uint16>(default_bg));
+    load_background(settings.background_path);
     prepare_text_layer();
     const char* fg = ini.FirstValue("COLORS", "fgcolor", nullptr);
     if (fg != nullptr)

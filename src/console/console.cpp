@@ -10,6 +10,9 @@
 #include <SDL.h>
 #include <vterm.h>
 
+#include "bell.h"
+#include "clipboard.h"
+#include "console_copy.h"
 #include "console_filter.h"
 #include "console_keys.h"
 #include "console_render.h"
@@ -18,7 +21,9 @@
 #include "frame_pacing.h"
 #include "pad.h"
 #include "pty.h"
+#include "settings.h"
 #include "terminal.h"
+#include "window_title.h"
 
 namespace {
 
@@ -40,6 +45,7 @@ int mouse_mode = VTERM_PROP_MOUSE_NONE;
 bool resizing = false;
 
 ConsoleScrollback scrollback;
+int scrollback_bound_lines = 0;
 // The font the glyphs of the scrollback are numbered for.
 const unsigned char* scrollback_font = nullptr;
 
@@ -49,6 +55,10 @@ bool frames_paced = false;
 FramePacing pacing;
 // Drawing a write left for console_show.
 bool drawing_waiting = false;
+
+// OSC 52 in the output sets the copy; BEL flashes the text area.
+Osc52Reader osc52;
+BellFlash bell;
 
 // ------------------------------------------------------------- drawing
 
@@ -80,17 +90,48 @@ void return_to_live_screen() {
         redraw_view();
 }
 
+// What was marked for drawing again outside a write, drawn: at once, or with
+// the next paced frame.
+void show_marked() {
+    if (frames_paced) {
+        drawing_waiting = true;
+        return;
+    }
+    erase_cursor();
+    redraw_damaged_cells();
+    place_cursor();
+}
+
+bool flashing() {
+    return bell.showing();
+}
+
+const CopyHost copy_host = {nullptr, nullptr,     &scrollback,           &rows,
+                            &cols,   show_marked, return_to_live_screen, flashing};
+CopyHost copy_host_now = copy_host;
+
 // ------------------------------------------------------ library callbacks
 
 int on_damage(VTermRect rect, void*) {
-    if (!resizing)
+    if (!resizing) {
+        console_copy_output_over(rect.start_row, rect.end_row);
         shadow_mark_damaged(rect.start_row, rect.end_row, rect.start_col, rect.end_col);
+    }
     return 1;
 }
 
 int on_moverect(VTermRect dest, VTermRect src, void*) {
-    if (!resizing)
+    if (!resizing) {
+        console_copy_output_over(std::min(dest.start_row, src.start_row),
+                                 std::max(dest.end_row, src.end_row));
         shadow_move_block(dest, src);
+    }
+    return 1;
+}
+
+int on_bell(void*) {
+    if (settings.bell_flash && bell.ring(monotonic_us() / 1000))
+        shadow_mark_all_damaged();
     return 1;
 }
 
@@ -101,12 +142,15 @@ int on_settermprop(VTermProp prop, VTermValue* value, void*) {
         shadow_mark_all_damaged();
     } else if (prop == VTERM_PROP_MOUSE) {
         mouse_mode = value->number;
+    } else if (prop == VTERM_PROP_TITLE) {
+        window_title_set(value->string != nullptr ? value->string : "");
     }
     return 1;
 }
 
 // A line scrolled off the top goes into the scrollback, as wide as the screen.
 int on_pushline(int width, const VTermScreenCell* cells, void*) {
+    console_copy_line_pushed(scrollback.line_count(), scrollback_bound_lines);
     TextCell* line = scrollback.add_line();
     if (line == nullptr)
         return 1;
@@ -117,11 +161,12 @@ int on_pushline(int width, const VTermScreenCell* cells, void*) {
 }
 
 void on_output(const char* bytes, size_t length, void*) {
-    pty_send(bytes, length);
+    if (!console_copy_takes_output(bytes, length))
+        pty_send(bytes, length);
 }
 
 const VTermScreenCallbacks screen_callbacks = {on_damage, on_moverect, nullptr,     on_settermprop,
-                                               nullptr,   nullptr,     on_pushline, nullptr};
+                                               on_bell,   nullptr,     on_pushline, nullptr};
 
 // What the filter in front of the library finds, carried out.
 class FilterToLibrary final : public ConsoleFilterOutput {
@@ -159,6 +204,10 @@ const EventOutcome taken = {true, true, DisplayRequest::none};
 // not_taken for the others.
 EventOutcome carry_out(ConsoleKeyAction action) {
     switch (action) {
+    case ConsoleKeyAction::Paste:
+        console_copy_paste();
+        // Held, the chord would paste again and again.
+        return EventOutcome{true, false, DisplayRequest::none};
     case ConsoleKeyAction::PageBack:
         console_page(1);
         return taken;
@@ -178,6 +227,8 @@ EventOutcome carry_out(ConsoleKeyAction action) {
 EventOutcome key_down(const SDL_keysym& keysym, const KeyContext& keys) {
     std::string bytes;
     ConsoleKeyAction action = console_key(keysym, keys, &bytes);
+    if (action != ConsoleKeyAction::Modifier)
+        console_copy_clear();
     EventOutcome outcome = carry_out(action);
     if (outcome.taken)
         return outcome;
@@ -245,9 +296,17 @@ void console_start(int scrollback_lines, int frame_ms) {
     console_palette_reset();
     console_glyphs_prepare();
     scrollback.start(scrollback_lines, cols);
+    scrollback_bound_lines = scrollback_lines;
     scrollback_font = font_table;
     filter.reset();
+    osc52.reset();
+    bell.stop();
     vterm_screen_reset(vscreen, 1);
+    copy_host_now = copy_host;
+    copy_host_now.vt = vt;
+    copy_host_now.screen = vscreen;
+    console_copy_attach(&copy_host_now);
+    shadow_set_marks(&console_marks);
 
     terminal_emulation = TerminalEmulation{console_write,
                                            console_restart_line,
@@ -257,7 +316,8 @@ void console_start(int scrollback_lines, int frame_ms) {
                                            true,
                                            console_event,
                                            console_pad,
-                                           &touch_target};
+                                           &touch_target,
+                                           &console_touch_select};
 }
 
 void console_stop() {
@@ -267,6 +327,8 @@ void console_stop() {
     vt = nullptr;
     vscreen = nullptr;
     vstate = nullptr;
+    console_copy_attach(nullptr);
+    shadow_set_marks(nullptr);
     scrollback.release();
     terminal_emulation = interpreter_emulation;
     cursor_visible = true;
@@ -279,6 +341,8 @@ bool console_active() {
 void console_write(const char* bytes, int length) {
     if (vt == nullptr)
         return;
+    if (length > 0)
+        osc52.write(bytes, static_cast<size_t>(length));
     if (frames_paced) {
         if (length > 0) {
             if (scrollback.return_to_live_screen())
@@ -334,6 +398,8 @@ EventOutcome console_event(const SDL_Event& event, const KeyContext& keys) {
 EventOutcome console_pad(int role, const KeyContext& keys) {
     if (vt == nullptr)
         return not_taken;
+    if (role != pad_select)
+        console_copy_clear();
     EventOutcome outcome = carry_out(console_pad_button(role, keys.select_held));
     if (outcome.taken)
         return outcome;
@@ -391,4 +457,15 @@ void console_resize(int new_rows, int new_cols) {
     cols = new_cols;
     shadow_reset(rows, cols, true);
     redraw_view();
+}
+
+bool console_timer_running() {
+    return vt != nullptr && bell.showing();
+}
+
+void console_update(long long now_ms) {
+    if (vt == nullptr || !bell.ends(now_ms))
+        return;
+    shadow_mark_all_damaged();
+    show_marked();
 }

@@ -30,6 +30,11 @@ EventOutcome console_event(const SDL_Event& event, const KeyContext& keys);
 // The pad's roles that differ from the built-in mode: what the dispatcher is to do.
 EventOutcome console_pad(int role, const KeyContext& keys);
 
+// Time-driven drawing: while a timer runs (the bell's flash) the loop calls
+// console_update often; it ends the flash when it is due.
+bool console_timer_running();
+void console_update(long long now_ms);
+
 // A cell as the text layer shows it.
 struct ConsoleCell {
     int glyph;

@@ -226,6 +226,11 @@ int console_glyph_renumbered(int glyph) {
     return marks[0] == 0 ? renumbered : console_glyph_with_marks(renumbered, marks, 3);
 }
 
+uint32_t console_glyph_code_point(int glyph, uint32_t marks[3]) {
+    marks[0] = marks[1] = marks[2] = 0;
+    return code_point_of(glyph, font_table, composed_keys, marks);
+}
+
 const unsigned char* console_font_glyph_rows(int glyph) {
     const UnicodeFont& font = font_in_use();
     int own = glyph - first_font_glyph;

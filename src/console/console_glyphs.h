@@ -33,6 +33,9 @@ void console_glyphs_prepare();
 // A glyph numbered for the font in use before it last changed, numbered for
 // the one in use now.
 int console_glyph_renumbered(int glyph);
+// The code point a glyph of the font in use stands for (0 for the
+// replacement), and those of the marks laid over it, 0 after the last.
+uint32_t console_glyph_code_point(int glyph, uint32_t marks[3]);
 // The cell_height rows of a glyph console_glyph gave.
 inline const unsigned char* console_glyph_rows(int glyph) {
     if (glyph < 256)

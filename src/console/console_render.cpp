@@ -11,6 +11,7 @@
 #include "console_glyphs.h"
 #include "console_palette.h"
 #include "terminal.h"
+#include "view_indicator.h"
 
 namespace {
 
@@ -162,6 +163,9 @@ struct PixelBox {
 
 // The pixels of the text layer changed since the last composition: the box
 // around the blocks moved, and what was painted on each row.
+// What shows reversed; none by default.
+const ShadowMarks* marks = nullptr;
+
 PixelBox moved_pixels;
 std::vector<PixelBox> painted_pixels;
 
@@ -184,6 +188,9 @@ void compose_changed_area() {
     if (pushed.set && display_live())
         display_update(screen_surface, pushed.x0, pushed.y0, pushed.x1 - pushed.x0,
                        pushed.y1 - pushed.y0);
+    if (pushed.set)
+        view_indicator_composed_over(pushed.x0, pushed.y0, pushed.x1 - pushed.x0,
+                                     pushed.y1 - pushed.y0);
 }
 
 void forget_changed_area() {
@@ -300,11 +307,16 @@ void redraw_row(int r, VTermScreen* screen, const ConsoleScrollback& scrollback)
     // Kept in locals: to the compiler, the call to paint_run could change the globals.
     const int width = cols;
     const VTermScreenCell* library_cells = library_row.data();
+    // Marked cells show reversed.
+    const bool marking = marks != nullptr && marks->active();
+    const int line = scrollback.line_count() - scrollback.view_offset() + r;
     int run_from = -1;
     for (int c = 0; c <= width; ++c) {
         bool changed = false;
         if (c < width && flags[c]) {
             TextCell cell = kept_line != nullptr ? kept_line[c] : convert(library_cells[c]);
+            if (marking && marks->reversed(line, c))
+                std::swap(cell.fg, cell.bg);
             if (shown[c].pixels_unknown || cell != shown[c].cell) {
                 shown[c] = ShadowCell{cell, false};
                 changed = true;
@@ -365,6 +377,11 @@ void shadow_redraw(VTermScreen* screen, const ConsoleScrollback& scrollback) {
         redraw_row(r, screen, scrollback);
     }
     compose_changed_area();
+    view_indicator_show(scrollback.view_offset(), scrollback.line_count());
+}
+
+void shadow_set_marks(const ShadowMarks* new_marks) {
+    marks = new_marks;
 }
 
 const TextCell& shadow_cell(int row, int col) {

@@ -21,7 +21,16 @@ void shadow_mark_all_damaged();
 // Moves a block of cells, pixels and bookkeeping alike, as the library scrolls.
 void shadow_move_block(VTermRect dest, VTermRect src);
 // Paints the damaged cells that differ from what the text layer holds: the
-// scrollback's kept lines on the rows it pages over, else the screen's.
+// scrollback's kept lines on the rows it pages over, else the screen's; then
+// the view's place over it.
 void shadow_redraw(VTermScreen* screen, const ConsoleScrollback& scrollback);
+// Cells shown reversed (the selection, the bell's flash): while active()
+// holds, each cell where reversed(line, col) holds, lines counted from the
+// scrollback's oldest kept line. Null: none.
+struct ShadowMarks {
+    bool (*active)();
+    bool (*reversed)(int line, int col);
+};
+void shadow_set_marks(const ShadowMarks* marks);
 // What the text layer shows at a cell inside the shadow.
 const TextCell& shadow_cell(int row, int col);

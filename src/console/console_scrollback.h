@@ -56,6 +56,13 @@ class ConsoleScrollback {
         return &lines[static_cast<size_t>((first + line) % capacity) * width];
     }
 
+    // The kept line number line (0: the oldest), nullptr past them.
+    const TextCell* kept_line(int line) const {
+        if (line < 0 || line >= count)
+            return nullptr;
+        return &lines[static_cast<size_t>((first + line) % capacity) * width];
+    }
+
     // Pages the view by lines back (negative: forward), within the lines held;
     // false when it stays where it is.
     bool page(int by);

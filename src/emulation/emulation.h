@@ -19,6 +19,19 @@ struct TouchTarget {
     void (*scroll_view)(int lines);
 };
 
+// What gestures select with while the program has not asked for mouse
+// reports: a hold starts a selection at its cell, a drag after it extends it,
+// the release makes it; a double tap selects a word, a tap takes the
+// highlight away. On the desktop Shift + the left button selects whatever
+// the program asked for. Cells of the text area.
+struct TouchSelect {
+    void (*start)(int row, int col);
+    void (*extend)(int row, int col);
+    void (*finish)();
+    void (*word)(int row, int col);
+    void (*clear)();
+};
+
 // What the dispatcher is to do besides, after the emulation has seen an event.
 enum class DisplayRequest { none, switch_font, switch_keyboard };
 struct EventOutcome {
@@ -45,6 +58,8 @@ struct TerminalEmulation {
     EventOutcome (*pad)(int role, const KeyContext& keys);
     // What gestures act on; null: no gestures, the touchscreen only selects keys.
     const TouchTarget* touch;
+    // What gestures select with; null: no selecting, holds and taps as before.
+    const TouchSelect* select;
 };
 
 // The built-in interpreter's.

@@ -1,6 +1,7 @@
 // Touch gestures: taps, drags and holds of the stylus or the pointer, told apart.
 #include "touch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -13,11 +14,12 @@ namespace {
 
 enum Phase {
     idle,
-    ignored,  // pressed outside the screen: nothing until the release
-    keys,     // pressed in the keyboard rows: the keyboard's
-    pending,  // pressed in the text area, not moved yet: a tap or a hold
-    dragging, // moved beyond the slop: rows moved scroll
-    held,     // the hold fired: nothing more until the release
+    ignored,   // pressed outside the screen: nothing until the release
+    keys,      // pressed in the keyboard rows: the keyboard's
+    pending,   // pressed in the text area, not moved yet: a tap or a hold
+    dragging,  // moved beyond the slop: rows moved scroll
+    held,      // the hold fired: nothing more until the release
+    selecting, // a selection is being made: moves extend it
 };
 
 // The target last seen: a new one starts with no gesture begun.
@@ -35,6 +37,14 @@ const TouchTarget* target() {
 int start_x = 0, start_y = 0;
 long long start_ms = 0;
 int rows_scrolled = 0;
+// Where and when the last tap without reports ended, for a double tap.
+bool tapped = false;
+int tap_x = 0, tap_y = 0;
+long long tap_ms = 0;
+
+const TouchSelect* select_with() {
+    return terminal_emulation.select;
+}
 
 bool on_screen(int x, int y) {
     return x >= 0 && x < screen_width && y >= 0 && y < screen_height;
@@ -93,6 +103,11 @@ void touch_set_target(const TouchTarget* new_target) {
     phase = idle;
 }
 
+void touch_set_select(const TouchSelect* new_select) {
+    terminal_emulation.select = new_select;
+    tapped = false;
+}
+
 bool touch_gestures_on() {
     return target() != nullptr;
 }
@@ -128,6 +143,10 @@ void touch_move(int x, int y, long long now_ms) {
     case keys:
         touch_to_keyboard(x, y);
         break;
+    case selecting:
+        if (select_with() != nullptr)
+            select_with()->extend(cell_row(std::min(y, text_height - 1)), cell_col(x));
+        break;
     case pending:
         if (std::abs(x - start_x) <= touch_slop_px && std::abs(y - start_y) <= touch_slop_px)
             break;
@@ -146,11 +165,32 @@ void touch_move(int x, int y, long long now_ms) {
     }
 }
 
+// A tap with nothing to report: the second of two close together selects a
+// word, any other takes the highlight away.
+static void tapped_without_reports(long long now_ms) {
+    bool second = tapped && now_ms - tap_ms <= touch_double_tap_ms &&
+                  std::abs(start_x - tap_x) <= touch_slop_px &&
+                  std::abs(start_y - tap_y) <= touch_slop_px;
+    if (second) {
+        tapped = false;
+        select_with()->word(cell_row(start_y), cell_col(start_x));
+        return;
+    }
+    select_with()->clear();
+    tapped = true;
+    tap_x = start_x, tap_y = start_y, tap_ms = now_ms;
+}
+
 void touch_release(long long now_ms) {
     if (target() == nullptr)
         return;
-    if (phase == pending && now_ms - start_ms <= touch_tap_ms && reports())
+    bool tap = phase == pending && now_ms - start_ms <= touch_tap_ms;
+    if (tap && reports())
         click(mouse_left, start_x, start_y);
+    else if (tap && select_with() != nullptr)
+        tapped_without_reports(now_ms);
+    else if (phase == selecting && select_with() != nullptr)
+        select_with()->finish();
     phase = idle;
 }
 
@@ -158,8 +198,12 @@ void touch_update(long long now_ms) {
     if (target() == nullptr || phase != pending || now_ms - start_ms < touch_hold_ms)
         return;
     phase = held;
-    if (reports())
+    if (reports()) {
         click(mouse_right, start_x, start_y);
+    } else if (select_with() != nullptr) {
+        phase = selecting;
+        select_with()->start(cell_row(start_y), cell_col(start_x));
+    }
 }
 
 void touch_sample(bool pressed, int x, int y, long long now_ms) {
@@ -181,9 +225,16 @@ bool touch_event(const SDL_Event& event, long long now_ms) {
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN: {
         int x = pointer(event.button.x), y = pointer(event.button.y);
-        if (event.button.button == SDL_BUTTON_LEFT)
+        if (event.button.button == SDL_BUTTON_LEFT && phase == idle && select_with() != nullptr &&
+            y >= 0 && y < text_height && x >= 0 && x < screen_width && reports() &&
+            (SDL_GetModState() & KMOD_SHIFT) != 0) {
+            // Shift + drag selects while the program takes the mouse.
+            start_x = x, start_y = y, start_ms = now_ms;
+            phase = selecting;
+            select_with()->start(cell_row(y), cell_col(x));
+        } else if (event.button.button == SDL_BUTTON_LEFT) {
             touch_press(x, y, now_ms);
-        else if (event.button.button == SDL_BUTTON_WHEELUP)
+        } else if (event.button.button == SDL_BUTTON_WHEELUP)
             touch_wheel(1, x, y);
         else if (event.button.button == SDL_BUTTON_WHEELDOWN)
             touch_wheel(-1, x, y);

@@ -24,6 +24,9 @@ const long long touch_tap_ms = 300;
 const long long touch_hold_ms = 600;
 const long long touch_poll_ms = 20;
 const int touch_wheel_lines = 3;
+// - double tap: a second tap this soon after the first, within the slop of
+//   it, is a double tap (a word is selected).
+const long long touch_double_tap_ms = 400;
 
 // Mouse buttons as reports number them: 4 and 5 are the wheel up and down.
 enum MouseButton {
@@ -39,6 +42,8 @@ enum MouseButton {
 // gestures: the touchscreen only selects keys, on the tick, and mouse events
 // are left to the dispatcher, which ignores them.
 void touch_set_target(const TouchTarget* target);
+// The emulation's selecting (terminal_emulation.select); this sets it.
+void touch_set_select(const TouchSelect* select);
 bool touch_gestures_on();
 
 // A touch at screen pixel (x, y), at a time in milliseconds.

@@ -72,6 +72,9 @@ ConsoleKeyAction console_key(const SDL_keysym& keysym, const KeyContext& context
     if (engaged.ctrl && engaged.shift && (keysym.sym == SDLK_f || keysym.sym == SDLK_k))
         return keysym.sym == SDLK_f ? ConsoleKeyAction::SwitchFont
                                     : ConsoleKeyAction::SwitchKeyboard;
+    if ((keysym.sym == SDLK_INSERT && engaged.shift && !context.select_held) ||
+        (keysym.sym == SDLK_v && engaged.ctrl && engaged.shift))
+        return ConsoleKeyAction::Paste;
     if ((keysym.sym == SDLK_PAGEUP || keysym.sym == SDLK_PAGEDOWN) && engaged.shift)
         return keysym.sym == SDLK_PAGEUP ? ConsoleKeyAction::PageBack
                                          : ConsoleKeyAction::PageForward;
@@ -119,6 +122,8 @@ ConsoleKeyAction console_pad_button(int button, bool select_held) {
         return select_held ? ConsoleKeyAction::PageBack : ConsoleKeyAction::BuiltIn;
     case pad_y:
         return select_held ? ConsoleKeyAction::PageForward : ConsoleKeyAction::BuiltIn;
+    case pad_start:
+        return select_held ? ConsoleKeyAction::Paste : ConsoleKeyAction::BuiltIn;
     default:
         return ConsoleKeyAction::BuiltIn;
     }

@@ -15,6 +15,7 @@ enum class ConsoleKeyAction {
     PageForward,    // Shift+PageDown: half a screen forward
     SwitchFont,     // Ctrl+Shift+F: the other font
     SwitchKeyboard, // Ctrl+Shift+K: the on-screen keyboard hidden or shown
+    Paste,          // Shift+Insert, Ctrl+Shift+V: the copy into the shell's input
     BuiltIn,        // not taken: the built-in key handling sends it
     CursorKey,      // an arrow: the library sends it in the cursor key mode the program chose
     BytesSent,      // its bytes are in the string given

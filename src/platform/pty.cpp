@@ -17,6 +17,7 @@ volatile sig_atomic_t shell_ended = 0;
 std::string pending_output;
 struct winsize window_size;
 std::string shell_locale;
+std::vector<std::string> shell_command;
 
 void pty_send(const char* bytes, size_t length) {
     pending_output.append(bytes, length);
@@ -125,13 +126,19 @@ void set_window_size(int rows, int cols) {
         ioctl(pty_master_fd, TIOCSWINSZ, &window_size);
 }
 
-void start_program(const char* path) {
+// Runs path with args (args[0] its name): looked for on PATH when it has no slash.
+static void start_program_with(const char* path, const std::vector<std::string>& args) {
     window_size.ws_row = static_cast<unsigned short>(term_rows);
     window_size.ws_col = static_cast<unsigned short>(term_cols);
     window_size.ws_xpixel = 0;
     window_size.ws_ypixel = 0;
 
     std::string lang = "LANG=" + shell_locale;
+    // Made before the fork, as everything the child needs.
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     // The handler is in place, with SIGCHLD blocked, before the fork: a shell
     // that ends at once raises a signal that waits until the parent is ready.
     sigset_t chld, old;
@@ -157,14 +164,23 @@ void start_program(const char* path) {
     signal(SIGCHLD, SIG_IGN);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     release_stop_signals();
-    char* const argv[] = {const_cast<char*>(path), nullptr};
     char* const envp[] = {const_cast<char*>("HOME=/mnt/sd"), const_cast<char*>("TERM=linux"),
                           shell_locale.empty() ? nullptr : &lang[0], nullptr};
-    execve(path, argv, envp);
+    if (strchr(path, '/') != nullptr)
+        execve(path, argv.data(), envp);
+    else
+        execvpe(path, argv.data(), envp);
     perror("Unable to execve\n");
     _exit(1);
 }
 
+void start_program(const char* path) {
+    start_program_with(path, std::vector<std::string>{path});
+}
+
 void start_shell() {
-    start_program("/bin/ash");
+    if (shell_command.empty())
+        start_program("/bin/ash");
+    else
+        start_program_with(shell_command[0].c_str(), shell_command);
 }

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 #include <termios.h>
 #include <sys/ioctl.h>
@@ -32,7 +33,11 @@ int attach_slave_tty(int fd);
 // its programs get SIGWINCH).
 void set_window_size(int rows, int cols);
 
-// Starts /bin/ash on a new pseudo-terminal of term_rows x term_cols.
+// The program start_shell runs and its arguments, looked for on PATH; empty
+// (the default): /bin/ash.
+extern std::vector<std::string> shell_command;
+
+// Starts /bin/ash (or shell_command) on a new pseudo-terminal of term_rows x term_cols.
 void start_shell();
 // start_shell with another program, for tests.
 void start_program(const char* path);

@@ -485,4 +485,38 @@ TEST(HostileConfig, TheProgramStartsAndRuns) {
     }
 }
 
+// Start-up pushes the screen once, when the picture, the text area and the
+// keyboard are all drawn; where a small picture leaves the screen, the
+// background colour shows.
+TEST_F(ConfigTest, TheFirstPushIsOfTheWholeScreenDrawn) {
+    SDL_Surface* small = SDL_CreateRGBSurface(0, 100, 50, 16, 0xF800, 0x07E0, 0x001F, 0);
+    SDL_FillRect(small, nullptr, 0x1234);
+    std::string picture = dir.file("small.bmp");
+    ASSERT_EQ(SDL_SaveBMP(small, picture.c_str()), 0);
+    SDL_FreeSurface(small);
+    record_pushes(true);
+    read("[GENERAL]\nvkeyboard=true\n[COLORS]\nbgcolor=2016\nbackground=" + picture +
+         "\n[SECTIONS]\ncount=1\n");
+    std::vector<Push> seen = pushes();
+    record_pushes(false);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0] == (Push{screen_surface, 0, 0, 0, 0}) ||
+                seen[0] == (Push{screen_surface, 0, 0, 320, 240}))
+        << seen[0];
+    EXPECT_EQ(pixel_at(screen_surface, 10, 10), 0x1234);
+    EXPECT_EQ(pixel_at(screen_surface, 200, 100), 2016);
+    EXPECT_EQ(pixel_at(screen_surface, 200, 235), 2016);
+}
+
+TEST_F(ConfigTest, TheBellFlashesUnlessNone) {
+    read("");
+    EXPECT_TRUE(settings.bell_flash);
+    reset();
+    read("[GENERAL]\nbell=none\n");
+    EXPECT_FALSE(settings.bell_flash);
+    reset();
+    read("[GENERAL]\nbell=visible\n");
+    EXPECT_TRUE(settings.bell_flash);
+}
+
 } // namespace

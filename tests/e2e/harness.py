@@ -746,6 +746,7 @@ class Session:
     """One run of the program in its own X server and temporary working directory."""
 
     def __init__(self, ctx, files, config_arg="dravilune.ini", env=None):
+        # config_arg: the one argument, none (None), or a list of arguments
         self.ctx = ctx
         self.files = files  # name in the working directory -> source path
         self.config_arg = config_arg
@@ -836,7 +837,10 @@ class Session:
         # stdout on a terminal of its own, so the program's stdio flushes each line
         self.master, slave = pty.openpty()
         tty.setraw(slave)
-        args = [self.ctx.program] + ([self.config_arg] if self.config_arg else [])
+        if isinstance(self.config_arg, (list, tuple)):
+            args = [self.ctx.program] + list(self.config_arg)
+        else:
+            args = [self.ctx.program] + ([self.config_arg] if self.config_arg else [])
         with open(self.stderr_path, "wb") as err:
             self.started = time.monotonic()
             self.proc = subprocess.Popen(args, cwd=self.workdir, env=self.env,

@@ -113,6 +113,37 @@ TEST_F(ShellTest, AShellThatCannotStartIsNoticed) {
     EXPECT_TRUE(shell_ended) << "the child's end did not reach on_sigchld within 5 s";
 }
 
+// -e PROGRAM ARGS: the program, found on PATH, gets its arguments and the
+// shell's environment; one that does not exist ends as a shell that fails.
+TEST_F(ShellTest, AProgramInPlaceOfTheShell) {
+    set_geometry(1, true);
+    shell_command = {"sh", "-c", "echo \"[$0][$1]\"; tr '\\0' ' ' < /proc/$$/environ; echo '<end>'",
+                     "first arg", "second"};
+    testing::internal::CaptureStdout();
+    start_shell();
+    testing::internal::GetCapturedStdout();
+    std::regex wanted(R"(\[first arg\]\[second\]\r\nHOME=/mnt/sd TERM=linux <end>\r\n)");
+    std::string out = read_until(pty_master_fd, wanted);
+    EXPECT_TRUE(std::regex_search(out, wanted)) << out;
+    for (int i = 0; i < 250 && !shell_ended; ++i)
+        usleep(20000);
+    EXPECT_TRUE(shell_ended) << "the program's end did not reach on_sigchld within 5 s";
+    close(pty_master_fd);
+    pty_master_fd = -1;
+    shell_ended = 0;
+
+    shell_command = {"no-such-program-anywhere"};
+    testing::internal::CaptureStdout();
+    start_shell();
+    testing::internal::GetCapturedStdout();
+    out = read_until(pty_master_fd, std::regex("Unable to execve\r\n: No such file"));
+    EXPECT_NE(out.find("Unable to execve\r\n: No such file"), std::string::npos) << out;
+    for (int i = 0; i < 250 && !shell_ended; ++i)
+        usleep(20000);
+    EXPECT_TRUE(shell_ended) << "the child's end did not reach on_sigchld within 5 s";
+    shell_command.clear();
+}
+
 TEST(PtyPair, OpensAPairThatCarriesBytesAndTheSize) {
     int master = -1, slave = -1;
     struct winsize ws = {};

@@ -1,0 +1,89 @@
+#include "console_selection.h"
+
+#include <algorithm>
+
+#include "clipboard.h"
+
+namespace {
+
+const SelectionView* view = nullptr;
+Selection selection;
+
+SelectionPoint point_at(int row, int col) {
+    return SelectionPoint{view->first_line() + row, col};
+}
+
+// The view rows that show lines from..to drawn again.
+void lines_changed(int from, int to) {
+    if (view == nullptr || view->rows_changed == nullptr)
+        return;
+    int top = view->first_line(), rows = view->rows();
+    int first = std::max(from - top, 0), last = std::min(to - top, rows - 1);
+    if (first <= last)
+        view->rows_changed(first, last);
+}
+
+void selected_lines_changed() {
+    if (selection.active())
+        lines_changed(selection.first().line, selection.last().line);
+}
+
+} // namespace
+
+void console_selection_attach(const SelectionView* new_view) {
+    view = new_view;
+    selection.clear();
+}
+
+void console_selection_start(int row, int col) {
+    if (view == nullptr)
+        return;
+    selected_lines_changed();
+    selection.start(point_at(row, col));
+    selected_lines_changed();
+}
+
+void console_selection_extend(int row, int col) {
+    if (view == nullptr || !selection.active())
+        return;
+    SelectionPoint to = point_at(row, col);
+    int from_line = std::min(selection.first().line, to.line);
+    int to_line = std::max(selection.last().line, to.line);
+    selection.extend(to);
+    lines_changed(from_line, to_line);
+}
+
+void console_selection_word(int row, int col) {
+    if (view == nullptr)
+        return;
+    selected_lines_changed();
+    SelectionPoint at = point_at(row, col);
+    int from = 0, to = 0;
+    selection_word(view->line(at.line), col, &from, &to);
+    selection.select(SelectionPoint{at.line, from}, SelectionPoint{at.line, to});
+    selected_lines_changed();
+    console_selection_finish();
+}
+
+void console_selection_finish() {
+    if (view == nullptr || !selection.active())
+        return;
+    std::string text = selection.text(view->line);
+    if (!text.empty())
+        clipboard_set(text);
+}
+
+void console_selection_clear() {
+    if (!selection.active())
+        return;
+    selected_lines_changed();
+    selection.clear();
+}
+
+bool console_selection_shown() {
+    return selection.active();
+}
+
+bool console_selection_covers(int line, int col) {
+    return selection.covers(line, col);
+}
