@@ -14,6 +14,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
+# Most tests wait on the program, a pty or a timer rather than the processor:
+# three times as many run at once as there are cores, from six to sixteen.
+test_jobs=$((jobs * 3 < 6 ? 6 : (jobs * 3 > 16 ? 16 : jobs * 3)))
+export DRAVILUNE_TEST_JOBS=$test_jobs
 # shellcheck source=tools/bounded.sh
 . tools/bounded.sh
 
@@ -26,13 +30,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVILUNE_SANITIZE=ON \
     -DDRAVILUNE_TESTS=ON -DDRAVILUNE_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j2 --timeout 300 -LE soak
+    ctest --test-dir build-asan --output-on-failure -j"$test_jobs" --timeout 300 -LE soak
 
 echo "== optimised build: the same tests, then the benchmarks"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDRAVILUNE_SANITIZE=OFF \
     -DDRAVILUNE_TESTS=ON -DDRAVILUNE_BENCH=ON
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j2 --timeout 300 -LE soak
+ctest --test-dir build --output-on-failure -j"$test_jobs" --timeout 300 -LE soak
 bounded 600 "terminal_bench" build/bench/terminal_bench --benchmark_min_time=0.05
 bounded 600 "console_bench" build/bench/console_bench --benchmark_min_time=0.05
 bounded 120 "idle_bench" build/bench/idle_bench
