@@ -21,7 +21,7 @@ unset(ENV{PKG_CONFIG_SYSROOT_DIR})
 # shared modules.
 string(APPEND CMAKE_C_FLAGS_INIT " -ffunction-sections -fdata-sections")
 string(APPEND CMAKE_CXX_FLAGS_INIT " -ffunction-sections -fdata-sections -DDRAVILUNE_STATIC_LIBC=1")
-string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -static -Wl,--gc-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--gc-sections")
 
 # Nothing of a sysroot is needed to run them under qemu.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${_cross_qemu})

@@ -6,10 +6,11 @@
 #     (third_party/sdl/fetch.sh), configured with the framebuffer and dummy
 #     video drivers, the Linux joystick and the console keyboard alone: no X11,
 #     no sound, no OpenGL, no libcaca, aalib or DirectFB;
-#   - SDL_image 1.2 and the libraries it reads pictures with (libpng, zlib,
-#     libjpeg, libtiff and what it needs, libwebp): the static archives of the
-#     target's -dev packages, fetched through an apt of the build folder's own
-#     (tools/private_apt.sh);
+#   - SDL_image 1.2 with PNG over libpng and zlib (and BMP): the static
+#     archives of the target's -dev packages, fetched through an apt of the
+#     build folder's own (tools/private_apt.sh); the formats that would bring
+#     more libraries (JPEG, TIFF, WebP) are left out by
+#     third_party/sdl_image/formats_left_out.c;
 #   - libvterm from Debian's source with our patches, as in every build;
 #   - glibc and libstdc++ from the cross compiler's packages.
 # For each architecture the build folder is build-arm (armel), build-armhf or
@@ -41,16 +42,15 @@ for arch in "${arches[@]}"; do
 done
 
 # Jobs for each architecture's compiles, so that all of them together use the
-# machine's cores.
-per_arch_jobs=$(($(nproc) / ${#arches[@]}))
+# machine's cores, or MAKE_STATIC_JOBS in all.
+total_jobs="${MAKE_STATIC_JOBS:-$(nproc)}"
+per_arch_jobs=$((total_jobs / ${#arches[@]}))
 [ $per_arch_jobs -ge 1 ] || per_arch_jobs=1
-[ $per_arch_jobs -le 6 ] || per_arch_jobs=6
 
-# The target's -dev packages whose static archives the program links, in link
-# order after SDL_image (libtiff's own needs after it).
-image_dev_pkgs=(libsdl-image1.2-dev libtiff-dev libwebp-dev libjpeg62-turbo-dev libpng-dev
-    libzstd-dev liblzma-dev libjbig-dev libdeflate-dev liblerc-dev zlib1g-dev)
-image_libs=(SDL_image tiff webp jpeg png16 zstd lzma jbig deflate Lerc z)
+# The target's -dev packages whose static archives the program links, and the
+# archives in link order.
+image_dev_pkgs=(libsdl-image1.2-dev libpng-dev zlib1g-dev)
+image_libs=(SDL_image png16 z)
 
 # What the SDL build is configured with; a change builds it anew.
 sdl_options=(--disable-shared --enable-static --disable-rpath
@@ -154,6 +154,13 @@ build_one() {
         }
     done
     cp "$unpacked/usr/include/SDL/SDL_image.h" "$prefix/include/SDL/"
+    # The archive's members for JPEG, TIFF and WebP give way to the answers of
+    # a build without them.
+    local left_out="$static/formats_left_out.o"
+    "$triplet-gcc" $sdl_cflags -Wall -Wextra -Werror -I"$prefix/include/SDL" \
+        -c "$root/third_party/sdl_image/formats_left_out.c" -o "$left_out"
+    "$triplet-ar" d "$prefix/lib/libSDL_image.a" IMG_jpg.o IMG_tif.o IMG_webp.o
+    "$triplet-ar" rs "$prefix/lib/libSDL_image.a" "$left_out"
     local image_version
     image_version="$(dpkg-deb -f "$(printf '%s\n' "$debs"/libsdl-image1.2-dev_*_"$arch".deb |
         sort -V | tail -n 1)" Version)"
@@ -172,7 +179,9 @@ build_one() {
     rm -rf "$unpacked"
 
     # The program.
+    # A fresh cache: pkg-config is asked again.
     local build="$static/program"
+    rm -f "$build/CMakeCache.txt"
     cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/static.cmake" \
         -DDRAVILUNE_STATIC_TRIPLET="$triplet" -DDRAVILUNE_STATIC_PREFIX="$prefix" \
         -DCMAKE_BUILD_TYPE=Release -DDRAVILUNE_TESTS=OFF -DDRAVILUNE_BENCH=OFF >"$static/cmake.log"
