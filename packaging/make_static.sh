@@ -98,7 +98,7 @@ build_one() {
     done
     if [ ${#missing[@]} -gt 0 ]; then
         echo "Downloading ${#missing[@]} $arch packages into $debs"
-        if ! (cd "$debs" && papt "$out/apt" apt-get download "${missing[@]}"); then
+        if ! (cd "$debs" && papt_download "$out/apt" "${missing[@]}"); then
             echo "The $arch packages ${missing[*]} could not be downloaded" >&2
             return 1
         fi

@@ -101,3 +101,17 @@ private_apt_init() {
     date -u +%FT%TZ >"$dir/.updated"
     exec 8>&-
 }
+
+# papt_download DIR PACKAGE...: apt-get download into the current folder; when
+# that fails on lists grown old (a version gone from the mirror), the lists are
+# fetched anew and the download tried once more.
+papt_download() {
+    local dir="$1" arch
+    shift
+    papt "$dir" apt-get download "$@" && return 0
+    arch="$(cat "$dir/architecture")"
+    echo "Fetching the $arch lists anew for another try" >&2
+    rm -f "$dir/.updated"
+    private_apt_init "$dir" "$arch" || return 1
+    papt "$dir" apt-get download "$@"
+}

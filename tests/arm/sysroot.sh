@@ -100,7 +100,7 @@ direct_deps() {
 # Downloads the named packages into the download folder, or stops naming them.
 download() {
     echo "Downloading $# $arch packages into $debs"
-    if ! (cd "$debs" && papt "$apt_dir" apt-get download "$@"); then
+    if ! (cd "$debs" && papt_download "$apt_dir" "$@"); then
         echo "The $arch packages could not be downloaded: $*" >&2
         exit 1
     fi
