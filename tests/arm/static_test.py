@@ -45,8 +45,9 @@ def check_file(program):
     if machine not in EMULATORS:
         raise Failure("%s is not an ARM program (machine: %s)" % (program, machine))
     dynamic = run(["readelf", "-d", program], 60, "readelf -d").stdout
-    if "(NEEDED)" in dynamic:
-        raise Failure("%s needs shared libraries:\n%s" % (program, dynamic))
+    needed = [l.strip() for l in dynamic.splitlines() if "(NEEDED)" in l]
+    if needed:
+        raise Failure("%s needs shared libraries:\n%s" % (program, "\n".join(needed)))
     segments = run(["readelf", "-l", program], 60, "readelf -l").stdout
     if "INTERP" in segments:
         raise Failure("%s asks for a program loader" % program)
