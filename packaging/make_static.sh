@@ -63,7 +63,7 @@ sdl_options=(--disable-shared --enable-static --disable-rpath
     --disable-video-svga --disable-video-vgl --disable-video-wscons --disable-video-aalib
     --disable-video-caca --disable-video-qtopia --disable-video-picogui --disable-video-opengl
     --disable-osmesa-shared --disable-input-tslib --disable-pth --disable-screensaver)
-sdl_cflags="-O2 -ffunction-sections -fdata-sections"
+sdl_cflags=(-O2 -ffunction-sections -fdata-sections)
 
 triplet_of() {
     case "$1" in
@@ -107,13 +107,13 @@ build_one() {
     # SDL, configured and built out of its source tree.
     local sdl="$static/sdl" prefix="$static/prefix"
     local stamp
-    stamp="$(printf '%s\n' "$sdl_source" "$triplet" "$sdl_cflags" "${sdl_options[@]}" | sha256sum)"
+    stamp="$(printf '%s\n' "$sdl_source" "$triplet" "${sdl_cflags[*]}" "${sdl_options[@]}" | sha256sum)"
     if [ "$(cat "$sdl/.configured" 2>/dev/null)" != "$stamp" ]; then
         rm -rf "$sdl" "$prefix"
         mkdir -p "$sdl"
         echo "Configuring SDL for $triplet"
         (cd "$sdl" && bounded 900 "SDL's configure for $triplet" "$sdl_source/configure" \
-            --host="$triplet" --prefix="$prefix" "${sdl_options[@]}" CFLAGS="$sdl_cflags" \
+            --host="$triplet" --prefix="$prefix" "${sdl_options[@]}" CFLAGS="${sdl_cflags[*]}" \
             >configure.log 2>&1) || {
             tail -n 30 "$sdl/configure.log" >&2
             echo "SDL's configure for $triplet failed (log: $sdl/configure.log)" >&2
@@ -157,7 +157,7 @@ build_one() {
     # The archive's members for JPEG, TIFF and WebP give way to the answers of
     # a build without them.
     local left_out="$static/formats_left_out.o"
-    "$triplet-gcc" $sdl_cflags -Wall -Wextra -Werror -I"$prefix/include/SDL" \
+    "$triplet-gcc" "${sdl_cflags[@]}" -Wall -Wextra -Werror -I"$prefix/include/SDL" \
         -c "$root/third_party/sdl_image/formats_left_out.c" -o "$left_out"
     "$triplet-ar" d "$prefix/lib/libSDL_image.a" IMG_jpg.o IMG_tif.o IMG_webp.o
     "$triplet-ar" rs "$prefix/lib/libSDL_image.a" "$left_out"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # An apt of its own in a folder, for the packages of another architecture and
 # for Debian source packages (sourced): its own sources, lists, cache, status
 # and architecture, so that the machine's package system is neither read for
@@ -15,6 +16,7 @@
 
 # The machine's Debian entries: "URI SUITE" lines.
 _private_apt_mirrors() {
+    # shellcheck disable=SC2016 # apt's own fields
     apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Origin: Debian' 'Component: main' \
         'Target-Of: deb' 2>/dev/null | sort -u
 }
