@@ -10,10 +10,19 @@ file but itself mapped into the emulated address space. As root, `echo` and
 appear and the program end with status 0; otherwise the shell is ended and the
 status 0 is still required.
 
+Then the first run with HOME unset: the static C library's getpwuid would need
+its shared modules, so the program reads the user's home from /etc/passwd
+itself. qemu's -L gives it an /etc/passwd, an /etc/nsswitch.conf that names a
+source of a shared module (compat), and the shipped folder of a tree of the
+test's; the configuration must be copied into that home. Only under
+qemu-arm: under qemu-aarch64 (7.2) the program did not see the shipped folder
+of the -L tree.
+
     tests/arm/static_test.py [PROGRAM...]   (default: the three static programs)
 """
 import fcntl
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -147,6 +156,53 @@ def check_run(program, machine):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def check_first_run(program, machine):
+    with open(program, "rb") as f:
+        found = re.search(rb"(/[\x21-\x7e]*/share/dravilune)\0", f.read())
+    if not found:
+        raise Failure("no shipped folder named in %s" % program)
+    shipped = found.group(1).decode()
+    scratch = tempfile.mkdtemp(prefix="dravilune-first-")
+    try:
+        tree, home, folder = (os.path.join(scratch, n) for n in ("tree", "home", "cwd"))
+        os.makedirs(os.path.join(tree, "etc"))
+        os.makedirs(tree + shipped)
+        os.mkdir(home)
+        os.mkdir(folder)
+        with open(os.path.join(tree, "etc", "passwd"), "w") as f:
+            f.write("user:x:%d:%d::%s:/bin/sh\n" % (os.getuid(), os.getgid(), home))
+        # As on many systems: a source the static library has no module of.
+        with open(os.path.join(tree, "etc", "nsswitch.conf"), "w") as f:
+            f.write("passwd: compat\n")
+        for name in ("dravilune.ini", "background.png"):
+            shutil.copy(os.path.join(ROOT, "data", name), tree + shipped)
+        env = {"SDL_VIDEODRIVER": "dummy", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        log_path = os.path.join(scratch, "out.log")
+        with open(log_path, "wb") as log:
+            proc = subprocess.Popen(EMULATORS[machine] + ["-L", tree, os.path.abspath(program)],
+                                    cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                    stderr=subprocess.STDOUT)
+        copy = os.path.join(home, ".config", "dravilune", "dravilune.ini")
+        deadline = time.monotonic() + PROMPT_WAIT
+        try:
+            while not os.path.exists(copy):
+                if proc.poll() is not None or time.monotonic() > deadline:
+                    with open(log_path, "rb") as f:
+                        raise Failure("with HOME unset, no configuration was copied into the "
+                                      "home of /etc/passwd:\n%s" % f.read().decode("latin-1"))
+                time.sleep(0.1)
+        finally:
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=END_WAIT)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait(timeout=END_WAIT)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def main():
     programs = sys.argv[1:] or [os.path.join(ROOT, p) for p in DEFAULT]
     failed = []
@@ -154,6 +210,9 @@ def main():
         try:
             machine = check_file(program)
             how = check_run(program, machine)
+            if machine == "ARM":
+                check_first_run(program, machine)
+                how += "; the first run's home from /etc/passwd"
             print("PASS %s: statically linked, its prompt under %s with no sysroot; %s"
                   % (os.path.relpath(program, ROOT), EMULATORS[machine][0], how))
         except (Failure, OSError) as e:
