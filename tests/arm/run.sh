@@ -20,6 +20,7 @@
 #          once in two fresh build folders (tests/arm/sysroot_twice.sh).
 # Usage: tests/arm/run.sh [armel|arm64|static|all] [CTEST_ARGS...]   (default: all)
 # e.g. tests/arm/run.sh arm64 -R terminal
+# ARM_JOBS=N compiles the suites with N jobs (default: one per core).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
