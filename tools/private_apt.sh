@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # An apt of its own in a folder, for the packages of another architecture and
 # for Debian source packages (sourced): its own sources, lists, cache, status
-# and architecture, so that the machine's package system is neither read for
-# them nor changed. The Debian mirrors and suites are those of the machine's own
+# and architecture, so that the machine's package lists, cache, status and
+# architectures are neither used for them nor changed. The Debian mirrors and suites are those of the machine's own
 # apt sources (or deb.debian.org for the release of /etc/os-release).
 #
 #   private_apt_init DIR ARCH   prepares DIR and fetches its lists once (ARCH:
@@ -11,6 +11,8 @@
 #                               naming the list that failed
 #   papt DIR COMMAND ARGS...    runs apt-get or apt-cache (COMMAND) on DIR,
 #                               ended after 900 s with a line naming it
+#   papt_download DIR PKG...    apt-get download, once more on fresh lists
+#                               when the first try fails
 #
 # Needs tools/bounded.sh sourced first.
 
