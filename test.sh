@@ -6,8 +6,10 @@
 #  - the same tests built against the classic SDL 1.2,
 #  - the window benchmark of both SDL builds beside xterm, st and urxvt,
 #  - the program and the same tests cross-built for ARM (armel and arm64) and
-#    run under qemu-arm and qemu-aarch64, the memory at the prompt, the bundle
-#    for the device's SD card,
+#    run under qemu-arm and qemu-aarch64, the memory at the prompt; the
+#    self-contained programs for armel, armhf and arm64 started under qemu with
+#    no sysroot, their memory, the bundles for the SD card; the sysroot script
+#    twice at once,
 #  - the Debian packages built, checked with lintian, unpacked and run, and (as
 #    root) installed and started as plain dravilune,
 #  - every fuzz target for 60 seconds with 2 jobs from its seeds.
@@ -59,7 +61,7 @@ echo "== the console emulation in a window on the workloads five times over"
 bench/window_bench.py --program console=build/dravilune --console console --copies 5 ||
     echo "The window benchmark could not run (see above); it does not fail the build."
 
-echo "== ARM cross builds (armel, arm64) under qemu"
+echo "== ARM cross builds (armel, arm64) under qemu, the self-contained programs and the bundles"
 tests/arm/run.sh
 
 echo "== Debian packages"
