@@ -8,6 +8,8 @@
 #  - the program and the same tests cross-built for ARM (armel and arm64) and
 #    run under qemu-arm and qemu-aarch64, the memory at the prompt, the bundle
 #    for the device's SD card,
+#  - the self-contained ARM programs booted in an emulated ARM system (qemu)
+#    and drawing on its framebuffer, pixel for pixel as on SDL's dummy driver,
 #  - the Debian packages built, checked with lintian, unpacked and run, and (as
 #    root) installed and started as plain dravilune,
 #  - every fuzz target for 60 seconds with 2 jobs from its seeds.
@@ -57,6 +59,9 @@ bench/window_bench.py --program console=build/dravilune --console console --copi
 
 echo "== ARM cross builds (armel, arm64) under qemu"
 tests/arm/run.sh
+
+echo "== the self-contained ARM programs on a framebuffer in an emulated ARM system"
+tests/system/run.sh
 
 echo "== Debian packages"
 tests/packaging/install_test.py "$(dpkg --print-architecture)" armel arm64

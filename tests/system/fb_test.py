@@ -37,6 +37,7 @@ import os
 import shutil
 import socket
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -434,6 +435,27 @@ def extra_entries(args):
     return []
 
 
+def check_program(path):
+    """The program is a 32-bit ARM ELF file without a program interpreter: it
+    needs nothing from the system it runs on."""
+    with open(path, "rb") as f:
+        head = f.read(52)
+        if len(head) < 52 or head[:4] != b"\x7fELF" or head[4] != 1 or head[5] != 1:
+            raise Failure("%s is not a 32-bit little-endian ELF program" % path)
+        machine, = struct.unpack_from("<H", head, 18)
+        if machine != 40:
+            raise Failure("%s is not an ARM program (ELF machine %d)" % (path, machine))
+        phoff, = struct.unpack_from("<I", head, 28)
+        phentsize, phnum = struct.unpack_from("<HH", head, 42)
+        f.seek(phoff)
+        table = f.read(phentsize * phnum)
+    for i in range(phnum):
+        kind, = struct.unpack_from("<I", table, i * phentsize)
+        if kind == 3:  # PT_INTERP
+            raise Failure("%s is linked against shared libraries (it names a program "
+                          "interpreter): the emulated system holds none" % path)
+
+
 class Qmp:
     def __init__(self, path, alive, timeout=10):
         deadline = time.monotonic() + timeout
@@ -771,6 +793,7 @@ def main():
     try:
         if not os.path.isfile(args.program):
             raise Failure("no program at %s" % args.program)
+        check_program(args.program)
         fetched = subprocess.run([os.path.join(HERE, "fetch.sh"), args.work])
         if fetched.returncode != 0:
             raise Failure("the kernel and busybox packages could not be had (see above)")
