@@ -142,9 +142,10 @@ int main(int argc, char** argv) {
         }
     }
     last_path = getenv("FB_REFERENCE_LAST");
+    LoopState state = start_program_from_args(argc, argv);
+    // The push the program chose once its video mode is set.
     program_push = display_push;
     display_push = push_and_keep;
-    LoopState state = start_program_from_args(argc, argv);
     for (;;) {
         serve_commands();
         main_loop_pass(state);

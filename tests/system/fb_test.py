@@ -586,6 +586,7 @@ class Machine:
                 raise Failure("%s: the machine stopped first:\n%s" % (what, self.serial_tail()))
             seen = self.screendump()
             if any(seen.data == e.data and seen.width == e.width for e in expected):
+                seen.save_png(os.path.join(self.work, what.replace(" ", "_") + ".png"))
                 return seen
             if self.proc.poll() is not None or time.monotonic() > deadline:
                 base = os.path.join(self.work, what.replace(" ", "_"))
@@ -786,7 +787,10 @@ def main():
     parser.add_argument("--source-dir", default=ROOT)
     parser.add_argument("--work", default=os.path.join(ROOT, "build-fb"),
                         help="where the packages are fetched and the runs kept")
-    parser.add_argument("--artifacts", default=None)
+    parser.add_argument("--artifacts", default=None,
+                        help="where each run keeps its files (default: WORK/runs)")
+    parser.add_argument("--keep", action="store_true",
+                        help="keep a passed run's files and pictures too")
     args = parser.parse_args()
     args.artifacts = args.artifacts or os.path.join(args.work, "runs")
     os.makedirs(args.artifacts, exist_ok=True)
@@ -801,7 +805,8 @@ def main():
             width, height = (int(v) for v in display.split("x"))
             started = time.monotonic()
             work = run(args, width, height)
-            shutil.rmtree(work, ignore_errors=True)
+            if not args.keep:
+                shutil.rmtree(work, ignore_errors=True)
             print("%s: passed in %.1f s" % (display, time.monotonic() - started))
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
