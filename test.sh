@@ -8,10 +8,10 @@
 #  - the program and the same tests cross-built for ARM (armel and arm64) and
 #    run under qemu-arm and qemu-aarch64, the memory at the prompt, the bundle
 #    for the device's SD card,
-#  - the self-contained ARM programs booted in an emulated ARM system (qemu)
-#    and drawing on its framebuffer, pixel for pixel as on SDL's dummy driver,
 #  - the Debian packages built, checked with lintian, unpacked and run, and (as
 #    root) installed and started as plain dravilune,
+#  - the self-contained ARM programs booted in an emulated ARM system (qemu),
+#    drawing on its framebuffer pixel for pixel as on SDL's dummy driver,
 #  - every fuzz target for 60 seconds with 2 jobs from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -60,11 +60,11 @@ bench/window_bench.py --program console=build/dravilune --console console --copi
 echo "== ARM cross builds (armel, arm64) under qemu"
 tests/arm/run.sh
 
-echo "== the self-contained ARM programs on a framebuffer in an emulated ARM system"
-tests/system/run.sh
-
 echo "== Debian packages"
 tests/packaging/install_test.py "$(dpkg --print-architecture)" armel arm64
+
+echo "== the self-contained ARM programs on a framebuffer in an emulated ARM system"
+tests/system/run.sh
 
 echo "== fuzzing: the INI reader, terminal_write, the event dispatcher, libvterm"
 FUZZ_JOBS=2 tests/fuzz/run.sh all 60
