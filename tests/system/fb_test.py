@@ -6,9 +6,9 @@ self-contained ARM program, the shipped configuration and picture, the
 kernel's modules for the virtio GPU and keyboard, and an /init that loads them,
 starts the program from its folder /mnt/sd with SDL's framebuffer driver,
 prints its exit status on the serial console and powers the machine off.
-qemu-system-arm boots it on Debian's armhf kernel; its display is read with
-QMP's screendump and keys are typed on its emulated keyboard with
-input-send-event.
+qemu-system-arm boots it on Debian's armhf kernel (an AArch64 program:
+qemu-system-aarch64 on the arm64 kernel); its display is read with QMP's
+screendump and keys are typed on its emulated keyboard with input-send-event.
 
 Each picture is compared pixel for pixel with what the same program, built
 natively against the same classic SDL 1.2, draws on SDL's dummy driver for the
@@ -387,7 +387,7 @@ def cpio_newc(entries):
 
 
 def make_initramfs(args, config_text, path):
-    kernel_root = os.path.join(args.work, "kernel")
+    kernel_root = os.path.join(args.work, "kernel-" + args.system["arch"])
     modules_root = os.path.join(kernel_root, "lib", "modules")
     versions = os.listdir(modules_root)
     if len(versions) != 1:
@@ -418,7 +418,7 @@ def make_initramfs(args, config_text, path):
     entries.append(("/dev/console", stat.S_IFCHR | 0o600, b"", (5, 1)))
     entries.append(regular("/init", init.encode(), 0o755))
     entries.append(regular("/bin/busybox",
-                           read(os.path.join(args.work, "busybox-armhf", "bin", "busybox")), 0o755))
+                           read(os.path.join(args.work, "busybox-" + args.system["arch"], "bin", "busybox")), 0o755))
     for m in MODULES:
         entries.append(regular("/lib/modules/%s.ko" % m, read(found[m])))
     entries.append(regular(FOLDER + "/dravilune", read(args.program), 0o755))
@@ -435,18 +435,31 @@ def extra_entries(args):
     return []
 
 
+# The emulated system for each kind of program (its ELF machine).
+SYSTEMS = {
+    40: {"arch": "armhf", "qemu": "qemu-system-arm", "cpu": "cortex-a15", "class": 1},
+    183: {"arch": "arm64", "qemu": "qemu-system-aarch64", "cpu": "cortex-a53", "class": 2},
+}
+
+
 def check_program(path):
-    """The program is a 32-bit ARM ELF file without a program interpreter: it
-    needs nothing from the system it runs on."""
+    """The system for a little-endian ARM or AArch64 ELF program without a
+    program interpreter: one that needs nothing from the system it runs on."""
     with open(path, "rb") as f:
-        head = f.read(52)
-        if len(head) < 52 or head[:4] != b"\x7fELF" or head[4] != 1 or head[5] != 1:
-            raise Failure("%s is not a 32-bit little-endian ELF program" % path)
+        head = f.read(64)
+        if len(head) < 64 or head[:4] != b"\x7fELF" or head[5] != 1:
+            raise Failure("%s is not a little-endian ELF program" % path)
         machine, = struct.unpack_from("<H", head, 18)
-        if machine != 40:
-            raise Failure("%s is not an ARM program (ELF machine %d)" % (path, machine))
-        phoff, = struct.unpack_from("<I", head, 28)
-        phentsize, phnum = struct.unpack_from("<HH", head, 42)
+        system = SYSTEMS.get(machine)
+        if system is None or system["class"] != head[4]:
+            raise Failure("%s is neither a 32-bit ARM nor an AArch64 program (ELF machine %d)" %
+                          (path, machine))
+        if head[4] == 1:
+            phoff, = struct.unpack_from("<I", head, 28)
+            phentsize, phnum = struct.unpack_from("<HH", head, 42)
+        else:
+            phoff, = struct.unpack_from("<Q", head, 32)
+            phentsize, phnum = struct.unpack_from("<HH", head, 54)
         f.seek(phoff)
         table = f.read(phentsize * phnum)
     for i in range(phnum):
@@ -454,6 +467,7 @@ def check_program(path):
         if kind == 3:  # PT_INTERP
             raise Failure("%s is linked against shared libraries (it names a program "
                           "interpreter): the emulated system holds none" % path)
+    return system
 
 
 class Qmp:
@@ -509,20 +523,22 @@ class Machine:
         self.work = work
         self.serial = b""
         self.lock = threading.Lock()
-        qemu = shutil.which("qemu-system-arm")
+        system = args.system
+        qemu = shutil.which(system["qemu"])
         if qemu is None:
-            raise Failure("qemu-system-arm is not installed (Debian's qemu-system-arm)")
-        kernels = [f for f in os.listdir(os.path.join(args.work, "kernel", "boot"))
+            raise Failure("%s is not installed (Debian's qemu-system-arm)" % system["qemu"])
+        boot = os.path.join(args.work, "kernel-" + system["arch"], "boot")
+        kernels = [f for f in os.listdir(boot)
                    if f.startswith("vmlinuz-")]
         if len(kernels) != 1:
             raise Failure("the kernel package holds the kernels %s" % kernels)
         qmp_path = os.path.join(work, "qmp.sock")
-        cmd = [qemu, "-M", "virt", "-cpu", "cortex-a15", "-m", "256", "-nic", "none",
+        cmd = [qemu, "-M", "virt", "-cpu", system["cpu"], "-m", "256", "-nic", "none",
                "-display", "none", "-monitor", "none", "-serial", "stdio", "-no-reboot",
                "-global", "virtio-mmio.force-legacy=false",
                "-device", "virtio-gpu-device,xres=%d,yres=%d" % (width, height),
                "-device", "virtio-keyboard-device",
-               "-kernel", os.path.join(args.work, "kernel", "boot", kernels[0]),
+               "-kernel", os.path.join(boot, kernels[0]),
                "-initrd", initrd,
                "-append", "console=ttyAMA0 rdinit=/init panic=-1 quiet",
                "-qmp", "unix:%s,server=on,wait=off" % qmp_path]
@@ -797,8 +813,12 @@ def main():
     try:
         if not os.path.isfile(args.program):
             raise Failure("no program at %s" % args.program)
-        check_program(args.program)
-        fetched = subprocess.run([os.path.join(HERE, "fetch.sh"), args.work])
+        args.system = check_program(args.program)
+        try:
+            fetched = subprocess.run([os.path.join(HERE, "fetch.sh"), args.work,
+                                      args.system["arch"]], timeout=1800)
+        except subprocess.TimeoutExpired:
+            raise Failure("fetch.sh did not end within 1800 s")
         if fetched.returncode != 0:
             raise Failure("the kernel and busybox packages could not be had (see above)")
         for display in args.display or ["320x240", "640x480"]:

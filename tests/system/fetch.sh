@@ -1,24 +1,44 @@
 #!/bin/bash
-# Fetches what the emulated ARM system is made of, once, through an apt
+# Fetches what the emulated ARM systems are made of, once, through an apt
 # configuration of its own (its sources list for the Debian mirror the
 # machine's apt sources name, its lists, cache and empty status file, the
-# architectures amd64 and armhf: the machine's apt and dpkg stay as they are):
-#   - Debian's armhf kernel linux-image-<version>-armmp (the one the
-#     linux-image-armmp package depends on), unpacked into OUT/kernel;
-#   - busybox-static for armhf (the system's shell and tools), unpacked into
-#     OUT/busybox-armhf, and for amd64 (the same shell for the native picture)
-#     into OUT/busybox-amd64.
-# Usage: tests/system/fetch.sh OUT
+# architectures amd64, armhf and arm64: the machine's apt and dpkg stay as
+# they are), for each ARCH (armhf, arm64):
+#   - Debian's kernel of the architecture, linux-image-<version>-armmp or
+#     -arm64 (the one the linux-image-armmp or linux-image-arm64 package
+#     depends on), unpacked into OUT/kernel-ARCH;
+#   - busybox-static of the architecture (the system's shell and tools),
+#     unpacked into OUT/busybox-ARCH;
+# and busybox-static for amd64 (the same shell for the native picture) into
+# OUT/busybox-amd64.
+# Usage: tests/system/fetch.sh OUT [ARCH...]   (default: armhf)
 # Prints what it unpacked. Exits non-zero, saying why on stderr, when a
 # package cannot be had.
 set -euo pipefail
 
-[ $# -eq 1 ] || {
-    echo "usage: $0 OUT" >&2
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../../tools/bounded.sh
+. "$here/../../tools/bounded.sh"
+
+[ $# -ge 1 ] || {
+    echo "usage: $0 OUT [armhf|arm64]..." >&2
     exit 2
 }
-mkdir -p "$1"
-out="$(cd "$1" && pwd)"
+out_arg="$1"
+shift
+arches=("$@")
+[ ${#arches[@]} -gt 0 ] || arches=(armhf)
+for arch in "${arches[@]}"; do
+    case "$arch" in
+    armhf | arm64) ;;
+    *)
+        echo "$0: no emulated system for $arch (armhf or arm64)" >&2
+        exit 2
+        ;;
+    esac
+done
+mkdir -p "$out_arg"
+out="$(cd "$out_arg" && pwd)"
 apt_dir="$out/apt"
 debs="$out/debs"
 
@@ -49,20 +69,20 @@ apt_ready() {
     fi
     mkdir -p "$apt_dir/parts" "$apt_dir/prefs" "$apt_dir/lists/partial" \
         "$apt_dir/cache/archives/partial"
-    printf 'deb [%sarch=amd64,armhf] %s %s main\n' "$keyring" "$uri" "$codename" \
+    printf 'deb [%sarch=amd64,armhf,arm64] %s %s main\n' "$keyring" "$uri" "$codename" \
         >"$apt_dir/sources.list"
     : >"$apt_dir/status"
     opts=(-q -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
         -o "Dir::Etc::Preferences=$apt_dir/preferences" -o "Dir::Etc::PreferencesParts=$apt_dir/prefs"
         -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::State::status=$apt_dir/status"
         -o "Dir::Cache=$apt_dir/cache" -o APT::Architecture=amd64 -o APT::Architectures::=amd64
-        -o APT::Architectures::=armhf -o Acquire::Languages=none)
+        -o APT::Architectures::=armhf -o APT::Architectures::=arm64 -o Acquire::Languages=none)
     # apt hands downloads to its own user, who may not write here.
     if [ "$(id -u)" -eq 0 ]; then
         opts+=(-o APT::Sandbox::User=root)
     fi
-    echo "Reading the package lists of $uri ($codename) for amd64 and armhf" >&2
-    apt-get "${opts[@]}" update >&2 || {
+    echo "Reading the package lists of $uri ($codename) for amd64, armhf and arm64" >&2
+    bounded 900 "apt-get update of the private configuration" apt-get "${opts[@]}" update >&2 || {
         echo "apt-get update of the private configuration failed" >&2
         return 1
     }
@@ -74,7 +94,7 @@ download() {
     compgen -G "$debs/${name}_*_${arch}.deb" >/dev/null && return 0
     [ ${#opts[@]} -gt 0 ] || apt_ready || return 1
     echo "Downloading $1" >&2
-    (cd "$debs" && apt-get "${opts[@]}" download "$1" >&2) || {
+    (cd "$debs" && bounded 900 "the download of $1" apt-get "${opts[@]}" download "$1" >&2) || {
         echo "The download of $1 failed" >&2
         return 1
     }
@@ -98,25 +118,30 @@ mkdir -p "$debs"
 exec 9>"$out/.lock"
 flock 9
 
-# The kernel's package name, kept beside the downloads once found.
-kernel_name="$(cat "$debs/kernel.name" 2>/dev/null || true)"
-if [ -z "$kernel_name" ] || ! compgen -G "$debs/${kernel_name}_*_armhf.deb" >/dev/null; then
-    apt_ready || exit 1
-    kernel_name="$(apt-cache "${opts[@]}" depends linux-image-armmp:armhf 2>/dev/null |
-        sed -n 's/^ *Depends: \(linux-image-[0-9][^:]*-armmp\)\(:armhf\)\?$/\1/p' | head -n 1)"
-    if [ -z "$kernel_name" ]; then
-        echo "linux-image-armmp:armhf names no kernel package in the lists" >&2
-        exit 1
-    fi
-    download "$kernel_name:armhf" || exit 1
-    echo "$kernel_name" >"$debs/kernel.name"
-fi
-download busybox-static:armhf || exit 1
-download busybox-static:amd64 || exit 1
-
 newest() {
     printf '%s\n' "$debs/$1"_*_"$2".deb | sort -V | tail -n 1
 }
-unpack "$(newest "$kernel_name" armhf)" "$out/kernel" || exit 1
-unpack "$(newest busybox-static armhf)" "$out/busybox-armhf" || exit 1
+
+for arch in "${arches[@]}"; do
+    flavour=armmp
+    [ "$arch" = armhf ] || flavour="$arch"
+    # The kernel's package name, kept beside the downloads once found.
+    kernel_name="$(cat "$debs/kernel-$arch.name" 2>/dev/null || true)"
+    if [ -z "$kernel_name" ] || ! compgen -G "$debs/${kernel_name}_*_$arch.deb" >/dev/null; then
+        [ ${#opts[@]} -gt 0 ] || apt_ready || exit 1
+        kernel_name="$(apt-cache "${opts[@]}" depends "linux-image-$flavour:$arch" 2>/dev/null |
+            sed -n "s/^ *Depends: \(linux-image-[0-9][^:]*-$flavour\)\(:$arch\)\?\$/\1/p" |
+            head -n 1)"
+        if [ -z "$kernel_name" ]; then
+            echo "linux-image-$flavour:$arch names no kernel package in the lists" >&2
+            exit 1
+        fi
+        download "$kernel_name:$arch" || exit 1
+        echo "$kernel_name" >"$debs/kernel-$arch.name"
+    fi
+    download "busybox-static:$arch" || exit 1
+    unpack "$(newest "$kernel_name" "$arch")" "$out/kernel-$arch" || exit 1
+    unpack "$(newest busybox-static "$arch")" "$out/busybox-$arch" || exit 1
+done
+download busybox-static:amd64 || exit 1
 unpack "$(newest busybox-static amd64)" "$out/busybox-amd64" || exit 1

@@ -5,9 +5,11 @@
 # tests/classic/run.sh when it is not there):
 #   armhf  build-bundles/dravilune-armhf/dravilune at 320x240 and at 640x480
 #          with scale=auto;
-#   armel  build-bundles/dravilune-gp2x-armel/dravilune at 320x240.
-# The kernel and busybox packages are fetched once into build-fb.
-# Usage: tests/system/run.sh [armhf|armel|all] [FB_TEST_ARGS...]   (default: all)
+#   armel  build-bundles/dravilune-gp2x-armel/dravilune at 320x240;
+#   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto,
+#          under qemu-system-aarch64.
+# The kernels and busybox packages are fetched once into build-fb.
+# Usage: tests/system/run.sh [armhf|armel|arm64|all] [FB_TEST_ARGS...]   (default: all)
 #   e.g. tests/system/run.sh armhf --display 640x480
 #   or, for another program: tests/system/fb_test.py --program PROGRAM ...
 set -euo pipefail
@@ -17,16 +19,16 @@ root="$(cd "$here/../.." && pwd)"
 # shellcheck source=../../tools/bounded.sh
 . "$root/tools/bounded.sh"
 
-targets=(armhf armel)
+targets=(armhf armel arm64)
 case "${1:-}" in
-armhf | armel)
+armhf | armel | arm64)
     targets=("$1")
     shift
     ;;
 all) shift ;;
 esac
 
-for tool in qemu-system-arm unshare; do
+for tool in qemu-system-arm qemu-system-aarch64 unshare; do
     if ! command -v "$tool" >/dev/null; then
         echo "$tool is not installed (tools/install_deps.sh test installs it)" >&2
         exit 1
@@ -45,30 +47,39 @@ if [ -z "$classic_lib" ]; then
     exit 1
 fi
 
+# run PROGRAM DISPLAY... -- FB_TEST_ARGS...: on the displays named, unless the
+# arguments name their own.
 run() {
-    local program="$1"
+    local program="$1" displays=()
     shift
+    while [ "$1" != -- ]; do
+        displays+=(--display "$1")
+        shift
+    done
+    shift
+    local arg
+    for arg in "$@"; do
+        case "$arg" in
+        --display*) displays=() ;;
+        esac
+    done
     if [ ! -f "$program" ]; then
         echo "No program at $program (packaging/make_bundles.sh makes it)" >&2
         exit 1
     fi
     bounded 300 "the framebuffer test of $program" "$here/fb_test.py" --program "$program" \
         --reference "$classic/tests/system/fb_reference" \
-        --library-path "$(dirname "$classic_lib")" --work "$root/build-fb" "$@"
+        --library-path "$(dirname "$classic_lib")" --work "$root/build-fb" \
+        ${displays[@]+"${displays[@]}"} "$@"
 }
 
 for target in "${targets[@]}"; do
     echo "== $target on the emulated framebuffer"
     started=$SECONDS
     case "$target" in
-    armhf) run "$root/build-bundles/dravilune-armhf/dravilune" "$@" ;;
-    armel)
-        if [ $# -gt 0 ]; then
-            run "$root/build-bundles/dravilune-gp2x-armel/dravilune" "$@"
-        else
-            run "$root/build-bundles/dravilune-gp2x-armel/dravilune" --display 320x240
-        fi
-        ;;
+    armhf) run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 640x480 -- "$@" ;;
+    armel) run "$root/build-bundles/dravilune-gp2x-armel/dravilune" 320x240 -- "$@" ;;
+    arm64) run "$root/build-bundles/dravilune-arm64/dravilune" 640x480 -- "$@" ;;
     esac
     echo "Framebuffer test ($target): $((SECONDS - started)) s"
 done
