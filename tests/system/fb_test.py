@@ -32,8 +32,8 @@ import argparse
 import fcntl
 import gzip
 import json
-import select
 import os
+import select
 import shutil
 import socket
 import stat
@@ -85,8 +85,12 @@ echo "fbtest: framebuffer $(cat /sys/class/graphics/fb0/virtual_size 2>/dev/null
     "$(cat /sys/class/graphics/fb0/bits_per_pixel 2>/dev/null) bits"
 cd @FOLDER@
 echo "fbtest: starting the program"
+# The mode SDL leaves the framebuffer in, once it has set its own.
+mode=/sys/class/graphics/fb0/bits_per_pixel
+(sleep 4; echo "fbtest: while the program runs: $(cat $mode) bits") &
 SDL_VIDEODRIVER=fbcon ./dravilune dravilune.ini </dev/tty1 >/dev/console 2>&1
 status=$?
+wait
 echo
 echo "fbtest: status $status"
 left=""
@@ -109,28 +113,21 @@ class Failure(Exception):
 # ---------------------------------------------------------------- pictures
 
 
-def widen_565(data):
-    """RGB of 16-bit RGB565 pixels (native, little-endian), as SDL converts them."""
-    out = bytearray(len(data) // 2 * 3)
-    for i in range(len(data) // 2):
-        p = data[2 * i] | (data[2 * i + 1] << 8)
-        out[3 * i] = (p >> 11) << 3
-        out[3 * i + 1] = ((p >> 5) & 0x3F) << 2
-        out[3 * i + 2] = (p & 0x1F) << 3
-    return bytes(out)
+def _widened(p):
+    return bytes(((p >> 11) << 3, ((p >> 5) & 0x3F) << 2, (p & 0x1F) << 3))
+
+
+WIDENED = [_widened(p) for p in range(65536)]
 
 
 def read_dump(path, width, height, bpp):
+    """A 16-bit RGB565 dump (native order) as RGB, widened as SDL converts it."""
     with open(path, "rb") as f:
         data = f.read()
-    if len(data) != width * height * bpp // 8:
-        raise Failure("%s holds %d bytes, not %dx%d at %d bits" % (path, len(data), width,
-                                                                  height, bpp))
-    if bpp == 16:
-        return widen_565(data)
-    if bpp == 32:
-        return b"".join(bytes((data[i + 2], data[i + 1], data[i])) for i in range(0, len(data), 4))
-    raise Failure("no reading of %d-bit dumps" % bpp)
+    if bpp != 16 or len(data) != width * height * 2:
+        raise Failure("%s holds %d bytes, not %dx%d at 16 bits (%d bits said)" %
+                      (path, len(data), width, height, bpp))
+    return b"".join(WIDENED[p] for p in memoryview(data).cast("H"))
 
 
 def read_ppm(path):
@@ -257,6 +254,7 @@ $bb cp "$stage"/* @FOLDER@/
 $bb cp "$bb" /mnt/bin/busybox
 /mnt/bin/busybox --install -s /mnt/bin
 $bb mount --bind /mnt/bin /usr/bin
+[ -L /bin ] || $bb mount --bind /mnt/bin /bin
 cd @FOLDER@
 eval "exec 3<&$commands 4>&$answers $commands<&- $answers>&-"
 exec "$@"
@@ -281,7 +279,10 @@ exec "$@"
         self.count = 0
 
     def _ask(self, line, timeout=10):
-        os.write(self.cmd_w, (line + "\n").encode())
+        try:
+            os.write(self.cmd_w, (line + "\n").encode())
+        except OSError as e:
+            raise Failure("the reference's channel on %r: %s" % (line, e))
         deadline = time.monotonic() + timeout
         while b"\n" not in self.answers:
             if self.proc.poll() is not None:
@@ -331,7 +332,11 @@ exec "$@"
         path = os.path.join(self.work, "dump%d" % self.count)
         _, w, h, bpp = self._ask("dump " + path).split()
         w, h, bpp = int(w), int(h), int(bpp)
-        return [harness.Image(w, h, read_dump("%s.%d" % (path, k), w, h, bpp)) for k in (0, 1)]
+        shots = []
+        for k in (0, 1):
+            shots.append(harness.Image(w, h, read_dump("%s.%d" % (path, k), w, h, bpp)))
+            os.unlink("%s.%d" % (path, k))
+        return shots
 
     def settled(self, what, timeout=REFERENCE_WAIT):
         """Both cursor forms of the screen once it has not changed for a second."""
@@ -417,8 +422,8 @@ def make_initramfs(args, config_text, path):
     # Init's own stdio, before devtmpfs is mounted.
     entries.append(("/dev/console", stat.S_IFCHR | 0o600, b"", (5, 1)))
     entries.append(regular("/init", init.encode(), 0o755))
-    entries.append(regular("/bin/busybox",
-                           read(os.path.join(args.work, "busybox-" + args.system["arch"], "bin", "busybox")), 0o755))
+    busybox = os.path.join(args.work, "busybox-" + args.system["arch"], "bin", "busybox")
+    entries.append(regular("/bin/busybox", read(busybox), 0o755))
     for m in MODULES:
         entries.append(regular("/lib/modules/%s.ko" % m, read(found[m])))
     entries.append(regular(FOLDER + "/dravilune", read(args.program), 0o755))
@@ -725,6 +730,10 @@ def run(args, width, height):
             next(l for l in machine.serial_text().splitlines() if "fbtest: framebuffer" in l)))
         machine.wait_picture(prompt, "the prompt", PROMPT_WAIT)
         print("%dx%d: the prompt shown at %.1f s" % (width, height, machine.elapsed()))
+        said = "fbtest: while the program runs: "
+        serial = machine.wait_serial(said, "the framebuffer's mode", BOOT_WAIT)
+        print("%dx%d: the framebuffer while the program runs: %s" %
+              (width, height, serial.split(said)[1].splitlines()[0]))
 
         def step(strokes, what, rows=None, wait=ECHO_WAIT):
             """Keys typed on both; the emulated display must come to the
