@@ -40,7 +40,8 @@ if [ ! -f "$classic/CMakeCache.txt" ]; then
     echo "== the classic SDL build for the native pictures (tests/classic/run.sh, no tests)"
     CLASSIC_E2E=0 "$root/tests/classic/run.sh" -R '^$'
 fi
-cmake --build "$classic" --target fb_reference -j2
+# pkg-config finds the classic SDL should the build configure again.
+PKG_CONFIG_PATH="$root/build-classic/pkgconfig" cmake --build "$classic" --target fb_reference -j2
 classic_lib="$(find "$root/build-classic/prefix" -name libSDL-1.2.so.0 | head -n 1)"
 if [ -z "$classic_lib" ]; then
     echo "build-classic/prefix holds no libSDL-1.2.so.0" >&2
