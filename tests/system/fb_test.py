@@ -537,7 +537,9 @@ class Machine:
                    if f.startswith("vmlinuz-")]
         if len(kernels) != 1:
             raise Failure("the kernel package holds the kernels %s" % kernels)
-        qmp_path = os.path.join(work, "qmp.sock")
+        # A socket's path has room for about a hundred bytes: not below the build folder.
+        self.socket_dir = tempfile.mkdtemp(prefix="fb-qmp-")
+        qmp_path = os.path.join(self.socket_dir, "qmp")
         cmd = [qemu, "-M", "virt", "-cpu", system["cpu"], "-m", "256", "-nic", "none",
                "-display", "none", "-monitor", "none", "-serial", "stdio", "-no-reboot",
                "-global", "virtio-mmio.force-legacy=false",
@@ -553,8 +555,13 @@ class Machine:
                                      stderr=subprocess.STDOUT)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
-        self.qmp = Qmp(qmp_path, lambda: self.proc.poll() is None)
+        self.qmp = None
         self.shots = 0
+        try:
+            self.qmp = Qmp(qmp_path, lambda: self.proc.poll() is None)
+        except BaseException:
+            self.close()
+            raise
 
     def _read(self):
         while True:
@@ -653,15 +660,14 @@ class Machine:
                           % (timeout, self.serial_tail()))
 
     def close(self):
-        try:
+        if self.qmp is not None:
             self.qmp.close()
-        except Exception:
-            pass
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(10)
         self.reader.join(5)
         self.log.close()
+        shutil.rmtree(self.socket_dir, ignore_errors=True)
 
 
 # ---------------------------------------------------------------- the run

@@ -116,7 +116,10 @@ unpack() {
 
 mkdir -p "$debs"
 exec 9>"$out/.lock"
-flock 9
+flock -w 1800 9 || {
+    echo "Waited 1800 s for the lock of $out (another fetch.sh there?)" >&2
+    exit 1
+}
 
 newest() {
     printf '%s\n' "$debs/$1"_*_"$2".deb | sort -V | tail -n 1
