@@ -12,6 +12,8 @@
 #    twice at once,
 #  - the Debian packages built, checked with lintian, unpacked and run, and (as
 #    root) installed and started as plain dravilune,
+#  - the self-contained ARM programs booted in an emulated ARM system (qemu),
+#    drawing on its framebuffer pixel for pixel as on SDL's dummy driver,
 #  - every fuzz target for 60 seconds with 2 jobs from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -66,6 +68,9 @@ tests/arm/run.sh
 
 echo "== Debian packages"
 tests/packaging/install_test.py "$(dpkg --print-architecture)" armel arm64
+
+echo "== the self-contained ARM programs on a framebuffer in an emulated ARM system"
+tests/system/run.sh
 
 echo "== fuzzing: the INI reader, terminal_write, the event dispatcher, libvterm"
 FUZZ_JOBS=2 tests/fuzz/run.sh all 60
