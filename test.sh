@@ -7,14 +7,22 @@
 #  - the same tests built against the classic SDL 1.2,
 #  - the window benchmark of both SDL builds beside xterm, st and urxvt,
 #  - the program and the same tests cross-built for ARM (armel and arm64) and
-#    run under qemu-arm and qemu-aarch64, the memory at the prompt, the bundle
-#    for the device's SD card,
+#    run under qemu-arm and qemu-aarch64, the memory at the prompt; the
+#    self-contained programs for armel, armhf and arm64 started under qemu with
+#    no sysroot, their memory, the bundles for the SD card; the sysroot script
+#    twice at once,
 #  - the Debian packages built, checked with lintian, unpacked and run, and (as
 #    root) installed and started as plain dravilune,
+#  - the self-contained ARM programs booted in an emulated ARM system (qemu),
+#    drawing on its framebuffer pixel for pixel as on SDL's dummy driver,
 #  - every fuzz target for 60 seconds with 2 jobs from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
+# Most tests wait on the program, a pty or a timer rather than the processor:
+# three times as many run at once as there are cores, from six to sixteen.
+test_jobs=$((jobs * 3 < 6 ? 6 : (jobs * 3 > 16 ? 16 : jobs * 3)))
+export DRAVILUNE_TEST_JOBS=$test_jobs
 # shellcheck source=tools/bounded.sh
 . tools/bounded.sh
 
@@ -27,13 +35,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDRAVILUNE_SANITIZE=ON \
     -DDRAVILUNE_TESTS=ON -DDRAVILUNE_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j2 --timeout 300 -LE soak
+    ctest --test-dir build-asan --output-on-failure -j"$test_jobs" --timeout 300 -LE soak
 
 echo "== optimised build: the same tests, then the benchmarks"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDRAVILUNE_SANITIZE=OFF \
     -DDRAVILUNE_TESTS=ON -DDRAVILUNE_BENCH=ON
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j2 --timeout 300 -LE soak
+ctest --test-dir build --output-on-failure -j"$test_jobs" --timeout 300 -LE soak
 bounded 600 "terminal_bench" build/bench/terminal_bench --benchmark_min_time=0.05
 bounded 600 "console_bench" build/bench/console_bench --benchmark_min_time=0.05
 bounded 120 "idle_bench" build/bench/idle_bench
@@ -59,11 +67,14 @@ echo "== the console emulation in a window on the workloads five times over"
 bench/window_bench.py --program console=build/dravilune --console console --copies 5 ||
     echo "The window benchmark could not run (see above); it does not fail the build."
 
-echo "== ARM cross builds (armel, arm64) under qemu"
+echo "== ARM cross builds (armel, arm64) under qemu, the self-contained programs and the bundles"
 tests/arm/run.sh
 
 echo "== Debian packages"
 tests/packaging/install_test.py "$(dpkg --print-architecture)" armel arm64
+
+echo "== the self-contained ARM programs on a framebuffer in an emulated ARM system"
+tests/system/run.sh
 
 echo "== fuzzing: the INI reader, terminal_write, the event dispatcher, libvterm"
 FUZZ_JOBS=2 tests/fuzz/run.sh all 60

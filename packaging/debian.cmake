@@ -96,4 +96,18 @@ if(CMAKE_CROSSCOMPILING AND DRAVILUNE_ARM_SYSROOT)
   set(CPACK_PROJECT_CONFIG_FILE ${cross_config})
 endif()
 
+# The desktop package names sdl12-compat's library first, ahead of the
+# dependencies dpkg-shlibdeps finds: Debian's symbols for libSDL-1.2.so.0 name
+# the classic SDL 1.2 (as does SDL_image's package), which apt would otherwise
+# pick on a machine with neither, and the program is built and measured
+# against sdl12-compat. Its package provides the classic one's name, so the
+# rest of Depends holds with it.
+if(NOT CMAKE_CROSSCOMPILING AND SDL_LIBDIR AND EXISTS ${SDL_LIBDIR}/libSDL-1.2.so.0)
+  file(REAL_PATH ${SDL_LIBDIR}/libSDL-1.2.so.0 sdl_library)
+  if(sdl_library MATCHES "/sdl12-compat/")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+           ", libsdl1.2-compat-shim | libsdl1.2debian (>= 1.2.15)")
+  endif()
+endif()
+
 include(CPack)

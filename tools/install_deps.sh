@@ -1,6 +1,6 @@
 #!/bin/bash
 # Installs the Debian packages the build and the tests need, when missing.
-# Usage: tools/install_deps.sh run|test|arm|deb
+# Usage: tools/install_deps.sh run|test|arm|static|deb
 set -euo pipefail
 
 # SDL 1.2 is sdl12-compat (over SDL 2); tests/classic/run.sh unpacks the classic one.
@@ -11,12 +11,20 @@ run_packages="cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev
   ash dpkg-dev patch"
 test_packages="$run_packages libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xdotool
   x11-apps python3 dialog vim-tiny ncurses-bin clang libclang-rt-14-dev g++-arm-linux-gnueabi
-  g++-aarch64-linux-gnu qemu-user binutils libsdl2-2.0-0 libxtst6 xterm xfonts-base htop less pcf2bdf perl
+  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf autoconf automake libtool qemu-user binutils libsdl2-2.0-0 libxtst6 xterm xfonts-base htop less pcf2bdf perl
   dpkg-dev file lintian man-db stterm rxvt-unicode valgrind"
+# qemu-system-arm boots the emulated ARM system of tests/system/run.sh (its
+# kernel and busybox come from Debian's armhf packages, fetched privately).
+test_packages="$test_packages qemu-system-arm"
 # The ARM cross builds: their SDL, SDL_image and libvterm come from armel and
 # arm64 packages that tests/arm/sysroot.sh unpacks.
 arm_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user binutils
   googletest ash dpkg-dev patch perl"
+# The self-contained ARM programs (packaging/make_static.sh): SDL is built from
+# Debian's source with its build files made anew; SDL_image and the rest come
+# from the targets' -dev packages, fetched through an apt of the build folder.
+static_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-arm-linux-gnueabihf
+  g++-aarch64-linux-gnu qemu-user binutils autoconf automake libtool dpkg-dev patch file"
 # The Debian packages (packaging/make_debs.sh): CPack's DEB generator runs file
 # and dpkg-shlibdeps.
 deb_packages="$run_packages dpkg-dev file"
@@ -24,6 +32,7 @@ deb_packages="$run_packages dpkg-dev file"
 case "${1:-test}" in
 run) wanted=$run_packages ;;
 arm) wanted=$arm_packages ;;
+static) wanted=$static_packages ;;
 deb) wanted=$deb_packages ;;
 *) wanted=$test_packages ;;
 esac

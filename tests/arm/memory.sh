@@ -8,15 +8,19 @@
 # emulation, which the prompt does not touch, are counted on top in full, their
 # size read from the symbols of PROGRAM (the same program before it was
 # stripped). Fails above the budget: the handheld's 8 MiB for an ARM (armel)
-# program, 9 MiB for an AArch64 one.
-# Usage: tests/arm/memory.sh FOLDER SYSROOT PROGRAM
+# program, 9 MiB for an AArch64 one. A self-contained (static) program runs
+# with no sysroot: SYSROOT is then "-".
+# Usage: tests/arm/memory.sh FOLDER SYSROOT|- PROGRAM
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=../../tools/bounded.sh
 . "$here/../../tools/bounded.sh"
 bundle="$(cd "$1" && pwd)"
-sysroot="$(cd "$2" && pwd)"
+sysroot=""
+if [ "$2" != - ]; then
+    sysroot="$(cd "$2" && pwd)"
+fi
 program="$3"
 
 # qemu-arm places a 32-bit program below 4 GiB by itself; qemu-aarch64 is told
@@ -49,14 +53,19 @@ if [ $tables -ne 4 ]; then
 fi
 table_kb=$(((table_bytes + 1023) / 1024))
 
-library_path="$sysroot/usr/lib/$triplet:$sysroot/lib/$triplet"
-library_path+=":$sysroot/usr/lib/$triplet/pulseaudio"
+if [ -n "$sysroot" ]; then
+    library_path="$sysroot/usr/lib/$triplet:$sysroot/lib/$triplet"
+    library_path+=":$sysroot/usr/lib/$triplet/pulseaudio"
+    qemu+=(-L "/usr/$triplet" -E LD_LIBRARY_PATH="$library_path")
+elif readelf -l "$bundle/dravilune" | grep -q INTERP; then
+    echo "$bundle/dravilune asks for a program loader: it needs a sysroot" >&2
+    exit 1
+fi
 
 run_dir="$(mktemp -d)"
 cp -p "$bundle"/* "$run_dir/"
 (cd "$run_dir" && exec env -u DISPLAY SDL_VIDEODRIVER=dummy \
-    "${qemu[@]}" -L "/usr/$triplet" -E LD_LIBRARY_PATH="$library_path" \
-    ./dravilune dravilune.ini </dev/null >"$run_dir/out.log" 2>&1) &
+    "${qemu[@]}" ./dravilune dravilune.ini </dev/null >"$run_dir/out.log" 2>&1) &
 pid=$!
 
 # Prints "total anonymous files" in kB for the emulated address space.

@@ -4,27 +4,34 @@
 # and the patched libvterm built with it, the suite run under qemu with SDL's dummy video
 # driver and the program's memory at the prompt measured, for each of:
 #   armel  the handheld, under qemu-arm. Build folder build-arm/program,
-#          libraries build-arm/sysroot (from build-arm/debs); also the SD card
-#          bundle (tests/arm/bundle.sh) made and checked: build-arm/bundle and
-#          build-arm/dravilune-arm.tar.gz.
+#          libraries build-arm/sysroot (from build-arm/debs).
 #   arm64  under qemu-aarch64. Build folder build-arm64/program, libraries
-#          build-arm64/sysroot (from build-arm64/debs); the stripped program
-#          beside the shipped files, for the memory check: build-arm64/stage.
-# Both build folders are configured with CMAKE_BUILD_TYPE=RelWithDebInfo and
-# DRAVILUNE_ARM_SYSROOT set to their sysroot, through cmake/arm-linux-gnueabi.cmake
-# and cmake/aarch64-linux-gnu.cmake.
-# Usage: tests/arm/run.sh [armel|arm64|all] [CTEST_ARGS...]   (default: all)
+#          build-arm64/sysroot (from build-arm64/debs).
+# The stripped program beside the shipped files, for the memory check, is in
+# build-arm/stage and build-arm64/stage. Both build folders are configured with
+# CMAKE_BUILD_TYPE=RelWithDebInfo and DRAVILUNE_ARM_SYSROOT set to their
+# sysroot, through cmake/arm-linux-gnueabi.cmake and cmake/aarch64-linux-gnu.cmake.
+# And:
+#   static the self-contained programs for armel, armhf and arm64 and the SD
+#          card bundles (packaging/make_bundles.sh, build-bundles/): each program
+#          statically linked and started to its prompt under qemu with no
+#          sysroot (tests/arm/static_test.py), its memory at the prompt, the
+#          bundles' files and launchers; then the sysroot script run twice at
+#          once in two fresh build folders (tests/arm/sysroot_twice.sh).
+# Usage: tests/arm/run.sh [armel|arm64|static|all] [CTEST_ARGS...]   (default: all)
 # e.g. tests/arm/run.sh arm64 -R terminal
+# ARM_JOBS=N compiles the suites with N jobs (default: one per core).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 # shellcheck source=../../tools/bounded.sh
 . "$root/tools/bounded.sh"
+jobs="${ARM_JOBS:-$(nproc)}"
 
-arches=(armel arm64)
+arches=(armel arm64 static)
 case "${1:-}" in
-armel | arm64)
+armel | arm64 | static)
     arches=("$1")
     shift
     ;;
@@ -38,89 +45,25 @@ run_suite() {
         ctest --test-dir "$1" --output-on-failure -j2 --timeout 300 ${ctest_args[@]+"${ctest_args[@]}"}
 }
 
-armel() {
-    local out="$root/build-arm"
-    local build="$out/program"
-    local started=$SECONDS
-
-    "$here/bundle.sh"
-    cmake --build "$build" -j"$(nproc)"
-    run_suite "$build"
-
-    "$here/memory.sh" "$out/bundle/dravilune" "$out/sysroot" "$build/dravilune"
-
-    # The bundle: the ARM program beside the shipped files.
-    local fail=0
-    local folder="$out/bundle/dravilune"
-    local f
-    for f in dravilune dravilune.ini background.png dravilune.gpe; do
-        if [ ! -f "$folder/$f" ]; then
-            echo "The bundle lacks $f" >&2
-            fail=1
-        fi
-    done
-    for f in dravilune.ini background.png; do
-        cmp -s "$folder/$f" "$root/data/$f" || {
-            echo "The bundle's $f differs from data/$f" >&2
-            fail=1
-        }
-    done
-    if ! readelf -h "$folder/dravilune" | grep -Eq 'Machine: +ARM$'; then
-        echo "The bundled program is not an ARM program" >&2
-        fail=1
-    fi
-    if readelf -d "$folder/dravilune" | grep -Eq 'R(UN)?PATH'; then
-        echo "The bundled program keeps a library path of the build machine" >&2
-        fail=1
-    fi
-    local packed expected
-    packed="$(tar -tzf "$out/dravilune-arm.tar.gz" | sort | tr '\n' ' ')"
-    expected="dravilune/ dravilune/background.png dravilune/dravilune dravilune/dravilune.gpe "
-    expected+="dravilune/dravilune.ini "
-    if [ "$packed" != "$expected" ]; then
-        echo "The tarball holds: $packed" >&2
-        fail=1
-    fi
-
-    # The launcher, started from elsewhere by its full path as the menu does,
-    # runs the program in its own folder on its configuration. A stand-in
-    # program records where and how it was started.
-    local launch_dir
-    launch_dir="$(mktemp -d)"
-    mkdir "$launch_dir/card"
-    cp -p "$folder/dravilune.gpe" "$launch_dir/card/"
-    printf '#!/bin/sh\n{ pwd; echo "$@"; } > started\n' >"$launch_dir/card/dravilune"
-    chmod +x "$launch_dir/card/dravilune"
-    (cd / && bounded 60 "the launcher dravilune.gpe" "$launch_dir/card/dravilune.gpe") || fail=1
-    if [ "$(cat "$launch_dir/card/started" 2>/dev/null)" != "$launch_dir/card"$'\n'"dravilune.ini" ]; then
-        echo "The launcher did not start the program in its folder on dravilune.ini" >&2
-        fail=1
-    fi
-    rm -rf "$launch_dir"
-
-    if [ $fail -ne 0 ]; then
-        exit 1
-    fi
-    echo "Bundle checked: $folder"
-    echo "ARM step (armel): $((SECONDS - started)) s"
-}
-
-arm64() {
-    local out="$root/build-arm64"
+# The program with the suite for ARCH in OUT/program, on OUT/sysroot, through
+# the toolchain file of TRIPLET; then the memory at the prompt of the stripped
+# program in OUT/stage.
+suite() {
+    local arch="$1" out="$2" triplet="$3" machine="$4"
     local build="$out/program"
     local started=$SECONDS
 
     "$root/tools/install_deps.sh" arm
-    "$here/sysroot.sh" arm64 "$out"
+    "$here/sysroot.sh" "$arch" "$out"
     cmake -S "$root" -B "$build" \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$triplet.cmake" \
         -DDRAVILUNE_ARM_SYSROOT="$out/sysroot" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVILUNE_BENCH=OFF
-    cmake --build "$build" -j"$(nproc)"
+    cmake --build "$build" -j"$jobs"
     run_suite "$build"
 
-    if ! readelf -h "$build/dravilune" | grep -Eq 'Machine: +AArch64$'; then
-        echo "$build/dravilune is not an AArch64 program" >&2
+    if ! readelf -h "$build/dravilune" | grep -Eq "Machine: +$machine\$"; then
+        echo "$build/dravilune is not an $machine program" >&2
         exit 1
     fi
 
@@ -129,10 +72,102 @@ arm64() {
     local stage="$out/stage"
     rm -rf "$stage"
     mkdir -p "$stage"
-    aarch64-linux-gnu-strip -o "$stage/dravilune" "$build/dravilune"
+    "$triplet-strip" -o "$stage/dravilune" "$build/dravilune"
     cp -p "$root/data/dravilune.ini" "$root/data/background.png" "$stage/"
     "$here/memory.sh" "$stage" "$out/sysroot" "$build/dravilune"
-    echo "ARM step (arm64): $((SECONDS - started)) s"
+    echo "ARM step ($arch): $((SECONDS - started)) s"
+}
+
+armel() {
+    suite armel "$root/build-arm" arm-linux-gnueabi ARM
+}
+
+arm64() {
+    suite arm64 "$root/build-arm64" aarch64-linux-gnu AArch64
+}
+
+# The launcher LAUNCHER of a bundle, started from elsewhere by its full path
+# as a menu does, with a stand-in program that records where and how it was
+# started and ends with status 3; ENV... are set for the launcher.
+# Prints what the stand-in recorded; fails unless the status came back.
+try_launcher() {
+    local launcher="$1" dir
+    shift
+    dir="$(mktemp -d)"
+    mkdir "$dir/card"
+    cp -p "$launcher" "$dir/card/"
+    printf '#!/bin/sh\n{ pwd; echo "$@"; echo "$SDL_VIDEODRIVER $SDL_FBDEV"; } > started\nexit 3\n' \
+        >"$dir/card/dravilune"
+    chmod +x "$dir/card/dravilune"
+    local status=0
+    (cd / && bounded 60 "the launcher $(basename "$launcher")" \
+        env -u SDL_VIDEODRIVER -u SDL_FBDEV "$@" "$dir/card/$(basename "$launcher")") || status=$?
+    sed "s|^$dir/card\$|CARD|" "$dir/card/started" 2>/dev/null || true
+    echo "status $status"
+    rm -rf "$dir"
+}
+
+static() {
+    local started=$SECONDS fail=0
+    "$root/packaging/make_bundles.sh"
+    bounded 600 "the static programs under qemu" "$here/static_test.py" \
+        "$root/build-arm/static/program/dravilune" "$root/build-armhf/static/program/dravilune" \
+        "$root/build-arm64/static/program/dravilune"
+
+    local bundles="$root/build-bundles"
+    local name build folder f launcher packed expected env_set
+    for name in dravilune-gp2x-armel:build-arm:dravilune.gpe dravilune-armhf:build-armhf:dravilune.sh \
+        dravilune-arm64:build-arm64:dravilune.sh; do
+        IFS=: read -r name build launcher <<<"$name"
+        folder="$bundles/$name"
+        echo "== $name: $(stat -c %s "$folder/dravilune") bytes stripped"
+        "$here/memory.sh" "$folder" - "$root/$build/static/program/dravilune"
+        for f in dravilune.ini background.png; do
+            cmp -s "$folder/$f" "$root/data/$f" || {
+                echo "$name's $f differs from data/$f" >&2
+                fail=1
+            }
+        done
+        packed="$(tar -tzf "$bundles/$name.tar.gz" | sort | tr '\n' ' ')"
+        expected="$(printf '%s\n' "$name/" "$name/background.png" "$name/dravilune" \
+            "$name/$launcher" "$name/dravilune.ini" | sort | tr '\n' ' ')"
+        if [ "$packed" != "$expected" ]; then
+            echo "$name.tar.gz holds: $packed" >&2
+            fail=1
+        fi
+    done
+
+    # The launchers run the program in its own folder on its configuration;
+    # dravilune.sh picks the framebuffer only where nothing else is named, and
+    # passes the program's status on.
+    local got
+    got="$(try_launcher "$bundles/dravilune-gp2x-armel/dravilune.gpe")"
+    if [ "$(head -n 2 <<<"$got")" != $'CARD\ndravilune.ini' ]; then
+        echo "dravilune.gpe did not start the program in its folder on dravilune.ini: $got" >&2
+        fail=1
+    fi
+    local case want
+    for case in "|CARD,dravilune.ini,fbcon /dev/fb0,status 3" \
+        "SDL_VIDEODRIVER=dummy SDL_FBDEV=/dev/fb1|CARD,dravilune.ini,dummy /dev/fb1,status 3"; do
+        IFS='|' read -r env_set want <<<"$case"
+        # shellcheck disable=SC2086
+        got="$(try_launcher "$bundles/dravilune-armhf/dravilune.sh" $env_set | paste -sd, -)"
+        if [ "$got" != "$want" ]; then
+            echo "dravilune.sh with '$env_set': $got, not $want" >&2
+            fail=1
+        fi
+    done
+    cmp -s "$bundles/dravilune-armhf/dravilune.sh" "$bundles/dravilune-arm64/dravilune.sh" || {
+        echo "The arm64 bundle's dravilune.sh differs from the armhf one's" >&2
+        fail=1
+    }
+
+    bounded 1200 "the sysroot script twice at once" "$here/sysroot_twice.sh" || fail=1
+    if [ $fail -ne 0 ]; then
+        exit 1
+    fi
+    echo "Static programs and bundles checked: $bundles"
+    echo "ARM step (static): $((SECONDS - started)) s"
 }
 
 for arch in "${arches[@]}"; do

@@ -1,6 +1,9 @@
 #!/bin/bash
 # Makes the libraries the program links for an ARM system out of Debian's
-# packages of that architecture, without installing them: the .deb files of
+# packages of that architecture, without installing them and without touching
+# the machine's package system: an apt of the build folder's own (OUT/apt: its
+# sources, lists, cache, status and architecture; tools/private_apt.sh) finds
+# and fetches the .deb files of
 # SDL, SDL_image, libvterm (linked only when its patched source cannot be had)
 # and the run-time libraries they depend on are fetched
 # once into OUT/debs and unpacked with dpkg -x into OUT/sysroot. The C and C++
@@ -9,25 +12,41 @@
 # architecture are unpacked into OUT/sysroot/toolchain, on no library path, and
 # the shlibs and symbols files of every run-time package are gathered in
 # OUT/sysroot/DEBIAN.
+# A failed update or download stops the script at once, naming what failed.
+# Runs in different folders go on side by side; in one folder one at a time.
 # Usage: tests/arm/sysroot.sh ARCH [OUT]
-#   ARCH: armel (the handheld) or arm64
-#   OUT:  default build-arm for armel, build-arm64 for arm64, under the top folder
+#   ARCH: armel (the handheld), armhf or arm64
+#   OUT:  default build-arm for armel, build-armhf, build-arm64, under the top folder
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+# shellcheck source=../../tools/bounded.sh
+. "$root/tools/bounded.sh"
+# shellcheck source=../../tools/private_apt.sh
+. "$root/tools/private_apt.sh"
 arch="${1:-}"
 case "$arch" in
 armel) triplet=arm-linux-gnueabi default_out="$root/build-arm" ;;
+armhf) triplet=arm-linux-gnueabihf default_out="$root/build-armhf" ;;
 arm64) triplet=aarch64-linux-gnu default_out="$root/build-arm64" ;;
 *)
-    echo "Usage: $0 armel|arm64 [OUT]" >&2
+    echo "Usage: $0 armel|armhf|arm64 [OUT]" >&2
     exit 2
     ;;
 esac
 out="${2:-$default_out}"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
 debs="$out/debs"
 sysroot="$out/sysroot"
+apt_dir="$out/apt"
+
+exec 7>"$out/.sysroot.lock"
+flock -w 1800 7 || {
+    echo "Waited 1800 s for another sysroot.sh in $out" >&2
+    exit 1
+}
 
 # Development files: taken alone, their own -dev dependencies only serve
 # static linking.
@@ -37,14 +56,15 @@ run_pkgs=(libsdl1.2debian libsdl-image1.2 libvterm0)
 # Provided for the target by the cross compiler's packages.
 toolchain_pkgs=" libc6 libgcc-s1 libstdc++6 "
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
-fi
-
 mkdir -p "$debs"
 wanted="$(printf '%s\n' "${dev_pkgs[@]}" "${run_pkgs[@]}" | sort | tr '\n' ' ')"
 list="$debs/packages.list"
+
+# A package's .deb files in the download folder: of the architecture, or of
+# none (data).
+debs_of() {
+    compgen -G "$debs/${1}_*_${arch}.deb" || compgen -G "$debs/${1}_*_all.deb"
+}
 
 # True when the cached list was made for the same packages and every .deb of it
 # is there.
@@ -52,16 +72,16 @@ cached() {
     [ -f "$list" ] && [ "$(head -n 1 "$list")" = "# $wanted" ] || return 1
     local p
     while IFS= read -r p; do
-        compgen -G "$debs/${p}_*_${arch}.deb" >/dev/null || return 1
+        debs_of "$p" >/dev/null || return 1
     done < <(tail -n +2 "$list")
 }
 
-# The packages the given packages of ARCH depend on (Depends and Pre-Depends),
-# one line each: the first of a set of alternatives, the first provider of a
-# virtual package; packages of no architecture (data) are left out.
+# The packages the given packages depend on (Depends and Pre-Depends), one
+# line each: the first of a set of alternatives, the first provider of a
+# virtual package. ARCH is the private apt's own architecture: no qualifiers.
 direct_deps() {
-    apt-cache depends --no-recommends --no-suggests --no-conflicts --no-breaks \
-        --no-replaces --no-enhances "${@/%/:$arch}" | awk '
+    papt "$apt_dir" apt-cache depends --no-recommends --no-suggests --no-conflicts --no-breaks \
+        --no-replaces --no-enhances "$@" | awk '
         /^ [ |](Pre)?Depends: / {
             alt = in_group
             in_group = ($0 ~ /^ \|/)
@@ -74,22 +94,20 @@ direct_deps() {
         }
         /^    / { if (want_provider) { print $1; want_provider = 0 } next }
         { in_group = 0; want_provider = 0 }' |
-        sed -n "s/:$arch\$//p"
+        sed -e "s/:$arch\$//" -e 's/:any$//'
 }
 
-# apt knows the packages of ARCH.
-apt_ready() {
-    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-        echo "Adding the $arch architecture to dpkg"
-        $sudo dpkg --add-architecture "$arch"
-    fi
-    if ! apt-cache show "libsdl1.2debian:$arch" >/dev/null 2>&1; then
-        $sudo apt-get update -qq
+# Downloads the named packages into the download folder, or stops naming them.
+download() {
+    echo "Downloading $# $arch packages into $debs"
+    if ! (cd "$debs" && papt_download "$apt_dir" "$@"); then
+        echo "The $arch packages could not be downloaded: $*" >&2
+        exit 1
     fi
 }
 
 if ! cached; then
-    apt_ready
+    private_apt_init "$apt_dir" "$arch"
     # Breadth first over the run-time dependencies.
     declare -A seen=()
     for p in $toolchain_pkgs; do
@@ -106,33 +124,36 @@ if ! cached; then
             next+=("$p")
         done
         [ ${#next[@]} -gt 0 ] || break
-        mapfile -t level < <(direct_deps "${next[@]}" | sort -u)
+        if ! direct_deps "${next[@]}" >"$debs/depends.new"; then
+            echo "apt-cache depends failed for the $arch packages: ${next[*]}" >&2
+            exit 1
+        fi
+        mapfile -t level < <(sort -u "$debs/depends.new")
     done
+    rm -f "$debs/depends.new"
     printf '# %s\n' "$wanted" >"$list.new"
     printf '%s\n' "${all[@]}" | sort -u >>"$list.new"
     missing=()
     while IFS= read -r p; do
-        compgen -G "$debs/${p}_*_${arch}.deb" >/dev/null || missing+=("$p:$arch")
+        debs_of "$p" >/dev/null || missing+=("$p")
     done < <(tail -n +2 "$list.new")
     if [ ${#missing[@]} -gt 0 ]; then
-        echo "Downloading ${#missing[@]} $arch packages into $debs"
-        (cd "$debs" && apt-get download -q "${missing[@]}")
+        download "${missing[@]}"
     fi
     mv "$list.new" "$list"
 fi
 
 missing=()
 for p in $toolchain_pkgs; do
-    compgen -G "$debs/${p}_*_${arch}.deb" >/dev/null || missing+=("$p:$arch")
+    debs_of "$p" >/dev/null || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-    apt_ready
-    echo "Downloading ${#missing[@]} $arch packages of the C and C++ libraries into $debs"
-    (cd "$debs" && apt-get download -q "${missing[@]}")
+    private_apt_init "$apt_dir" "$arch"
+    download "${missing[@]}"
 fi
 
 newest_deb() {
-    printf '%s\n' "$debs/$1"_*_"$arch".deb | sort -V | tail -n 1
+    debs_of "$1" | sort -V | tail -n 1
 }
 
 # Unpacked anew when the set of .deb files changed.

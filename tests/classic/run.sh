@@ -230,5 +230,5 @@ if [ "${CLASSIC_E2E:-1}" = 0 ]; then
 fi
 
 # The unit tests choose the dummy driver themselves.
-env -u SDL_VIDEODRIVER ctest --test-dir "$build" --output-on-failure -j2 --timeout 300 \
+env -u SDL_VIDEODRIVER ctest --test-dir "$build" --output-on-failure -j"${DRAVILUNE_TEST_JOBS:-2}" --timeout 300 \
     "${exclude[@]}" "$@"

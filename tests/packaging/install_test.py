@@ -9,7 +9,9 @@ from the unpacked packages of the ARM tests' sysroot, the loader and the C and
 C++ libraries included) until the shell waits at its prompt, then ended by the
 shell's end with status 0.
 
-On the build machine's own architecture, when run as root, the package is also
+On the build machine's own architecture, apt also says which SDL 1.2 an
+install brings on a machine that has neither (a simulation on an empty
+package status): sdl12-compat's, not the classic library. When run as root, the package is also
 installed (apt-get install ./x.deb, which fetches what it depends on): plain
 `dravilune` started under Xvfb in an empty folder with a fresh home copies the
 shipped configuration, runs in the user's folder at scale 2 and shows the
@@ -205,6 +207,29 @@ def check_lintian(deb):
     if r.returncode != 0 or any(t.startswith("E: ") for t in tags):
         raise Failure("lintian reports errors on %s (status %d):\n%s%s"
                       % (deb, r.returncode, r.stdout, r.stderr))
+
+
+# The SDL 1.2 packages, by the library each one installs.
+SDL_PACKAGES = {"libsdl1.2-compat-shim": "sdl12-compat", "libsdl1.2debian": "the classic SDL 1.2"}
+
+
+def check_sdl_brought(deb, scratch):
+    """Which SDL apt installs with the package on a machine that has neither."""
+    status = os.path.join(scratch, "empty-status")
+    open(status, "w").close()
+    r = run(["apt-get", "-s", "-o", "Dir::State::status=" + status, "-o", "Debug::NoLocking=1",
+             "install", "--no-install-recommends", os.path.abspath(deb)], 300, "apt-get -s install")
+    if r.returncode != 0:
+        raise Failure("apt-get -s install %s on an empty status failed:\n%s%s"
+                      % (deb, r.stdout[-2000:], r.stderr))
+    brought = [p for p in SDL_PACKAGES if re.search(r"^Inst %s " % re.escape(p), r.stdout, re.M)]
+    if brought != ["libsdl1.2-compat-shim"]:
+        raise Failure("on a machine with neither SDL, an install brings %s, not sdl12-compat "
+                      "alone:\n%s" % (" and ".join(SDL_PACKAGES[p] for p in brought) or "none",
+                                      "\n".join(l for l in r.stdout.splitlines()
+                                                if l.startswith("Inst "))))
+    print("  an install on a machine with neither SDL brings %s (%s)"
+          % (SDL_PACKAGES[brought[0]], brought[0]))
 
 
 # ---------------------------------------------------------------- running it
@@ -425,6 +450,8 @@ def main():
             check_files(deb, scratch)
             check_program(deb, arch, fields, scratch)
             check_lintian(deb)
+            if name == NATIVE and NATIVE == "amd64":
+                check_sdl_brought(deb, scratch)
             start_unpacked(arch, scratch)
             print("  unpacked: the program reached its prompt and ended with status 0")
             if name == NATIVE and os.geteuid() == 0:

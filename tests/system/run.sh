@@ -1,0 +1,86 @@
+#!/bin/bash
+# The self-contained ARM programs on a real framebuffer in an emulated ARM
+# system (tests/system/fb_test.py), each compared with the native picture of
+# fb_reference built against the classic SDL 1.2 (build-classic, made by
+# tests/classic/run.sh when it is not there):
+#   armhf  build-bundles/dravilune-armhf/dravilune at 320x240 and at 640x480
+#          with scale=auto;
+#   armel  build-bundles/dravilune-gp2x-armel/dravilune at 320x240;
+#   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto,
+#          under qemu-system-aarch64.
+# The kernels and busybox packages are fetched once into build-fb.
+# Usage: tests/system/run.sh [armhf|armel|arm64|all] [FB_TEST_ARGS...]   (default: all)
+#   e.g. tests/system/run.sh armhf --display 640x480
+#   or, for another program: tests/system/fb_test.py --program PROGRAM ...
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+# shellcheck source=../../tools/bounded.sh
+. "$root/tools/bounded.sh"
+
+targets=(armhf armel arm64)
+case "${1:-}" in
+armhf | armel | arm64)
+    targets=("$1")
+    shift
+    ;;
+all) shift ;;
+esac
+
+for tool in qemu-system-arm qemu-system-aarch64 unshare; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool is not installed (tools/install_deps.sh test installs it)" >&2
+        exit 1
+    fi
+done
+
+classic="$root/build-classic/build"
+if [ ! -f "$classic/CMakeCache.txt" ]; then
+    echo "== the classic SDL build for the native pictures (tests/classic/run.sh, no tests)"
+    CLASSIC_E2E=0 "$root/tests/classic/run.sh" -R '^$'
+fi
+# pkg-config finds the classic SDL should the build configure again.
+PKG_CONFIG_PATH="$root/build-classic/pkgconfig" cmake --build "$classic" --target fb_reference -j2
+classic_lib="$(find "$root/build-classic/prefix" -name libSDL-1.2.so.0 | head -n 1)"
+if [ -z "$classic_lib" ]; then
+    echo "build-classic/prefix holds no libSDL-1.2.so.0" >&2
+    exit 1
+fi
+
+# run PROGRAM DISPLAY... -- FB_TEST_ARGS...: on the displays named, unless the
+# arguments name their own.
+run() {
+    local program="$1" displays=()
+    shift
+    while [ "$1" != -- ]; do
+        displays+=(--display "$1")
+        shift
+    done
+    shift
+    local arg
+    for arg in "$@"; do
+        case "$arg" in
+        --display*) displays=() ;;
+        esac
+    done
+    if [ ! -f "$program" ]; then
+        echo "No program at $program (packaging/make_bundles.sh makes it)" >&2
+        exit 1
+    fi
+    bounded 300 "the framebuffer test of $program" "$here/fb_test.py" --program "$program" \
+        --reference "$classic/tests/system/fb_reference" \
+        --library-path "$(dirname "$classic_lib")" --work "$root/build-fb" \
+        ${displays[@]+"${displays[@]}"} "$@"
+}
+
+for target in "${targets[@]}"; do
+    echo "== $target on the emulated framebuffer"
+    started=$SECONDS
+    case "$target" in
+    armhf) run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 640x480 -- "$@" ;;
+    armel) run "$root/build-bundles/dravilune-gp2x-armel/dravilune" 320x240 -- "$@" ;;
+    arm64) run "$root/build-bundles/dravilune-arm64/dravilune" 640x480 -- "$@" ;;
+    esac
+    echo "Framebuffer test ($target): $((SECONDS - started)) s"
+done
