@@ -23,6 +23,8 @@
 #include <SDL.h>
 
 #include "app.h"
+#include "display.h"
+#include "pty.h"
 #include "stop_signals.h"
 #include "terminal.h"
 
