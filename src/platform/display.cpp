@@ -19,10 +19,6 @@ SDL_Surface* create_text_layer(int height) {
     return layer;
 }
 
-bool display_live() {
-    return screen_surface != nullptr && text_surface != nullptr;
-}
-
 // While held: the box around the screen's pushes gathered since display_hold.
 static bool pushes_gathered = false;
 static bool gathered_any = false;
@@ -104,23 +100,9 @@ void display_show() {
         display_update(screen_surface, 0, 0, 0, 0);
 }
 
-static bool needs_lock(SDL_Surface* surface) {
-    return surface->offset != 0 || (surface->flags & 0x4005) != 0;
-}
-
-bool lock_surface(SDL_Surface* surface) {
-    if (surface == nullptr)
-        return false;
-    if (needs_lock(surface) && SDL_LockSurface(surface) < 0) {
-        fprintf(stderr, "Unable to lock_surface\n");
-        return false;
-    }
-    return true;
-}
-
-void unlock_surface(SDL_Surface* surface) {
-    if (surface != nullptr && needs_lock(surface))
-        SDL_UnlockSurface(surface);
+bool lock_failed() {
+    fprintf(stderr, "Unable to lock_surface\n");
+    return false;
 }
 
 bool surface_opaque(const SDL_Surface* s) {

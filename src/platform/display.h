@@ -15,7 +15,9 @@ extern SDL_Surface* text_surface;
 // True from a successful SDL_Init until display_shutdown.
 extern bool sdl_active;
 // True while the screen and text layer exist and SDL has not been shut down.
-bool display_live();
+inline bool display_live() {
+    return screen_surface != nullptr && text_surface != nullptr;
+}
 // SDL_Quit, after which nothing draws any more.
 void display_shutdown();
 
@@ -37,9 +39,24 @@ extern void(SDLCALL* display_push)(SDL_Surface* surface, Sint32 x, Sint32 y, Uin
 // cannot be made.
 SDL_Surface* create_text_layer(int height);
 
+// Whether SDL wants the surface locked while its pixels are touched.
+inline bool surface_needs_lock(const SDL_Surface* surface) {
+    return surface->offset != 0 || (surface->flags & 0x4005) != 0;
+}
+// Reports a lock that failed; false.
+bool lock_failed();
 // Return false when the lock failed; the caller must not touch the pixels then.
-bool lock_surface(SDL_Surface* surface);
-void unlock_surface(SDL_Surface* surface);
+inline bool lock_surface(SDL_Surface* surface) {
+    if (surface == nullptr)
+        return false;
+    if (surface_needs_lock(surface) && SDL_LockSurface(surface) < 0)
+        return lock_failed();
+    return true;
+}
+inline void unlock_surface(SDL_Surface* surface) {
+    if (surface != nullptr && surface_needs_lock(surface))
+        SDL_UnlockSurface(surface);
+}
 
 // Whether the w x h block at (x, y) lies wholly inside the surface.
 inline bool block_inside(SDL_Surface* s, long long x, long long y, long long w, long long h) {
