@@ -1,5 +1,5 @@
 // The console emulation on libvterm: the library's lifetime and callbacks,
-// the filter in front of it, its keys and mouse, pacing, paging and resizing.
+// the filter in front of it, the bell and the title, pacing, paging and resizing.
 #include "console.h"
 
 #include <algorithm>
@@ -13,13 +13,12 @@
 #include "bell.h"
 #include "clipboard.h"
 #include "console_copy.h"
+#include "console_core.h"
 #include "console_filter.h"
-#include "console_keys.h"
 #include "console_render.h"
 #include "console_scrollback.h"
 #include "emulation.h"
 #include "frame_pacing.h"
-#include "pad.h"
 #include "pty.h"
 #include "settings.h"
 #include "terminal.h"
@@ -188,90 +187,21 @@ class FilterToLibrary final : public ConsoleFilterOutput {
 FilterToLibrary filter_to_library;
 ConsoleFilter filter(filter_to_library);
 
-// ------------------------------------------------------------------ keys
-
-// The library's key for an arrow key's direction (pad_up, pad_left, pad_down, pad_right).
-VTermKey vterm_arrow(SDLKey sym) {
-    static const VTermKey by_direction[4] = {VTERM_KEY_UP, VTERM_KEY_LEFT, VTERM_KEY_DOWN,
-                                             VTERM_KEY_RIGHT};
-    return by_direction[(arrow_direction(sym) / 2) & 3];
-}
-
-const EventOutcome not_taken = {false, true, DisplayRequest::none};
-const EventOutcome taken = {true, true, DisplayRequest::none};
-
-// The actions the emulation carries out itself or asks of the dispatcher;
-// not_taken for the others.
-EventOutcome carry_out(ConsoleKeyAction action) {
-    switch (action) {
-    case ConsoleKeyAction::Paste:
-        console_copy_paste();
-        // Held, the chord would paste again and again.
-        return EventOutcome{true, false, DisplayRequest::none};
-    case ConsoleKeyAction::PageBack:
-        console_page(1);
-        return taken;
-    case ConsoleKeyAction::PageForward:
-        console_page(-1);
-        return taken;
-    case ConsoleKeyAction::SwitchFont:
-        // Held, the chord would switch back and forth: it is not repeated.
-        return EventOutcome{true, false, DisplayRequest::switch_font};
-    case ConsoleKeyAction::SwitchKeyboard:
-        return EventOutcome{true, false, DisplayRequest::switch_keyboard};
-    default:
-        return not_taken;
-    }
-}
-
-EventOutcome key_down(const SDL_keysym& keysym, const KeyContext& keys) {
-    std::string bytes;
-    ConsoleKeyAction action = console_key(keysym, keys, &bytes);
-    if (action != ConsoleKeyAction::Modifier)
-        console_copy_clear();
-    EventOutcome outcome = carry_out(action);
-    if (outcome.taken)
-        return outcome;
-    switch (action) {
-    case ConsoleKeyAction::Modifier:
-        return not_taken;
-    case ConsoleKeyAction::BuiltIn:
-        return_to_live_screen();
-        return not_taken;
-    case ConsoleKeyAction::CursorKey:
-        return_to_live_screen();
-        // The library knows whether the program has asked for application cursor keys.
-        vterm_keyboard_key(vt, vterm_arrow(keysym.sym), VTERM_MOD_NONE);
-        return taken;
-    case ConsoleKeyAction::BytesSent:
-        pty_send(bytes);
-        return_to_live_screen();
-        return taken;
-    default:
-        return not_taken;
-    }
-}
-
-// ----------------------------------------------------------------- touch
-
-bool mouse_reports() {
-    return vt != nullptr && mouse_mode != VTERM_PROP_MOUSE_NONE;
-}
-
-void mouse_button(int button, bool pressed, int row, int col) {
-    if (!mouse_reports())
-        return;
-    // Reports are about the live screen's cells.
-    return_to_live_screen();
-    vterm_mouse_move(vt, row, col, VTERM_MOD_NONE);
-    vterm_mouse_button(vt, button, pressed, VTERM_MOD_NONE);
-}
-
-const TouchTarget touch_target = {mouse_reports, mouse_button, console_scroll};
-
 } // namespace
 
 // ------------------------------------------------------------- interface
+
+VTerm* console_vterm() {
+    return vt;
+}
+
+int console_mouse_mode() {
+    return mouse_mode;
+}
+
+void console_return_to_live_screen() {
+    return_to_live_screen();
+}
 
 void console_start(int scrollback_lines, int frame_ms) {
     console_stop();
@@ -316,7 +246,7 @@ void console_start(int scrollback_lines, int frame_ms) {
                                            true,
                                            console_event,
                                            console_pad,
-                                           &touch_target,
+                                           &console_touch_target,
                                            &console_touch_select};
 }
 
@@ -387,25 +317,6 @@ void console_restart_line() {
     filter.reset();
     // Cancel any sequence, back to the first character set, column 0.
     vterm_input_write(vt, "\030\017\r", 3);
-}
-
-EventOutcome console_event(const SDL_Event& event, const KeyContext& keys) {
-    if (vt == nullptr || event.type != SDL_KEYDOWN)
-        return not_taken;
-    return key_down(event.key.keysym, keys);
-}
-
-EventOutcome console_pad(int role, const KeyContext& keys) {
-    if (vt == nullptr)
-        return not_taken;
-    if (role != pad_select)
-        console_copy_clear();
-    EventOutcome outcome = carry_out(console_pad_button(role, keys.select_held));
-    if (outcome.taken)
-        return outcome;
-    if (role != pad_select)
-        return_to_live_screen();
-    return not_taken;
 }
 
 ConsoleCell console_cell(int row, int col) {
