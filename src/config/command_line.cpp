@@ -1,3 +1,4 @@
+// The command line: the configuration file and -e PROGRAM [ARGS...].
 #include "command_line.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The bell's flash: when it starts and ends.
 #include "bell.h"
 
 bool BellFlash::ring(long long now_ms) {

@@ -1,3 +1,4 @@
+// The copy, its paste into the shell's input, and OSC 52 read from the output.
 #include "clipboard.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Gestures at cells of the view made into a selection over its lines.
 #include "console_selection.h"
 
 #include <algorithm>

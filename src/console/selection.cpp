@@ -1,3 +1,4 @@
+// A selection over lines of cells: its ends, the word at a cell, its text.
 #include "selection.h"
 
 #include <algorithm>

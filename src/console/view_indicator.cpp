@@ -1,3 +1,4 @@
+// Where the view is in the scrollback, drawn over the text.
 #include "view_indicator.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Section PAD: another pad's buttons, hats and axes as the original's buttons.
 #include "pad_map.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The program's own n x n scaling of its screen, and scale=auto's choice.
 #include "display_scale.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The desktop window's name from the program's title.
 #include "window_title.h"
 
 #include <SDL.h>
