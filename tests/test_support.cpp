@@ -16,6 +16,11 @@
 #include "emulation.h"
 #include "escape.h"
 #include "terminal.h"
+#include "touch.h"
+#include "vornabutton.h"
+#include "vornakey.h"
+#include "vornakeyboard.h"
+#include "vornasection.h"
 
 void setup_display(int term_size, bool with_keyboard) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -205,4 +210,31 @@ std::string console_glyph_hex(int glyph) {
         hex += byte;
     }
     return hex;
+}
+
+void touch_steps(const std::vector<TouchStep>& steps) {
+    for (const TouchStep& s : steps) {
+        if (s.kind == 'p')
+            touch_press(s.x, s.y, s.ms);
+        else if (s.kind == 'm')
+            touch_move(s.x, s.y, s.ms);
+        else if (s.kind == 'r')
+            touch_release(s.ms);
+        else
+            touch_update(s.ms);
+    }
+}
+
+VornaSection* build_grid_keyboard(std::vector<std::unique_ptr<VornaKey>>& keys, int bg, int fg) {
+    keyboard = new VornaKeyboard(3);
+    build_modifier_section();
+    VornaSection* section = new VornaSection(3, 5, true);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 5; ++c) {
+            keys.emplace_back(new VornaKey(std::to_string(r) + "," + std::to_string(c), "k"));
+            section->AddButton(
+                new VornaButton(screen_surface, 21 + r, 5 + c, keys.back().get(), bg, fg), r, c);
+        }
+    keyboard->AddSection(1, section);
+    return section;
 }

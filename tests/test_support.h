@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <sys/types.h>
+#include <memory>
 #include <vector>
 
 // Starts SDL on the dummy driver with a 320x240x16 screen and a fresh text
@@ -42,6 +43,21 @@ void feed(const std::string& bytes);
 std::string cell_picture(int row, int col, Uint16 fg, Uint16 bg, SDL_Surface* surface = nullptr);
 // The letter 'A' of the 6x10 font in that form.
 extern const char* const letter_a_6x10;
+
+// Touch steps: p press, m move (pixels), r release, u the loop's hold check; times in ms.
+struct TouchStep {
+    char kind;
+    int x, y;
+    long long ms;
+};
+void touch_steps(const std::vector<TouchStep>& steps);
+
+// The on-screen keyboard of the tests: slot 1 a section of 3 x 5 keys "r,c"
+// at text columns 5-9 of the keyboard rows, in bg and fg; the keys go in keys.
+class VornaKey;
+class VornaSection;
+VornaSection* build_grid_keyboard(std::vector<std::unique_ptr<VornaKey>>& keys, int bg = 0,
+                                  int fg = 0xFFFF);
 
 // A temporary directory removed with everything in it at destruction.
 struct TempDir {

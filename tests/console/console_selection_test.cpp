@@ -43,26 +43,6 @@ class ConsoleSelectionTest : public ::testing::Test {
     }
 };
 
-// Touch steps: p press, m move, r release, u the loop's hold check; pixels, ms.
-struct Step {
-    char kind;
-    int x, y;
-    long long ms;
-};
-
-void touch(const std::vector<Step>& steps) {
-    for (const Step& s : steps) {
-        if (s.kind == 'p')
-            touch_press(s.x, s.y, s.ms);
-        else if (s.kind == 'm')
-            touch_move(s.x, s.y, s.ms);
-        else if (s.kind == 'r')
-            touch_release(s.ms);
-        else
-            touch_update(s.ms);
-    }
-}
-
 // The pixel in the middle of a cell of the 6x10 font.
 int px(int col) {
     return col * 6 + 3;
@@ -125,7 +105,7 @@ const long long hold_ms = touch_hold_ms + 10;
 TEST_F(ConsoleSelectionTest, GesturesWithoutMouseReports) {
     const struct {
         const char* what;
-        std::vector<Step> steps;
+        std::vector<TouchStep> steps;
         const char* copied;
         const char* reversed;
     } cases[] = {
@@ -185,8 +165,8 @@ TEST_F(ConsoleSelectionTest, GesturesWithoutMouseReports) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         clipboard_set("");
-        touch({{'p', px(30), py(10), 0}, {'r', 0, 0, 50}}); // a tap: no highlight
-        touch(c.steps);
+        touch_steps({{'p', px(30), py(10), 0}, {'r', 0, 0, 50}}); // a tap: no highlight
+        touch_steps(c.steps);
         EXPECT_EQ(clipboard_text(), c.copied);
         EXPECT_EQ(reversed_cells(), c.reversed);
         EXPECT_EQ(pending_output, "");
@@ -195,23 +175,23 @@ TEST_F(ConsoleSelectionTest, GesturesWithoutMouseReports) {
 }
 
 TEST_F(ConsoleSelectionTest, ATapAKeyOrOutputOverItTakesTheHighlightNotTheCopy) {
-    const std::vector<Step> word = {
+    const std::vector<TouchStep> word = {
         {'p', px(1), py(0), 0}, {'r', 0, 0, 50}, {'p', px(1), py(0), 200}, {'r', 0, 0, 250}};
     const std::string none = "........................\n"
                              "........................\n"
                              "........................\n";
-    touch(word);
+    touch_steps(word);
     ASSERT_NE(reversed_cells(), none);
-    touch({{'p', px(20), py(8), 1000}, {'r', 0, 0, 1050}});
+    touch_steps({{'p', px(20), py(8), 1000}, {'r', 0, 0, 1050}});
     EXPECT_EQ(reversed_cells(), none) << "a tap elsewhere";
     EXPECT_EQ(clipboard_text(), "alpha");
 
-    touch(word);
+    touch_steps(word);
     handle_event(key(SDLK_x, 'x'));
     EXPECT_EQ(reversed_cells(), none) << "a key";
     EXPECT_EQ(pending_output, "x");
 
-    touch(word);
+    touch_steps(word);
     feed("\r\n"); // output below the selection leaves it
     EXPECT_NE(reversed_cells(), none);
     feed("\033[1;1Hz"); // over it takes it away
@@ -222,7 +202,7 @@ TEST_F(ConsoleSelectionTest, ATapAKeyOrOutputOverItTakesTheHighlightNotTheCopy) 
 TEST_F(ConsoleSelectionTest, WithMouseReportsTouchReportsAndShiftDragSelects) {
     feed("\033[?1000h");
     pending_output.clear();
-    touch({{'p', px(6), py(0), 0}, {'u', 0, 0, hold_ms}, {'r', 0, 0, hold_ms + 50}});
+    touch_steps({{'p', px(6), py(0), 0}, {'u', 0, 0, hold_ms}, {'r', 0, 0, hold_ms + 50}});
     EXPECT_EQ(pending_output, "\033[M\"'!\033[M#'!") << "a hold is a right click";
     EXPECT_EQ(clipboard_text(), "");
     pending_output.clear();
@@ -245,7 +225,8 @@ TEST_F(ConsoleSelectionTest, AWordOfTheScrollback) {
     console_scroll(12);
     ASSERT_EQ(console_view_offset(), 12);
     // View row 0 shows the oldest held line, "alpha beta".
-    touch({{'p', px(7), py(0), 0}, {'r', 0, 0, 50}, {'p', px(7), py(0), 200}, {'r', 0, 0, 250}});
+    touch_steps(
+        {{'p', px(7), py(0), 0}, {'r', 0, 0, 50}, {'p', px(7), py(0), 200}, {'r', 0, 0, 250}});
     EXPECT_EQ(clipboard_text(), "beta");
     EXPECT_EQ(console_cell(0, 6).bg, white);
     EXPECT_EQ(console_cell(0, 5).bg, black);
@@ -259,10 +240,10 @@ TEST_F(ConsoleSelectionTest, AWordOfTheScrollback) {
     pending_output.clear();
     console_scroll(12);
     // Dragging across the held lines and into the screen's.
-    touch({{'p', px(0), py(20), 1000},
-           {'u', 0, 0, 1000 + hold_ms},
-           {'m', px(2), py(20), 1000 + hold_ms + 20},
-           {'r', 0, 0, 1000 + hold_ms + 40}});
+    touch_steps({{'p', px(0), py(20), 1000},
+                 {'u', 0, 0, 1000 + hold_ms},
+                 {'m', px(2), py(20), 1000 + hold_ms + 20},
+                 {'r', 0, 0, 1000 + hold_ms + 40}});
     EXPECT_EQ(clipboard_text(), "lin");
 }
 

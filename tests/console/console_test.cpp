@@ -849,26 +849,6 @@ TEST_F(ConsoleWholeFontTest, GlyphsArePaintedOnScreenAndFromTheScrollback) {
 
 // ----------------------------------------------------------------- touch
 
-// Touch steps: p press, m move (pixels), r release, u the loop's hold check; times in ms.
-struct TouchStep {
-    char kind;
-    int x, y;
-    long long ms;
-};
-
-void touch(const std::vector<TouchStep>& steps) {
-    for (const TouchStep& s : steps) {
-        if (s.kind == 'p')
-            touch_press(s.x, s.y, s.ms);
-        else if (s.kind == 'm')
-            touch_move(s.x, s.y, s.ms);
-        else if (s.kind == 'r')
-            touch_release(s.ms);
-        else
-            touch_update(s.ms);
-    }
-}
-
 // A report of the normal (1000) encoding: button code, then column and row, each + 33.
 std::string x10(int code, int row, int col) {
     return std::string("\033[M") + static_cast<char>(32 + code) + static_cast<char>(33 + col) +
@@ -907,7 +887,7 @@ TEST_F(ConsoleTest, TouchesAreMouseReportsOnlyWhenTheProgramAsks) {
         console_start(100);
         feed(row.mode);
         pending_output.clear();
-        touch(row.steps);
+        touch_steps(row.steps);
         EXPECT_EQ(pending_output, row.bytes);
         EXPECT_EQ(console_view_offset(), 0);
     }
@@ -917,19 +897,19 @@ TEST_F(ConsoleTest, DraggingWithoutReportsPagesLineByLine) {
     for (int i = 0; i < 40; ++i)
         feed("L" + std::to_string(i) + "\r\n");
     ASSERT_EQ(console_scrollback_count(), 20);
-    touch(drag_down_two);
+    touch_steps(drag_down_two);
     EXPECT_EQ(console_view_offset(), 2);
     EXPECT_EQ(row_text(0, 0, 4), "L18.");
     EXPECT_FALSE(cursor_visible);
-    touch(drag_up_one);
+    touch_steps(drag_up_one);
     EXPECT_EQ(console_view_offset(), 1);
     // Beyond the held lines the view stops at the oldest.
-    touch({{'p', 30, 0, 0}, {'m', 30, 230, 10}, {'r', 0, 0, 20}});
+    touch_steps({{'p', 30, 0, 0}, {'m', 30, 230, 10}, {'r', 0, 0, 20}});
     EXPECT_EQ(console_view_offset(), 20);
     EXPECT_EQ(row_text(0, 0, 3), "L0.");
     EXPECT_EQ(pending_output, "");
     // A tap leaves the view where it is; a key returns to the live screen.
-    touch(tap);
+    touch_steps(tap);
     EXPECT_EQ(console_view_offset(), 20);
     EXPECT_EQ(sent(key_down(SDLK_a, 'a')), "a");
     EXPECT_EQ(console_view_offset(), 0);

@@ -294,17 +294,7 @@ class TouchKeys : public TouchTest {
   protected:
     void SetUp() override {
         TouchTest::SetUp();
-        keyboard = new VornaKeyboard(3);
-        build_modifier_section();
-        section = new VornaSection(3, 5, true);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 5; ++c) {
-                keys.emplace_back(new VornaKey(std::to_string(r) + "," + std::to_string(c), "k"));
-                section->AddButton(
-                    new VornaButton(screen_surface, 21 + r, 5 + c, keys.back().get(), 0, 0xFFFF), r,
-                    c);
-            }
-        keyboard->AddSection(1, section);
+        section = build_grid_keyboard(keys);
     }
     void TearDown() override {
         delete keyboard;

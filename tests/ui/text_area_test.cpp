@@ -85,17 +85,7 @@ class TextAreaTest : public ::testing::Test {
 
     // Slot 1 at text columns 5-9 of the keyboard rows, keys "r,c"; (0, 0) selected.
     void build_keyboard() {
-        keyboard = new VornaKeyboard(3);
-        build_modifier_section();
-        section = new VornaSection(3, 5, true);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 5; ++c) {
-                keys.emplace_back(new VornaKey(std::to_string(r) + "," + std::to_string(c), "k"));
-                section->AddButton(new VornaButton(screen_surface, 21 + r, 5 + c, keys.back().get(),
-                                                   key_bg, key_fg),
-                                   r, c);
-            }
-        keyboard->AddSection(1, section);
+        section = build_grid_keyboard(keys, key_bg, key_fg);
         keyboard->SelectSection(1);
     }
 
