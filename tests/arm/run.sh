@@ -42,7 +42,7 @@ ctest_args=("$@")
 # No test may reach an X server: the dummy driver everywhere.
 run_suite() {
     env -u DISPLAY SDL_VIDEODRIVER=dummy \
-        ctest --test-dir "$1" --output-on-failure -j2 --timeout 300 ${ctest_args[@]+"${ctest_args[@]}"}
+        ctest --test-dir "$1" --output-on-failure -j"${DRAVILUNE_TEST_JOBS:-2}" --timeout 300 ${ctest_args[@]+"${ctest_args[@]}"}
 }
 
 # The program with the suite for ARCH in OUT/program, on OUT/sysroot, through
