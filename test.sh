@@ -28,6 +28,13 @@ export DRAVILUNE_TEST_JOBS=$test_jobs
 
 tools/install_deps.sh test
 
+# The emulated ARM systems' kernels and busybox, fetched while the builds run;
+# the framebuffer test waits for this fetch and fails with its reason.
+mkdir -p build-fb
+tests/system/fetch.sh build-fb armhf arm64 >build-fb/prefetch.log 2>&1 &
+prefetch_pid=$!
+trap 'kill "$prefetch_pid" 2>/dev/null || true' EXIT
+
 echo "== sanitized build and tests"
 # Every option is named: build/ is shared with run.sh, which turns the tests
 # and benchmarks off, and a cache keeps what the last configuration chose.
@@ -74,6 +81,10 @@ echo "== Debian packages"
 tests/packaging/install_test.py "$(dpkg --print-architecture)" armel arm64
 
 echo "== the self-contained ARM programs on a framebuffer in an emulated ARM system"
+if ! reap_within "$prefetch_pid" 1800 "the fetch of the emulated systems' packages"; then
+    cat build-fb/prefetch.log >&2
+    exit 1
+fi
 tests/system/run.sh
 
 echo "== fuzzing: the INI reader, terminal_write, the event dispatcher, libvterm"

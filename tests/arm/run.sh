@@ -16,8 +16,9 @@
 #          card bundles (packaging/make_bundles.sh, build-bundles/): each program
 #          statically linked and started to its prompt under qemu with no
 #          sysroot (tests/arm/static_test.py), its memory at the prompt, the
-#          bundles' files and launchers; then the sysroot script run twice at
-#          once in two fresh build folders (tests/arm/sysroot_twice.sh).
+#          bundles' files and launchers; and, while the suites build, the
+#          sysroot script run twice at once in two fresh build folders
+#          (tests/arm/sysroot_twice.sh).
 # Usage: tests/arm/run.sh [armel|arm64|static|all] [CTEST_ARGS...]   (default: all)
 # e.g. tests/arm/run.sh arm64 -R terminal
 # ARM_JOBS=N compiles the suites with N jobs (default: one per core).
@@ -162,13 +163,25 @@ static() {
         fail=1
     }
 
-    bounded 1200 "the sysroot script twice at once" "$here/sysroot_twice.sh" || fail=1
+    if ! reap_within "$twice_pid" 1200 "the sysroot script twice at once"; then
+        cat "$twice_log" >&2
+        fail=1
+    fi
     if [ $fail -ne 0 ]; then
         exit 1
     fi
     echo "Static programs and bundles checked: $bundles"
     echo "ARM step (static): $((SECONDS - started)) s"
 }
+
+# The sysroot script twice at once mostly waits for its downloads: it runs
+# while the suites build.
+twice_pid=""
+twice_log="$root/build-sysroot-twice.log"
+if [[ " ${arches[*]} " == *" static "* ]]; then
+    "$here/sysroot_twice.sh" >"$twice_log" 2>&1 &
+    twice_pid=$!
+fi
 
 for arch in "${arches[@]}"; do
     echo "== $arch"
