@@ -177,8 +177,9 @@ static() {
 # The sysroot script twice at once mostly waits for its downloads: it runs
 # while the suites build.
 twice_pid=""
-twice_log="$root/build-sysroot-twice.log"
+twice_log="$root/build-arm/sysroot-twice.log"
 if [[ " ${arches[*]} " == *" static "* ]]; then
+    mkdir -p "$root/build-arm"
     "$here/sysroot_twice.sh" >"$twice_log" 2>&1 &
     twice_pid=$!
 fi
