@@ -105,9 +105,9 @@ bool flashing() {
     return bell.showing();
 }
 
-const CopyHost copy_host = {nullptr, nullptr,     &scrollback,           &rows,
-                            &cols,   show_marked, return_to_live_screen, flashing};
-CopyHost copy_host_now = copy_host;
+// The library's parts are filled in at the start.
+CopyHost copy_host = {nullptr, nullptr,     &scrollback,           &rows,
+                      &cols,   show_marked, return_to_live_screen, flashing};
 
 // ------------------------------------------------------ library callbacks
 
@@ -232,10 +232,9 @@ void console_start(int scrollback_lines, int frame_ms) {
     osc52.reset();
     bell.stop();
     vterm_screen_reset(vscreen, 1);
-    copy_host_now = copy_host;
-    copy_host_now.vt = vt;
-    copy_host_now.screen = vscreen;
-    console_copy_attach(&copy_host_now);
+    copy_host.vt = vt;
+    copy_host.screen = vscreen;
+    console_copy_attach(&copy_host);
     shadow_set_marks(&console_marks);
 
     terminal_emulation = TerminalEmulation{console_write,

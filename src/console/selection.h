@@ -55,5 +55,3 @@ class Selection {
 // the characters of paths and names (- . _ / ~ + @ % : = #), or of one other
 // character alone. A blank gives a word of itself.
 void selection_word(const SelectionLine& line, int col, int* from, int* to);
-
-void utf8_append(std::string& out, uint32_t code_point);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "pad.h"
+#include "utf8.h"
 
 namespace {
 
@@ -53,17 +54,6 @@ bool is_modifier(SDLKey sym) {
     return sym >= SDLK_NUMLOCK && sym <= SDLK_COMPOSE;
 }
 
-// UTF-8 of a code point below U+10000, as SDL gives keys.
-void append_utf8(uint32_t cp, std::string* bytes) {
-    if (cp < 0x800) {
-        *bytes += static_cast<char>(0xC0 | (cp >> 6));
-    } else {
-        *bytes += static_cast<char>(0xE0 | (cp >> 12));
-        *bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    }
-    *bytes += static_cast<char>(0x80 | (cp & 0x3F));
-}
-
 } // namespace
 
 ConsoleKeyAction console_key(const SDL_keysym& keysym, const KeyContext& context,
@@ -95,7 +85,7 @@ ConsoleKeyAction console_key(const SDL_keysym& keysym, const KeyContext& context
     if (engaged.alt)
         *bytes += '\033';
     if (beyond_ascii) {
-        append_utf8(keysym.unicode, bytes);
+        utf8_append(*bytes, keysym.unicode);
     } else {
         // The character as it would be without Alt, after the escape.
         KeyContext without_alt = context;
