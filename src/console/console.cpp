@@ -15,6 +15,7 @@
 #include "console_copy.h"
 #include "console_core.h"
 #include "console_filter.h"
+#include "console_keys.h"
 #include "console_render.h"
 #include "console_scrollback.h"
 #include "emulation.h"
@@ -243,8 +244,8 @@ void console_start(int scrollback_lines, int frame_ms) {
                                            frames_paced ? console_drawing_held : nullptr,
                                            64 * 1024,
                                            true,
-                                           console_event,
-                                           console_pad,
+                                           &console_translator,
+                                           console_act,
                                            &console_touch_target,
                                            &console_touch_select};
 }

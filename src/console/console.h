@@ -25,10 +25,10 @@ void console_write(const char* bytes, int length);
 bool console_drawing_held();
 void console_show(bool more_waiting);
 void console_restart_line();
-// Keys that differ from the built-in mode: what the dispatcher is to do.
-EventOutcome console_event(const SDL_Event& event, const KeyContext& keys);
-// The pad's roles that differ from the built-in mode: what the dispatcher is to do.
-EventOutcome console_pad(int role, const KeyContext& keys);
+// What a decision of the console's translator asks of the emulation: the
+// highlight cleared, the view back on the live screen, a page, a paste, a
+// cursor key; true when it is carried out in full.
+bool console_act(const KeyDecision& decision);
 
 // Time-driven drawing: while a timer runs (the bell's flash) the loop calls
 // console_update often; it ends the flash when it is due.

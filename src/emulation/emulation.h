@@ -1,13 +1,12 @@
 // The seam between the program and the terminal emulation in use: terminal_write
 // and the rest hand on to it, and the dispatcher, the gestures and the main loop
-// read what it asks of them. The built-in interpreter unless another is installed.
+// read what it asks of them and the translator of keys it chose. The built-in
+// interpreter unless another is installed.
 #pragma once
 
 #include <cstddef>
 
 #include "keymap.h"
-
-union SDL_Event;
 
 // What gestures in the text area act on.
 struct TouchTarget {
@@ -32,14 +31,6 @@ struct TouchSelect {
     void (*clear)();
 };
 
-// What the dispatcher is to do besides, after the emulation has seen an event.
-enum class DisplayRequest { none, switch_font, switch_keyboard };
-struct EventOutcome {
-    bool taken;      // the dispatcher does nothing more with the event
-    bool repeatable; // held, it is repeated
-    DisplayRequest request;
-};
-
 struct TerminalEmulation {
     void (*write)(const char* bytes, int length);
     void (*restart_line)();
@@ -52,10 +43,13 @@ struct TerminalEmulation {
     // (its descriptor, from SDL_GetWMInfo, in the select) and dispatches the
     // queued events at once; auto-repeat still counts ticks.
     bool wake_on_display_input;
-    // Offered every event before the dispatcher acts on it; null: it takes none.
-    EventOutcome (*event)(const SDL_Event& event, const KeyContext& keys);
-    // Offered every pad role pressed before the dispatcher acts on it; null: it takes none.
-    EventOutcome (*pad)(int role, const KeyContext& keys);
+    // The translator of key presses and pad roles this emulation chooses;
+    // null: the built-in mode's.
+    const KeyTranslator* event;
+    // Carries out what a decision asks of the emulation itself (its view, the
+    // paging, the paste, the cursor keys) before the dispatcher does the
+    // rest; true when nothing is left to the dispatcher. Null: nothing.
+    bool (*act)(const KeyDecision& decision);
     // What gestures act on; null: no gestures, the touchscreen only selects keys.
     const TouchTarget* touch;
     // What gestures select with; null: no selecting, holds and taps as before.

@@ -1,4 +1,5 @@
-// The dispatcher: each event to its action or to the bytes for the shell.
+// The dispatcher: each event translated once, by the translator of the mode,
+// and the decision carried out.
 #include "input.h"
 
 #include <csignal>
@@ -105,162 +106,119 @@ void send_arrow(int direction, bool as_sequence) {
         move_selection(direction);
 }
 
-static void key_down(const SDL_keysym& keysym) {
-    std::string bytes = usb_key_bytes(keysym, key_context());
-    if (!bytes.empty()) {
-        pty_send(bytes);
+// The translator of the mode: the emulation's, else the built-in one.
+static const KeyTranslator& translator() {
+    return terminal_emulation.event != nullptr ? *terminal_emulation.event : builtin_translator;
+}
+
+// Carries out a decision: what the emulation takes of it, then the rest.
+static void carry_out(const KeyDecision& decision) {
+    // Held, a paste or a switch would go again and again: it is not repeated.
+    if (!decision_repeats(decision.action))
+        end_repeat();
+    if (terminal_emulation.act != nullptr && terminal_emulation.act(decision))
         return;
-    }
-    int direction = arrow_direction(keysym.sym);
-    if (direction >= 0) {
-        // Right Ctrl held: the arrows move the selection.
-        move_selection(direction);
-        return;
-    }
-    switch (keysym.sym) {
-    case SDLK_INSERT:
+    switch (decision.action) {
+    case KeyAction::send:
+        pty_send(decision.bytes);
+        break;
+    case KeyAction::move_selection:
+        move_selection(decision.direction);
+        break;
+    case KeyAction::send_selected:
         send_selected_key();
         break;
-    case SDLK_CAPSLOCK:
-        lock_toggle();
-        break;
-    case SDLK_RSHIFT:
-    case SDLK_LSHIFT:
+    case KeyAction::shift_on:
         shift_on();
         break;
-    case SDLK_RCTRL:
-        select_held = true;
-        break;
-    case SDLK_LCTRL:
-        set_ctrl(true);
-        break;
-    case SDLK_RALT:
-    case SDLK_LALT:
-        set_alt(!alt_active);
-        break;
-    default:
-        break;
-    }
-}
-
-static void key_up(const SDL_keysym& keysym) {
-    switch (keysym.sym) {
-    case SDLK_CAPSLOCK:
-    case SDLK_RSHIFT:
-    case SDLK_LSHIFT:
+    case KeyAction::shift_off:
         shift_off_unless_locked();
         break;
-    case SDLK_RCTRL:
-        select_held = false;
+    case KeyAction::shift_toggle:
+        shift_toggle();
         break;
-    case SDLK_LCTRL:
-        set_ctrl(false);
+    case KeyAction::lock_toggle:
+        lock_toggle();
         break;
-    case SDLK_LALT:
+    case KeyAction::ctrl_on:
+    case KeyAction::ctrl_off:
+        set_ctrl(decision.action == KeyAction::ctrl_on);
+        break;
+    case KeyAction::ctrl_toggle:
+        set_ctrl(!ctrl_active);
+        break;
+    case KeyAction::alt_toggle:
+        set_alt(!alt_active);
+        break;
+    case KeyAction::alt_off:
         set_alt(false);
         break;
+    case KeyAction::select_on:
+    case KeyAction::select_off:
+        set_select(decision.action == KeyAction::select_on);
+        break;
+    case KeyAction::prev_section:
+        if (keyboard_usable())
+            keyboard->PrevSection();
+        break;
+    case KeyAction::next_section:
+        if (keyboard_usable())
+            keyboard->NextSection();
+        break;
+    case KeyAction::quit:
+        quit_program();
+        break;
+    case KeyAction::launch_selector:
+        launch_selector();
+        break;
+    case KeyAction::screenshot:
+        take_screenshot();
+        break;
+    case KeyAction::switch_font:
+        switch_font();
+        break;
+    case KeyAction::switch_keyboard:
+        switch_keyboard();
+        break;
     default:
+        // Nothing, or the emulation's own (paging, paste, cursor keys) without one.
         break;
     }
 }
 
-// What the emulation asked of the display.
-static void carry_out(DisplayRequest request) {
-    if (request == DisplayRequest::switch_font)
-        switch_font();
-    else if (request == DisplayRequest::switch_keyboard)
-        switch_keyboard();
-}
-
-// The emulation's answer, carried out; true when it took the event.
-static bool offered(EventOutcome outcome) {
-    // Held, a switch would go back and forth: it is not repeated.
-    if (!outcome.repeatable)
-        end_repeat();
-    carry_out(outcome.request);
-    return outcome.taken;
+static void pad_pressed(int role, const KeyContext& context) {
+    carry_out(translator().pad_press(role, context));
 }
 
 void pad_role_pressed(int role) {
-    if (terminal_emulation.pad != nullptr && offered(terminal_emulation.pad(role, key_context())))
-        return;
-    std::string bytes = pad_button_bytes(role, key_context());
-    if (!bytes.empty()) {
-        pty_send(bytes);
-        return;
-    }
-    switch (role) {
-    case pad_up:
-    case pad_left:
-    case pad_down:
-    case pad_right:
-        move_selection(role);
-        break;
-    case pad_start:
-        quit_program();
-        break;
-    case pad_select:
-        select_held = true;
-        break;
-    case pad_l:
-        if (select_held)
-            launch_selector();
-        else if (keyboard_usable())
-            keyboard->PrevSection();
-        break;
-    case pad_r:
-        if (select_held)
-            lock_toggle();
-        else if (keyboard_usable())
-            keyboard->NextSection();
-        break;
-    case pad_a:
-        send_selected_key();
-        break;
-    case pad_vol_up:
-        shift_toggle();
-        break;
-    case pad_vol_down:
-        if (select_held)
-            set_alt(!alt_active);
-        else
-            set_ctrl(!ctrl_active);
-        break;
-    case pad_click:
-        take_screenshot();
-        break;
-    default:
-        break;
-    }
+    pad_pressed(role, key_context());
 }
 
 void pad_role_released(int role) {
-    if (role == pad_select)
-        select_held = false;
+    carry_out(pad_release_decision(role));
 }
 
 void handle_event(const SDL_Event& event) {
-    if (touch_event(event, touch_clock_ms())) {
+    // What every translation of this event reads, taken once.
+    const KeyContext context = key_context();
+    if (touch_event(event, touch_clock_ms(), context.engaged)) {
         // A gesture is not repeated.
         end_repeat();
         return;
     }
-    if (terminal_emulation.event != nullptr &&
-        offered(terminal_emulation.event(event, key_context())))
-        return;
     switch (event.type) {
     case SDL_KEYDOWN:
-        key_down(event.key.keysym);
+        carry_out(translator().key_press(event.key.keysym, context));
         break;
     case SDL_KEYUP: {
         // The event may be repeat_event itself: keep the symbol before clearing.
-        const SDL_keysym keysym = event.key.keysym;
+        const SDLKey sym = event.key.keysym.sym;
         end_repeat();
-        key_up(keysym);
+        carry_out(key_release_decision(sym));
         break;
     }
     case SDL_JOYBUTTONDOWN:
-        pad_role_pressed(pad_button_pressed(event.jbutton.button, settings.switch_keys));
+        pad_pressed(pad_button_pressed(event.jbutton.button, context.switch_keys), context);
         break;
     case SDL_JOYBUTTONUP:
         // The raw button, as it always was: Select is not exchanged.

@@ -1,5 +1,6 @@
-// The dispatcher: what every SDL event does, the pad's roles and the sending
-// of keys under the modifiers.
+// The dispatcher: every SDL event translated once, by the translator the
+// emulation in use chooses, and the decision carried out; the sending of keys
+// under the modifiers.
 #pragma once
 
 #include "keymap.h"

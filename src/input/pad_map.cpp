@@ -6,20 +6,9 @@
 #include <cstring>
 #include <list>
 
-const PadRole pad_roles[pad_role_count] = {
-    {"up", 0},         {"up_left", 1}, {"left", 2},      {"down_left", 3}, {"down", 4},
-    {"down_right", 5}, {"right", 6},   {"up_right", 7},  {"start", 8},     {"select", 9},
-    {"l", 10},         {"r", 11},      {"a", 12},        {"b", 13},        {"x", 14},
-    {"y", 15},         {"vol_up", 16}, {"vol_down", 17}, {"click", 18},
-};
-
 bool pad_log = false;
 
 namespace {
-
-// Roles by their place in pad_roles.
-const int role_up = 0, role_up_left = 1, role_left = 2, role_down_left = 3, role_down = 4,
-          role_down_right = 5, role_right = 6, role_up_right = 7;
 
 // What drives a role: a button, a hat direction (an SDL_HAT_ bit) or an axis
 // direction (-1 or +1).
@@ -183,16 +172,16 @@ Uint32 bit(int role) {
 
 // The roles the directions held make: two at right angles are their diagonal.
 Uint32 combined(Uint32 raw) {
-    Uint32 straight = bit(role_up) | bit(role_down) | bit(role_left) | bit(role_right);
+    Uint32 straight = bit(pad_up) | bit(pad_down) | bit(pad_left) | bit(pad_right);
     Uint32 result = raw & ~straight;
-    bool up = raw & bit(role_up), down = raw & bit(role_down);
-    bool left = raw & bit(role_left), right = raw & bit(role_right);
-    int vertical = up != down ? (up ? role_up : role_down) : -1;
-    int horizontal = left != right ? (left ? role_left : role_right) : -1;
+    bool up = raw & bit(pad_up), down = raw & bit(pad_down);
+    bool left = raw & bit(pad_left), right = raw & bit(pad_right);
+    int vertical = up != down ? (up ? pad_up : pad_down) : -1;
+    int horizontal = left != right ? (left ? pad_left : pad_right) : -1;
     if (vertical >= 0 && horizontal >= 0) {
-        static const int diagonal[2][2] = {{role_up_left, role_up_right},
-                                           {role_down_left, role_down_right}};
-        result |= bit(diagonal[vertical == role_down][horizontal == role_right]);
+        static const int diagonal[2][2] = {{pad_up_left, pad_up_right},
+                                           {pad_down_left, pad_down_right}};
+        result |= bit(diagonal[vertical == pad_down][horizontal == pad_right]);
     } else if (vertical >= 0) {
         result |= bit(vertical);
     } else if (horizontal >= 0) {

@@ -12,13 +12,7 @@
 
 #include <SDL.h>
 
-// A role of the pad: its key in the section and its button on the original.
-struct PadRole {
-    const char* name;
-    int button;
-};
-const int pad_role_count = 19;
-extern const PadRole pad_roles[pad_role_count];
+#include "pad.h"
 
 // An axis drives its direction from this far off its centre on (values run
 // from -32768 to 32767): half way, so that a resting or brushed stick does not.

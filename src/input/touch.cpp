@@ -155,7 +155,7 @@ void touch_move(int x, int y, long long now_ms) {
     case dragging: {
         // Whole cell rows from the press, so a fast move loses none; beyond
         // the screen's edge they stop counting.
-        int rows = (clamped(y, 0, 239) - start_y) / cell_height;
+        int rows = (clamped(y, 0, screen_height - 1) - start_y) / cell_height;
         scroll(rows - rows_scrolled, start_x, start_y);
         rows_scrolled = rows;
         break;
@@ -219,15 +219,14 @@ void touch_wheel(int notches, int x, int y) {
     scroll(reports() ? notches : notches * touch_wheel_lines, x, y);
 }
 
-bool touch_event(const SDL_Event& event, long long now_ms) {
+bool touch_event(const SDL_Event& event, long long now_ms, const Modifiers& engaged) {
     if (target() == nullptr)
         return false;
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN: {
         int x = pointer(event.button.x), y = pointer(event.button.y);
         if (event.button.button == SDL_BUTTON_LEFT && phase == idle && select_with() != nullptr &&
-            y >= 0 && y < text_height && x >= 0 && x < screen_width && reports() &&
-            (SDL_GetModState() & KMOD_SHIFT) != 0) {
+            y >= 0 && y < text_height && x >= 0 && x < screen_width && reports() && engaged.shift) {
             // Shift + drag selects while the program takes the mouse.
             start_x = x, start_y = y, start_ms = now_ms;
             phase = selecting;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "emulation.h"
+#include "keymap.h"
 
 union SDL_Event;
 
@@ -60,8 +61,11 @@ void touch_sample(bool pressed, int x, int y, long long now_ms);
 // A notch of the wheel (notches > 0 up) with the pointer at pixel (x, y).
 void touch_wheel(int notches, int x, int y);
 // SDL's mouse events, with gestures on: the left button as the stylus, the
-// wheel, the right button as a right click. True when the event was taken.
-bool touch_event(const SDL_Event& event, long long now_ms);
+// wheel, the right button as a right click; with shift engaged (the
+// dispatcher's context: a Shift key, the pad or the on-screen keyboard) the
+// left button selects while the program takes the mouse. True when the
+// event was taken.
+bool touch_event(const SDL_Event& event, long long now_ms, const Modifiers& engaged = Modifiers{});
 
 // The clock of the gestures (monotonic, milliseconds).
 long long touch_clock_ms();

@@ -50,71 +50,103 @@ const char* linux_key_sequence(SDLKey sym) {
     }
 }
 
-bool is_modifier(SDLKey sym) {
-    return sym >= SDLK_NUMLOCK && sym <= SDLK_COMPOSE;
+KeyDecision decided(KeyAction action) {
+    KeyDecision decision;
+    decision.action = action;
+    decision.clears_highlight = true;
+    return decision;
+}
+
+// What the built-in mode decides, once the view is back on the live screen.
+KeyDecision from_the_live_screen(KeyDecision decision) {
+    decision.clears_highlight = true;
+    decision.to_live_screen = true;
+    return decision;
+}
+
+KeyDecision sending(const std::string& bytes) {
+    KeyDecision decision;
+    decision.action = KeyAction::send;
+    decision.bytes = bytes;
+    return from_the_live_screen(decision);
 }
 
 } // namespace
 
-ConsoleKeyAction console_key(const SDL_keysym& keysym, const KeyContext& context,
-                             std::string* bytes) {
+KeyDecision console_key_press(const SDL_keysym& keysym, const KeyContext& context) {
     const Modifiers& engaged = context.engaged;
     if (engaged.ctrl && engaged.shift && (keysym.sym == SDLK_f || keysym.sym == SDLK_k))
-        return keysym.sym == SDLK_f ? ConsoleKeyAction::SwitchFont
-                                    : ConsoleKeyAction::SwitchKeyboard;
+        return decided(keysym.sym == SDLK_f ? KeyAction::switch_font : KeyAction::switch_keyboard);
     if ((keysym.sym == SDLK_INSERT && engaged.shift && !context.select_held) ||
         (keysym.sym == SDLK_v && engaged.ctrl && engaged.shift))
-        return ConsoleKeyAction::Paste;
+        return decided(KeyAction::paste);
     if ((keysym.sym == SDLK_PAGEUP || keysym.sym == SDLK_PAGEDOWN) && engaged.shift)
-        return keysym.sym == SDLK_PAGEUP ? ConsoleKeyAction::PageBack
-                                         : ConsoleKeyAction::PageForward;
-    if (is_modifier(keysym.sym))
-        return ConsoleKeyAction::Modifier;
-    if (const char* sequence = linux_key_sequence(keysym.sym)) {
-        *bytes += sequence;
-        return ConsoleKeyAction::BytesSent;
-    }
+        return decided(keysym.sym == SDLK_PAGEUP ? KeyAction::page_back : KeyAction::page_forward);
+    const ActingKey* acting = acting_key(keysym.sym);
+    if (acting != nullptr && acting->modifier)
+        return builtin_key_press(keysym, context);
+    if (const char* sequence = linux_key_sequence(keysym.sym))
+        return sending(sequence);
     // While Select is held the arrows belong to the on-screen keyboard.
-    if (!context.select_held && arrow_direction(keysym.sym) >= 0)
-        return ConsoleKeyAction::CursorKey;
-    if (is_fixed_key(keysym.sym))
-        return ConsoleKeyAction::BuiltIn;
+    if (!context.select_held && arrow_direction(keysym.sym) >= 0) {
+        KeyDecision decision;
+        decision.action = KeyAction::cursor_key;
+        decision.direction = arrow_direction(keysym.sym);
+        return from_the_live_screen(decision);
+    }
     bool beyond_ascii = context.usb_auto && keysym.unicode > 127;
-    if (!engaged.alt && !beyond_ascii)
-        return ConsoleKeyAction::BuiltIn;
+    if (is_fixed_key(keysym.sym) || (!engaged.alt && !beyond_ascii))
+        return from_the_live_screen(builtin_key_press(keysym, context));
+    std::string bytes;
     if (engaged.alt)
-        *bytes += '\033';
+        bytes += '\033';
     if (beyond_ascii) {
-        utf8_append(*bytes, keysym.unicode);
+        utf8_append(bytes, keysym.unicode);
     } else {
         // The character as it would be without Alt, after the escape.
         KeyContext without_alt = context;
         without_alt.engaged.alt = false;
-        *bytes +=
-            static_cast<char>(typed_byte(usb_key_char(keysym, context.usb_auto), without_alt));
+        bytes += static_cast<char>(typed_byte(usb_key_char(keysym, context.usb_auto), without_alt));
     }
-    return ConsoleKeyAction::BytesSent;
+    return sending(bytes);
 }
 
-ConsoleKeyAction console_pad_button(int button, bool select_held) {
-    switch (button) {
+KeyDecision console_pad_press(int role, const KeyContext& context) {
+    bool select = context.select_held;
+    switch (role) {
     case pad_up_left:
     case pad_up_right:
-        return ConsoleKeyAction::PageBack;
+        return decided(KeyAction::page_back);
     case pad_down_left:
     case pad_down_right:
-        return ConsoleKeyAction::PageForward;
+        return decided(KeyAction::page_forward);
     case pad_a:
-        return select_held ? ConsoleKeyAction::SwitchFont : ConsoleKeyAction::BuiltIn;
+        if (select)
+            return decided(KeyAction::switch_font);
+        break;
     case pad_b:
-        return select_held ? ConsoleKeyAction::SwitchKeyboard : ConsoleKeyAction::BuiltIn;
+        if (select)
+            return decided(KeyAction::switch_keyboard);
+        break;
     case pad_x:
-        return select_held ? ConsoleKeyAction::PageBack : ConsoleKeyAction::BuiltIn;
+        if (select)
+            return decided(KeyAction::page_back);
+        break;
     case pad_y:
-        return select_held ? ConsoleKeyAction::PageForward : ConsoleKeyAction::BuiltIn;
+        if (select)
+            return decided(KeyAction::page_forward);
+        break;
     case pad_start:
-        return select_held ? ConsoleKeyAction::Paste : ConsoleKeyAction::BuiltIn;
+        if (select)
+            return decided(KeyAction::paste);
+        break;
+    case pad_select:
+        // Select on its own leaves the view and the highlight as they are.
+        return builtin_pad_press(role, context);
     default:
-        return ConsoleKeyAction::BuiltIn;
+        break;
     }
+    return from_the_live_screen(builtin_pad_press(role, context));
 }
+
+const KeyTranslator console_translator = {console_key_press, console_pad_press};

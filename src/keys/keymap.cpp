@@ -1,6 +1,8 @@
 // Key translation for the USB keyboard, the pad and the on-screen keyboard.
 #include "keymap.h"
 
+#include <utility>
+
 #include "pad.h"
 #include "vornakeyboard.h"
 
@@ -125,59 +127,127 @@ bool is_fixed_key(SDLKey sym) {
     return fixed_key_byte(sym) >= 0 || arrow_direction(sym) >= 0 || sym == SDLK_INSERT;
 }
 
-// The keys the dispatcher acts on instead of sending bytes.
-static bool acts(SDLKey sym) {
-    switch (sym) {
-    case SDLK_INSERT:
-    case SDLK_CAPSLOCK:
-    case SDLK_RSHIFT:
-    case SDLK_LSHIFT:
-    case SDLK_RCTRL:
-    case SDLK_LCTRL:
-    case SDLK_RALT:
-    case SDLK_LALT:
-        return true;
-    default:
-        return false;
-    }
+bool decision_repeats(KeyAction action) {
+    return action != KeyAction::paste && action != KeyAction::switch_font &&
+           action != KeyAction::switch_keyboard;
 }
 
-std::string usb_key_bytes(const SDL_keysym& keysym, const KeyContext& context) {
+namespace {
+
+const ActingKey acting_keys[] = {
+    {SDLK_INSERT, KeyAction::send_selected, KeyAction::none, false},
+    {SDLK_NUMLOCK, KeyAction::send, KeyAction::none, true},
+    {SDLK_CAPSLOCK, KeyAction::lock_toggle, KeyAction::shift_off, true},
+    {SDLK_SCROLLOCK, KeyAction::send, KeyAction::none, true},
+    {SDLK_RSHIFT, KeyAction::shift_on, KeyAction::shift_off, true},
+    {SDLK_LSHIFT, KeyAction::shift_on, KeyAction::shift_off, true},
+    // Right Ctrl is Select.
+    {SDLK_RCTRL, KeyAction::select_on, KeyAction::select_off, true},
+    {SDLK_LCTRL, KeyAction::ctrl_on, KeyAction::ctrl_off, true},
+    // Right Alt latches: only Left Alt's release ends alt.
+    {SDLK_RALT, KeyAction::alt_toggle, KeyAction::none, true},
+    {SDLK_LALT, KeyAction::alt_toggle, KeyAction::alt_off, true},
+    {SDLK_RMETA, KeyAction::send, KeyAction::none, true},
+    {SDLK_LMETA, KeyAction::send, KeyAction::none, true},
+    {SDLK_LSUPER, KeyAction::send, KeyAction::none, true},
+    {SDLK_RSUPER, KeyAction::send, KeyAction::none, true},
+    {SDLK_MODE, KeyAction::send, KeyAction::none, true},
+    {SDLK_COMPOSE, KeyAction::send, KeyAction::none, true},
+};
+
+KeyDecision decided(KeyAction action) {
+    KeyDecision decision;
+    decision.action = action;
+    return decision;
+}
+
+KeyDecision sending(std::string bytes) {
+    KeyDecision decision;
+    decision.action = KeyAction::send;
+    decision.bytes = std::move(bytes);
+    return decision;
+}
+
+KeyDecision moving(int direction) {
+    KeyDecision decision;
+    decision.action = KeyAction::move_selection;
+    decision.direction = direction;
+    return decision;
+}
+
+KeyDecision either(bool select, KeyAction with_select, KeyAction without) {
+    return decided(select ? with_select : without);
+}
+
+} // namespace
+
+const ActingKey* acting_key(SDLKey sym) {
+    for (const ActingKey& key : acting_keys)
+        if (key.sym == sym)
+            return &key;
+    return nullptr;
+}
+
+KeyDecision builtin_key_press(const SDL_keysym& keysym, const KeyContext& context) {
     int fixed = fixed_key_byte(keysym.sym);
     if (fixed >= 0)
-        return std::string(1, static_cast<char>(fixed));
+        return sending(std::string(1, static_cast<char>(fixed)));
     // The arrows send cursor keys, and move the selection while Right Ctrl is held.
     int direction = arrow_direction(keysym.sym);
     if (direction >= 0)
-        return context.select_held ? std::string() : arrow_sequence(direction);
-    if (acts(keysym.sym))
-        return std::string();
-    return std::string(
-        1, static_cast<char>(typed_byte(usb_key_char(keysym, context.usb_auto), context)));
+        return context.select_held ? moving(direction) : sending(arrow_sequence(direction));
+    const ActingKey* acting = acting_key(keysym.sym);
+    if (acting != nullptr && acting->press != KeyAction::send)
+        return decided(acting->press);
+    return sending(std::string(
+        1, static_cast<char>(typed_byte(usb_key_char(keysym, context.usb_auto), context))));
 }
 
-std::string pad_button_bytes(int button, const KeyContext& context) {
+KeyDecision builtin_pad_press(int role, const KeyContext& context) {
     bool select = context.select_held;
-    switch (button) {
+    switch (role) {
     case pad_up:
     case pad_left:
     case pad_down:
     case pad_right:
         // The pad's directions move the selection, and send cursor keys with Select.
-        return select ? arrow_sequence(button) : std::string();
+        return select ? sending(arrow_sequence(role)) : moving(role);
+    case pad_start:
+        return decided(KeyAction::quit);
+    case pad_select:
+        return decided(KeyAction::select_on);
+    case pad_l:
+        return either(select, KeyAction::launch_selector, KeyAction::prev_section);
+    case pad_r:
+        return either(select, KeyAction::lock_toggle, KeyAction::next_section);
+    case pad_a:
+        return decided(KeyAction::send_selected);
     case pad_b:
-        return "\r";
+        return sending("\r");
     case pad_x:
-        return "\x7F";
+        return sending("\x7F");
     case pad_y:
-        return " ";
+        return sending(" ");
     case pad_vol_up:
-        return select ? "\033" : std::string();
+        return select ? sending("\033") : decided(KeyAction::shift_toggle);
+    case pad_vol_down:
+        return either(select, KeyAction::alt_toggle, KeyAction::ctrl_toggle);
     case pad_click:
-        return select ? std::string() : "\t";
+        return select ? decided(KeyAction::screenshot) : sending("\t");
     default:
-        return std::string();
+        return decided(KeyAction::none);
     }
+}
+
+const KeyTranslator builtin_translator = {builtin_key_press, builtin_pad_press};
+
+KeyDecision key_release_decision(SDLKey sym) {
+    const ActingKey* acting = acting_key(sym);
+    return decided(acting != nullptr ? acting->release : KeyAction::none);
+}
+
+KeyDecision pad_release_decision(int button) {
+    return decided(button == pad_select ? KeyAction::select_off : KeyAction::none);
 }
 
 std::string osk_key_bytes(const VornaKeyboard& keyboard, const Modifiers& engaged) {

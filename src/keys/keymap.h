@@ -1,5 +1,7 @@
-// Key translation: what a key of each source sends, from the key, the
-// modifiers engaged and the mode. Nothing here reads or writes a global.
+// Key translation: what a key of each source comes to, from the key and the
+// context handed in (the modifiers engaged, Select, the USB mode, the shift
+// map). The translation reads no global; usb_key_map, the map the
+// configuration fills, is kept here and handed in through the context.
 #pragma once
 
 #include <map>
@@ -54,11 +56,79 @@ int fixed_key_byte(SDLKey sym);
 // Keys whose meaning the modifiers never change: those four, the arrows and Insert.
 bool is_fixed_key(SDLKey sym);
 
-// The bytes a USB key press sends in the built-in mode; empty for the keys
-// that act instead (the modifiers, Insert, the arrows while Select is held).
-std::string usb_key_bytes(const SDL_keysym& keysym, const KeyContext& context);
-// The bytes a pad role sends in the built-in mode; empty for the roles that act instead.
-std::string pad_button_bytes(int button, const KeyContext& context);
+// What one key press, key release or pad role comes to: the one decision the
+// translator of the mode makes, which the dispatcher then carries out.
+enum class KeyAction {
+    none,
+    send,           // the bytes to the shell
+    cursor_key,     // an arrow the emulation sends in the cursor key mode the program chose
+    move_selection, // the on-screen keyboard's selection moves in the direction
+    send_selected,  // the on-screen keyboard's selected key
+    shift_on,
+    shift_off, // unless the lock holds it
+    shift_toggle,
+    lock_toggle,
+    ctrl_on,
+    ctrl_off,
+    ctrl_toggle,
+    alt_toggle,
+    alt_off,
+    select_on,
+    select_off,
+    prev_section,
+    next_section,
+    quit,
+    launch_selector,
+    screenshot,
+    page_back,    // half a screen back into the scrollback
+    page_forward, // half a screen forward
+    paste,        // the copy into the shell's input
+    switch_font,
+    switch_keyboard,
+};
+
+struct KeyDecision {
+    KeyAction action = KeyAction::none;
+    std::string bytes;  // send
+    int direction = -1; // move_selection, cursor_key: pad_up, pad_left, pad_down or pad_right
+    // The console emulation's view: the highlighted copy is cleared, and the
+    // view returned to the live screen, before the action.
+    bool clears_highlight = false;
+    bool to_live_screen = false;
+};
+
+// Whether a held key or role repeats its decision: a paste or a switch would
+// go again and again, back and forth.
+bool decision_repeats(KeyAction action);
+
+// A mode's translation: key presses and pad roles (after the switch_keys
+// exchange) into decisions. Releases are the same in every mode
+// (key_release_decision, pad_release_decision).
+struct KeyTranslator {
+    KeyDecision (*key_press)(const SDL_keysym& keysym, const KeyContext& context);
+    KeyDecision (*pad_press)(int role, const KeyContext& context);
+};
+
+// The keys that act instead of sending bytes, one table for every mode: what
+// their press and their release do; null for a key that is not in it.
+// KeyAction::send as the press: the key is typed as any other.
+struct ActingKey {
+    SDLKey sym;
+    KeyAction press;
+    KeyAction release;
+    // Only a modifier's: in the console emulation it leaves the view and the
+    // highlight as they are.
+    bool modifier;
+};
+const ActingKey* acting_key(SDLKey sym);
+
+// The built-in mode's translator; the console emulation's builds on it.
+extern const KeyTranslator builtin_translator;
+KeyDecision builtin_key_press(const SDL_keysym& keysym, const KeyContext& context);
+KeyDecision builtin_pad_press(int role, const KeyContext& context);
+// A key released, a pad button released (its raw number: Select is not exchanged).
+KeyDecision key_release_decision(SDLKey sym);
+KeyDecision pad_release_decision(int button);
 // The bytes of the on-screen keyboard's selected key: its shift value with
 // shift, its ctrl value with ctrl, else its plain value.
 std::string osk_key_bytes(const VornaKeyboard& keyboard, const Modifiers& engaged);

@@ -69,3 +69,7 @@ void set_alt(bool on) {
     alt_active = on;
     show_indicator(alt_button, on);
 }
+
+void set_select(bool held) {
+    select_held = held;
+}

@@ -24,3 +24,5 @@ void shift_toggle();
 void lock_toggle();
 void set_ctrl(bool on);
 void set_alt(bool on);
+// Select (the pad's button 9 or Right Ctrl) held or released.
+void set_select(bool held);

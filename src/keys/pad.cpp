@@ -1,6 +1,17 @@
 // The roles of the pad's buttons.
 #include "pad.h"
 
+const PadRole pad_roles[pad_role_count] = {
+#define DRAVILUNE_PAD_ENTRY(name, number) {#name, number},
+    DRAVILUNE_PAD_ROLES(DRAVILUNE_PAD_ENTRY)
+#undef DRAVILUNE_PAD_ENTRY
+};
+
+// The table holds every role, each at its own number.
+#define DRAVILUNE_PAD_COUNT(name, number) +1
+static_assert(0 DRAVILUNE_PAD_ROLES(DRAVILUNE_PAD_COUNT) == pad_role_count, "one entry per role");
+#undef DRAVILUNE_PAD_COUNT
+
 // The pad's directions exchanged with buttons 12 to 15.
 static int switched_button(int button) {
     switch (button) {

@@ -1,28 +1,45 @@
-// The pad's buttons and the roles they play.
+// The pad's buttons and the roles they play, declared once: the number SDL
+// gives each button on joystick 0, the role's name in the PAD section, and
+// the exchange of switch_keys.
 #pragma once
+
+// Each role: its name and its button number, which is also the role's.
+#define DRAVILUNE_PAD_ROLES(ROLE)                                                                  \
+    ROLE(up, 0)                                                                                    \
+    ROLE(up_left, 1)                                                                               \
+    ROLE(left, 2)                                                                                  \
+    ROLE(down_left, 3)                                                                             \
+    ROLE(down, 4)                                                                                  \
+    ROLE(down_right, 5)                                                                            \
+    ROLE(right, 6)                                                                                 \
+    ROLE(up_right, 7)                                                                              \
+    ROLE(start, 8)                                                                                 \
+    ROLE(select, 9)                                                                                \
+    ROLE(l, 10)                                                                                    \
+    ROLE(r, 11)                                                                                    \
+    ROLE(a, 12)                                                                                    \
+    ROLE(b, 13)                                                                                    \
+    ROLE(x, 14)                                                                                    \
+    ROLE(y, 15)                                                                                    \
+    ROLE(vol_up, 16)                                                                               \
+    ROLE(vol_down, 17)                                                                             \
+    ROLE(click, 18)
 
 // The pad's buttons, as SDL numbers them on joystick 0: each is the role it plays.
 enum PadButton {
-    pad_up = 0,
-    pad_up_left = 1,
-    pad_left = 2,
-    pad_down_left = 3,
-    pad_down = 4,
-    pad_down_right = 5,
-    pad_right = 6,
-    pad_up_right = 7,
-    pad_start = 8,
-    pad_select = 9,
-    pad_l = 10,
-    pad_r = 11,
-    pad_a = 12,
-    pad_b = 13,
-    pad_x = 14,
-    pad_y = 15,
-    pad_vol_up = 16,
-    pad_vol_down = 17,
-    pad_click = 18,
+#define DRAVILUNE_PAD_ENUM(name, number) pad_##name = number,
+    DRAVILUNE_PAD_ROLES(DRAVILUNE_PAD_ENUM)
+#undef DRAVILUNE_PAD_ENUM
 };
+
+// A role of the pad: its key in the PAD section and its button on the original.
+struct PadRole {
+    const char* name;
+    int button;
+};
+const int pad_role_count = 19;
+// The roles in the order of their numbers: pad_roles[n].button is n.
+extern const PadRole pad_roles[pad_role_count];
 
 // The role a pressed button plays: with switch_keys the directions exchanged
 // with buttons 12 to 15, else the button itself.

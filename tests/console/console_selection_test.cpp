@@ -15,6 +15,7 @@
 #include "console.h"
 #include "input.h"
 #include "pty.h"
+#include "sdl_events.h"
 #include "terminal.h"
 #include "test_support.h"
 #include "touch.h"
@@ -37,7 +38,6 @@ class ConsoleSelectionTest : public ::testing::Test {
     void TearDown() override {
         console_stop();
         shift_active = ctrl_active = select_held = false;
-        SDL_SetModState(KMOD_NONE);
         pending_output.clear();
         teardown_display();
     }
@@ -206,17 +206,34 @@ TEST_F(ConsoleSelectionTest, WithMouseReportsTouchReportsAndShiftDragSelects) {
     EXPECT_EQ(pending_output, "\033[M\"'!\033[M#'!") << "a hold is a right click";
     EXPECT_EQ(clipboard_text(), "");
     pending_output.clear();
-    // The desktop's Shift + drag.
-    SDL_SetModState(KMOD_LSHIFT);
+    // The desktop's Shift + drag: the shift the dispatcher has engaged.
+    handle_event(key_down(SDLK_LSHIFT));
     handle_event(mouse(SDL_MOUSEBUTTONDOWN, px(6), py(0)));
     handle_event(mouse(SDL_MOUSEMOTION, px(4), py(1), SDL_BUTTON(SDL_BUTTON_LEFT)));
     handle_event(mouse(SDL_MOUSEBUTTONUP, px(4), py(1)));
-    SDL_SetModState(KMOD_NONE);
+    handle_event(key_up(SDLK_LSHIFT));
     EXPECT_EQ(pending_output, "") << "nothing reported";
     EXPECT_EQ(clipboard_text(), "beta\ngamma");
     EXPECT_EQ(reversed_cells(), "......##################\n"
                                 "#####...................\n"
                                 "........................\n");
+}
+
+// The shift the drag selects with is the dispatcher's, wherever it was
+// engaged: the pad's button 16 engages it as the Shift key does.
+TEST_F(ConsoleSelectionTest, AShiftFromThePadSelectsWhileTheProgramTakesTheMouse) {
+    feed("\033[?1000h");
+    pending_output.clear();
+    handle_event(button_down(pad_vol_up));
+    handle_event(mouse(SDL_MOUSEBUTTONDOWN, px(6), py(0)));
+    handle_event(mouse(SDL_MOUSEMOTION, px(4), py(1), SDL_BUTTON(SDL_BUTTON_LEFT)));
+    handle_event(mouse(SDL_MOUSEBUTTONUP, px(4), py(1)));
+    EXPECT_EQ(pending_output, "") << "nothing reported";
+    EXPECT_EQ(clipboard_text(), "beta\ngamma");
+    handle_event(button_down(pad_vol_up));
+    handle_event(mouse(SDL_MOUSEBUTTONDOWN, px(6), py(0)));
+    handle_event(mouse(SDL_MOUSEBUTTONUP, px(6), py(0)));
+    EXPECT_EQ(pending_output, "\033[M '!\033[M#'!") << "shift off: the click is reported";
 }
 
 TEST_F(ConsoleSelectionTest, AWordOfTheScrollback) {
