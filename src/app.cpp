@@ -72,11 +72,10 @@ void init_video_and_shell() {
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     display_scale_prepare(settings.window_scale);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+    if (!display_start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK)) {
         fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
         exit(1);
     }
-    sdl_active = true;
     SDL_Surface* screen = display_scale_open(settings.window_scale);
     if (screen == nullptr) {
         printf("Unable to set %dx%d video: %s\n", screen_width, screen_height, SDL_GetError());
@@ -170,7 +169,7 @@ static void read_touchscreen(const LoopState& state) {
     if (touch_gestures_on()) {
         bool pressed = touchscreen->ReadSample();
         touch_sample(pressed, touchscreen->screen_x, touchscreen->screen_y, touch_clock_ms());
-    } else if (settings.vkeyboard_enabled) {
+    } else if (keyboard_shown()) {
         touchscreen->ReadSample();
         if (touchscreen->isPressed())
             touch_to_keyboard(touchscreen->screen_x, touchscreen->screen_y);

@@ -178,6 +178,8 @@ void read_configuration(const char* path, void (*start_display)()) {
         printf("Failed to open config file.\n");
 
     settings.vkeyboard_enabled = is_flag(ini.FirstValue("GENERAL", "vkeyboard", "true"), "true");
+    // A run starts with the keyboard as configured; a switch of the last run is forgotten.
+    keyboard_shown_as_configured();
     settings.usb_auto = is_flag(ini.FirstValue("GENERAL", "usbkeyboard", "auto"), "auto");
     set_geometry(atoi(ini.FirstValue("GENERAL", "term_size", "1")), settings.vkeyboard_enabled);
     settings.switch_keys = is_flag(ini.FirstValue("GENERAL", "switch_keys", "false"), "true");

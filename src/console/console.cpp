@@ -238,16 +238,17 @@ void console_start(int scrollback_lines, int frame_ms) {
     console_copy_attach(&copy_host);
     shadow_set_marks(&console_marks);
 
-    terminal_emulation = TerminalEmulation{console_write,
-                                           console_restart_line,
-                                           frames_paced ? console_show : nullptr,
-                                           frames_paced ? console_drawing_held : nullptr,
-                                           64 * 1024,
-                                           true,
-                                           &console_translator,
-                                           console_act,
-                                           &console_touch_target,
-                                           &console_touch_select};
+    const TerminalEmulation console_emulation = {console_write,
+                                                 console_restart_line,
+                                                 frames_paced ? console_show : nullptr,
+                                                 frames_paced ? console_drawing_held : nullptr,
+                                                 64 * 1024,
+                                                 true,
+                                                 &console_translator,
+                                                 console_act,
+                                                 &console_touch_target,
+                                                 &console_touch_select};
+    install_emulation(console_emulation);
 }
 
 void console_stop() {
@@ -260,7 +261,7 @@ void console_stop() {
     console_copy_attach(nullptr);
     shadow_set_marks(nullptr);
     scrollback.release();
-    terminal_emulation = interpreter_emulation;
+    install_emulation(interpreter_emulation);
     cursor_visible = true;
 }
 

@@ -16,6 +16,18 @@ constexpr TerminalEmulation interpreter_emulation = {interpreter_write,
 
 TerminalEmulation terminal_emulation = interpreter_emulation;
 
+void install_emulation(const TerminalEmulation& emulation) {
+    terminal_emulation = emulation;
+}
+
+void set_emulation_touch(const TouchTarget* target) {
+    terminal_emulation.touch = target;
+}
+
+void set_emulation_select(const TouchSelect* select) {
+    terminal_emulation.select = select;
+}
+
 void terminal_write(const char* bytes, int length) {
     terminal_emulation.write(bytes, length);
 }

@@ -58,7 +58,15 @@ struct TerminalEmulation {
 
 // The built-in interpreter's.
 extern const TerminalEmulation interpreter_emulation;
+// The emulation in use; written only here, through the calls below.
 extern TerminalEmulation terminal_emulation;
+
+// The emulation in use from now on (interpreter_emulation: the built-in one back).
+void install_emulation(const TerminalEmulation& emulation);
+// What gestures act on and select with in the emulation in use (the gestures'
+// own tests hand theirs here).
+void set_emulation_touch(const TouchTarget* target);
+void set_emulation_select(const TouchSelect* select);
 
 // The one entry for text on the screen: hands the bytes to the emulation in use.
 void terminal_write(const char* bytes, int length);

@@ -14,7 +14,6 @@
 #include "pty.h"
 #include "repeat.h"
 #include "screenshot.h"
-#include "settings.h"
 #include "stop_signals.h"
 #include "terminal.h"
 #include "text_area.h"
@@ -23,7 +22,7 @@
 #include "vornasection.h"
 
 static bool keyboard_usable() {
-    return settings.vkeyboard_enabled && keyboard != nullptr;
+    return keyboard_shown() && keyboard != nullptr;
 }
 
 void send_selected_key() {

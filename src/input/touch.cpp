@@ -98,13 +98,13 @@ int pointer(Uint16 coordinate) {
 } // namespace
 
 void touch_set_target(const TouchTarget* new_target) {
-    terminal_emulation.touch = new_target;
+    set_emulation_touch(new_target);
     seen_target = new_target;
     phase = idle;
 }
 
 void touch_set_select(const TouchSelect* new_select) {
-    terminal_emulation.select = new_select;
+    set_emulation_select(new_select);
     tapped = false;
 }
 

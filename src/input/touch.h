@@ -38,12 +38,14 @@ enum MouseButton {
     wheel_down = 5
 };
 
-// The target is the emulation's (terminal_emulation.touch); this sets it.
+// The target is the emulation's (terminal_emulation.touch); this hands the
+// emulation in use another.
 // Without a target (the default, the built-in interpreter) there are no
 // gestures: the touchscreen only selects keys, on the tick, and mouse events
 // are left to the dispatcher, which ignores them.
 void touch_set_target(const TouchTarget* target);
-// The emulation's selecting (terminal_emulation.select); this sets it.
+// The emulation's selecting (terminal_emulation.select); this hands the
+// emulation in use another.
 void touch_set_select(const TouchSelect* select);
 bool touch_gestures_on();
 

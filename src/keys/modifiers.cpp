@@ -21,7 +21,7 @@ KeyContext key_context() {
 }
 
 static void show_indicator(VornaButton* button, bool engaged) {
-    if (!settings.vkeyboard_enabled || button == nullptr)
+    if (!keyboard_shown() || button == nullptr)
         return;
     if (engaged)
         button->Select();

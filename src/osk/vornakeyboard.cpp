@@ -5,12 +5,28 @@
 
 #include <SDL.h>
 
+#include "settings.h"
 #include "terminal.h"
 #include "vornabutton.h"
 #include "vornakey.h"
 #include "vornasection.h"
 
 VornaKeyboard* keyboard = nullptr;
+
+// -1 until the text area switches the keyboard, then 0 hidden or 1 shown.
+static int shown_at_run_time = -1;
+
+bool keyboard_shown() {
+    return shown_at_run_time < 0 ? settings.vkeyboard_enabled : shown_at_run_time == 1;
+}
+
+void set_keyboard_shown(bool shown) {
+    shown_at_run_time = shown ? 1 : 0;
+}
+
+void keyboard_shown_as_configured() {
+    shown_at_run_time = -1;
+}
 VornaButton* shift_button = nullptr;
 VornaButton* ctrl_button = nullptr;
 VornaButton* alt_button = nullptr;

@@ -43,6 +43,13 @@ class VornaKeyboard {
 };
 
 extern VornaKeyboard* keyboard;
+// Whether the keyboard is shown and usable: vkeyboard_enabled as configured
+// until the text area shows or hides it at run time (set_text_area, the one
+// caller of set_keyboard_shown); the configured value stays as it was read.
+bool keyboard_shown();
+void set_keyboard_shown(bool shown);
+// As configured again, when the configuration is read.
+void keyboard_shown_as_configured();
 // A touch at screen pixel (x, y) selects the key of keyboard under it.
 void touch_to_keyboard(int x, int y);
 extern VornaButton* shift_button;

@@ -11,6 +11,13 @@ SDL_Surface* text_surface = nullptr;
 
 bool sdl_active = false;
 
+bool display_start(Uint32 subsystems) {
+    if (SDL_Init(subsystems) < 0)
+        return false;
+    sdl_active = true;
+    return true;
+}
+
 SDL_Surface* create_text_layer(int height) {
     SDL_Surface* layer =
         SDL_CreateRGBSurface(0, screen_width, height, 16, 0xF800, 0x07E0, 0x001F, 0);
@@ -38,7 +45,11 @@ void display_shutdown() {
     background_surface = nullptr;
 }
 
-void(SDLCALL* display_push)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32) = SDL_UpdateRect;
+DisplayPush display_push = SDL_UpdateRect;
+
+void display_set_push(DisplayPush push) {
+    display_push = push;
+}
 
 // SDL 1.2 over SDL 2 (versions 1.2.50 on) shows a partial update only at a
 // later update or event poll; the whole screen it shows at once.

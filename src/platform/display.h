@@ -12,8 +12,10 @@ extern SDL_Surface* screen_surface;
 extern SDL_Surface* background_surface;
 extern SDL_Surface* text_surface;
 
-// True from a successful SDL_Init until display_shutdown.
+// True from a successful display_start until display_shutdown.
 extern bool sdl_active;
+// SDL_Init with the subsystems given; false, with SDL's error to read, when it fails.
+bool display_start(Uint32 subsystems);
 // True while the screen and text layer exist and SDL has not been shut down.
 inline bool display_live() {
     return screen_surface != nullptr && text_surface != nullptr;
@@ -32,8 +34,12 @@ void display_release();
 // does, until a later update or event poll), and the push that shows it.
 bool display_update_unshown();
 void display_show();
-// What display_update calls: SDL_UpdateRect, or a recorder in tests.
-extern void(SDLCALL* display_push)(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
+// What display_update calls: SDL_UpdateRect, the scaled push while the
+// program scales the screen itself, or a recorder in tests.
+typedef void(SDLCALL* DisplayPush)(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
+extern DisplayPush display_push;
+// The push display_update calls from now on.
+void display_set_push(DisplayPush push);
 
 // A 16-bit text layer as wide as the screen; null, with a message, when it
 // cannot be made.

@@ -120,13 +120,13 @@ void display_scale_start(SDL_Surface* screen, SDL_Surface* video, int n) {
     factor = n;
     limit_w = screen && video ? std::min(screen->w, video->w / n) : 0;
     limit_h = screen && video ? std::min(screen->h, video->h / n) : 0;
-    display_push = display_scale_push;
+    display_set_push(display_scale_push);
 }
 
 void display_scale_stop() {
     scaled_screen = scaled_video = nullptr;
     factor = 1;
-    display_push = SDL_UpdateRect;
+    display_set_push(SDL_UpdateRect);
 }
 
 int display_scale_factor() {

@@ -8,7 +8,6 @@
 #include "console.h"
 #include "modifiers.h"
 #include "pty.h"
-#include "settings.h"
 #include "terminal.h"
 #include "vornakeyboard.h"
 
@@ -38,7 +37,7 @@ bool set_text_area(int term_size, bool with_keyboard) {
     SDL_FreeSurface(text_surface);
     text_surface = layer;
     set_geometry(term_size, with_keyboard);
-    settings.vkeyboard_enabled = with_keyboard;
+    set_keyboard_shown(with_keyboard);
     // The picture wherever the text and the keyboard no longer are.
     compose_rect(0, 0, screen_width, screen_height);
     if (with_keyboard) {
@@ -51,9 +50,9 @@ bool set_text_area(int term_size, bool with_keyboard) {
 }
 
 void switch_font() {
-    set_text_area(font_table == font_4x6 ? 1 : 2, settings.vkeyboard_enabled);
+    set_text_area(font_table == font_4x6 ? 1 : 2, keyboard_shown());
 }
 
 void switch_keyboard() {
-    set_text_area(font_table == font_4x6 ? 2 : 1, !settings.vkeyboard_enabled);
+    set_text_area(font_table == font_4x6 ? 2 : 1, !keyboard_shown());
 }

@@ -126,7 +126,8 @@ TEST_F(TextAreaTest, FourSizes) {
         EXPECT_EQ(cell_width, row.cell_w);
         EXPECT_EQ(cell_height, row.cell_h);
         EXPECT_EQ(font_table, row.term_size == 2 ? font_4x6 : font_6x10);
-        EXPECT_EQ(settings.vkeyboard_enabled, row.keyboard);
+        EXPECT_EQ(keyboard_shown(), row.keyboard);
+        EXPECT_TRUE(settings.vkeyboard_enabled) << "the configured value stays as it was read";
         EXPECT_EQ(slave_size().ws_row, row.rows);
         EXPECT_EQ(slave_size().ws_col, row.cols);
         // The layer keeps its colour key: blank text shows the picture.
