@@ -25,6 +25,7 @@
 #include "pad_map.h"
 #include "pty.h"
 #include "settings.h"
+#include "shell_leftover.h"
 #include "stop_signals.h"
 #include "terminal.h"
 #include "text_area.h"
@@ -49,6 +50,13 @@ static void write_message(const char* text) {
 }
 
 void on_exit_sync() {
+    // What the shell wrote last comes before the message: its last lines, or
+    // why it could not start.
+    if (shell_ended && pty_master_fd >= 0 && display_live()) {
+        std::string left =
+            read_what_the_shell_left(pty_master_fd, leftover_budget_ms, leftover_bytes_most);
+        terminal_write(left.data(), static_cast<int>(left.size()));
+    }
     // A sequence cut off by the end would swallow the message's line feed.
     terminal_restart_line();
     write_message("\nSyncing SD card, don't power off...");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
@@ -234,6 +235,117 @@ TEST(MainLoop, AShellThatFailsToStartEndsTheProgramWithStatusZero) {
     int status = run_loop_child("/nonexistent/ash", "");
     ASSERT_TRUE(WIFEXITED(status)) << describe_status(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The text a row of the layer shows, read back through the font: a cell whose
+// white pixels form no printable glyph reads '?'; trailing blanks are cut.
+std::string row_text(SDL_Surface* layer, int row) {
+    std::string out;
+    for (int col = 0; col < term_cols; ++col) {
+        unsigned char rows[10];
+        for (int y = 0; y < 10; ++y) {
+            rows[y] = 0;
+            for (int x = 0; x < 6; ++x) {
+                const Uint8* p = static_cast<const Uint8*>(layer->pixels) +
+                                 (row * 10 + y) * layer->pitch + (col * 6 + x) * 2;
+                if (*reinterpret_cast<const Uint16*>(p) == 0xffff)
+                    rows[y] |= static_cast<unsigned char>(0x80 >> x);
+            }
+        }
+        char seen = '?';
+        for (int c = ' '; c < 127 && seen == '?'; ++c)
+            if (memcmp(font_table + c * 10, rows, 10) == 0)
+                seen = static_cast<char>(c);
+        out += seen;
+    }
+    return out.erase(out.find_last_not_of(' ') + 1);
+}
+
+SDL_Surface* kept_layer = nullptr;
+int rows_fd = -1;
+// Registered before the exit sequence, so run after it: the rows it left.
+void report_rows() {
+    std::string all;
+    for (int row = 0; row < term_rows; ++row)
+        all += row_text(kept_layer, row) + "\n";
+    if (write(rows_fd, all.data(), all.size()) != static_cast<ssize_t>(all.size()))
+        _exit(3);
+}
+
+// The rows shown once the program has ended over the program at path: the
+// real main loop and exit sequence in a child; its exit status in *status.
+std::vector<std::string> rows_at_the_end(const char* path, bool console, int* status) {
+    int rows[2];
+    EXPECT_EQ(pipe(rows), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(rows[0]);
+        rows_fd = rows[1];
+        setup_display();
+        if (console)
+            console_start(0, 0);
+        kept_layer = text_surface;
+        kept_layer->refcount++; // read after the exit sequence has shut SDL down
+        atexit(report_rows);
+        atexit(on_exit_sync);
+        testing::internal::CaptureStdout();
+        start_program(path);
+        LoopState state = {tick_clock_now(), 5, false, false, false};
+        for (;;)
+            main_loop_pass(state);
+    }
+    close(rows[1]);
+    std::string all;
+    char buffer[4096];
+    for (ssize_t n; (n = read(rows[0], buffer, sizeof buffer)) > 0;)
+        all.append(buffer, static_cast<size_t>(n));
+    close(rows[0]);
+    EXPECT_TRUE(reap_within(pid, 20, status)) << "the program over " << path << " did not end";
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(all.substr(start, end - start));
+    return lines;
+}
+
+// The shell's last output, and why a program could not start, stand above the
+// sync message however fast the shell ended after writing them.
+void last_output_above_the_message(bool console) {
+    TempDir dir;
+    dir.write("many.sh", "#!/bin/sh\nseq 1 3000\necho last words\n");
+    dir.write("few.sh", "#!/bin/sh\necho last words\n");
+    chmod(dir.file("many.sh").c_str(), 0755);
+    chmod(dir.file("few.sh").c_str(), 0755);
+    const std::string message = "Syncing SD card, don't power off...done.";
+    struct {
+        std::string path;
+        std::vector<std::string> above; // the rows right above the blank row and the message
+    } cases[] = {
+        {dir.file("many.sh"), {"2999", "3000", "last words"}},
+        {dir.file("few.sh"), {"last words"}},
+        {"/nonexistent/program", {"Unable to execve", ": No such file or directory"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int status = -1;
+        std::vector<std::string> rows = rows_at_the_end(c.path.c_str(), console, &status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe_status(status);
+        auto at = std::find(rows.begin(), rows.end(), message);
+        ASSERT_NE(at, rows.end()) << "no sync message";
+        size_t row = static_cast<size_t>(at - rows.begin());
+        ASSERT_GE(row, c.above.size() + 1);
+        EXPECT_EQ(rows[row - 1], "");
+        std::vector<std::string> above(rows.begin() + static_cast<long>(row - 1 - c.above.size()),
+                                       rows.begin() + static_cast<long>(row - 1));
+        EXPECT_EQ(above, c.above);
+    }
+}
+
+TEST(ShellEnd, TheLastOutputIsDrawnBeforeTheMessage) {
+    last_output_above_the_message(false);
+}
+
+TEST(ShellEnd, TheLastOutputIsDrawnBeforeTheMessageInTheConsole) {
+    last_output_above_the_message(true);
 }
 
 TEST(PassWait, ATouchThatIsDownCutsTheWaitToThePollInterval) {

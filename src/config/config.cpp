@@ -13,6 +13,7 @@
 #include "console_glyphs.h"
 #include "console_palette.h"
 #include "display_scale.h"
+#include "home.h"
 #include "ini_reader.h"
 #include "keymap.h"
 #include "pty.h"
@@ -152,6 +153,15 @@ static void add_keyboard_sections(const IniReader& ini) {
     keyboard->SelectSection(2);
 }
 
+std::string shell_home_from(const char* value) {
+    if (value == nullptr || value[0] == '\0')
+        return default_shell_home;
+    if (!is_flag(value, "auto"))
+        return value;
+    std::string home = user_home();
+    return home.empty() ? default_shell_home : home;
+}
+
 void read_pad_section(const IniReader& ini) {
     settings.pad_log = strcmp(ini.FirstValue("GENERAL", "pad_log", "false"), "true") == 0;
     std::list<const char*> keys;
@@ -194,6 +204,7 @@ void read_configuration(const char* path, void (*start_display)()) {
     // The console emulation's shell gets a UTF-8 locale unless "locale" names
     // another or, empty, none.
     shell_locale = settings.console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";
+    shell_home = shell_home_from(ini.FirstValue("GENERAL", "home", nullptr));
     console_set_repertoire(is_flag(ini.FirstValue("GENERAL", "glyphs", ""), "all")
                                ? ConsoleRepertoire::WholeFont
                                : ConsoleRepertoire::Latin1);

@@ -19,6 +19,10 @@ void repaint_and_build_modifier_section(bool picture_just_loaded = false);
 // file's order.
 void read_pad_section(const IniReader& ini);
 std::string decode_value(const char* text);
+// The shell's HOME for GENERAL "home": absent or empty, default_shell_home;
+// "auto", user_home() (default_shell_home when no home is known); else the
+// value as it stands.
+std::string shell_home_from(const char* value);
 // 16 comma-separated colours, each an RGB565 number or #rrggbb (taken to its
 // nearest RGB565), into colours. False, with what is wrong in problem, when the
 // text is not such a list; colours is then left as it was.

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "home.h"
 #include "ini_reader.h"
 
 #ifndef DRAVILUNE_DATA_DIR
@@ -24,39 +24,12 @@ const char* shipped_data_dir = DRAVILUNE_DATA_DIR;
 
 static const char config_name[] = "dravilune.ini";
 
-// The home folder of the password database's entry for the user.
-static std::string passwd_home() {
-#ifdef DRAVILUNE_STATIC_LIBC
-    // A static C library's getpwuid needs its shared modules at run time:
-    // the file is read here instead.
-    FILE* file = fopen("/etc/passwd", "re");
-    if (file == nullptr)
-        return std::string();
-    std::string home;
-    uid_t uid = getuid();
-    while (const struct passwd* entry = fgetpwent(file)) {
-        if (entry->pw_uid == uid) {
-            home = entry->pw_dir != nullptr ? entry->pw_dir : "";
-            break;
-        }
-    }
-    fclose(file);
-    return home;
-#else
-    const struct passwd* entry = getpwuid(getuid());
-    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : std::string();
-#endif
-}
-
 std::string user_config_dir() {
     const char* xdg = getenv("XDG_CONFIG_HOME");
     // A relative XDG_CONFIG_HOME is invalid and ignored, as an unset one.
     if (xdg != nullptr && xdg[0] == '/')
         return std::string(xdg) + "/dravilune";
-    const char* env_home = getenv("HOME");
-    std::string home = env_home != nullptr ? env_home : "";
-    if (home.empty())
-        home = passwd_home();
+    std::string home = user_home();
     if (home.empty())
         return std::string();
     return home + "/.config/dravilune";

@@ -8,8 +8,8 @@
 // prefix's share/dravilune, compiled in. Tests point it elsewhere.
 extern const char* shipped_data_dir;
 
-// $XDG_CONFIG_HOME/dravilune, or ~/.config/dravilune; empty when neither
-// XDG_CONFIG_HOME nor a home folder is known.
+// $XDG_CONFIG_HOME/dravilune, or .config/dravilune in user_home(); empty when
+// neither XDG_CONFIG_HOME nor a home folder is known.
 std::string user_config_dir();
 
 // The text the first run writes: the shipped configuration with scale=2 in

@@ -17,6 +17,7 @@ volatile sig_atomic_t shell_ended = 0;
 std::string pending_output;
 struct winsize window_size;
 std::string shell_locale;
+std::string shell_home = default_shell_home;
 std::vector<std::string> shell_command;
 
 void pty_send(const char* bytes, size_t length) {
@@ -126,19 +127,81 @@ void set_window_size(int rows, int cols) {
         ioctl(pty_master_fd, TIOCSWINSZ, &window_size);
 }
 
-// Runs path with args (args[0] its name): looked for on PATH when it has no slash.
-static void start_program_with(const char* path, const std::vector<std::string>& args) {
+// One program to start: its path (looked for on PATH when it has no slash)
+// and its arguments, the first its name.
+struct Launch {
+    std::string path;
+    std::vector<std::string> args;
+};
+
+// Why a try failed, as the child reports it to the parent.
+struct FailedTry {
+    int index;
+    int error;
+};
+
+// The failures the child reports on fd until it starts a program or ends.
+static std::vector<FailedTry> read_failed_tries(int fd) {
+    std::vector<FailedTry> failed;
+    FailedTry record;
+    size_t got = 0;
+    for (;;) {
+        ssize_t n = read(fd, reinterpret_cast<char*>(&record) + got, sizeof record - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+        if (got == sizeof record) {
+            failed.push_back(record);
+            got = 0;
+        }
+    }
+    return failed;
+}
+
+// Where more than one program was to be tried: which one runs, and why those
+// before it could not, on standard output.
+static void name_the_started(const std::vector<Launch>& tries,
+                             const std::vector<FailedTry>& failed) {
+    if (tries.size() < 2 || failed.empty())
+        return;
+    std::string why;
+    for (const FailedTry& f : failed) {
+        if (f.index < 0 || static_cast<size_t>(f.index) >= tries.size())
+            continue;
+        why += (why.empty() ? "" : "; ") + tries[static_cast<size_t>(f.index)].path + ": " +
+               strerror(f.error);
+    }
+    if (failed.size() < tries.size())
+        printf("The shell is %s (%s)\n", tries[failed.size()].path.c_str(), why.c_str());
+    else
+        printf("No shell could be started (%s)\n", why.c_str());
+}
+
+// Starts the first of tries that can be executed on a new pseudo-terminal of
+// term_rows x term_cols.
+static void start_first_of(const std::vector<Launch>& tries) {
     window_size.ws_row = static_cast<unsigned short>(term_rows);
     window_size.ws_col = static_cast<unsigned short>(term_cols);
     window_size.ws_xpixel = 0;
     window_size.ws_ypixel = 0;
 
+    std::string home = "HOME=" + shell_home;
     std::string lang = "LANG=" + shell_locale;
     // Made before the fork, as everything the child needs.
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    std::vector<std::vector<char*>> argvs;
+    for (const Launch& launch : tries) {
+        std::vector<char*> argv;
+        for (const std::string& arg : launch.args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        argvs.push_back(argv);
+    }
+    // The child tells through it which tries failed; it closes at the exec.
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0)
+        report[0] = report[1] = -1;
     // The handler is in place, with SIGCHLD blocked, before the fork: a shell
     // that ends at once raises a signal that waits until the parent is ready.
     sigset_t chld, old;
@@ -155,32 +218,66 @@ static void start_program_with(const char* path, const std::vector<std::string>&
         exit(1);
     }
     if (pid > 0) {
+        if (report[1] >= 0) {
+            close(report[1]);
+            name_the_started(tries, read_failed_tries(report[0]));
+            close(report[0]);
+        }
         // A shell that stops reading must not stall the loop in write().
         fcntl(pty_master_fd, F_SETFL, fcntl(pty_master_fd, F_GETFL) | O_NONBLOCK);
         sigprocmask(SIG_SETMASK, &old, nullptr);
         return;
     }
     // The shell starts with SIGCHLD ignored and the mask the program started with.
+    if (report[0] >= 0)
+        close(report[0]);
     signal(SIGCHLD, SIG_IGN);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     release_stop_signals();
-    char* const envp[] = {const_cast<char*>("HOME=/mnt/sd"), const_cast<char*>("TERM=linux"),
+    char* const envp[] = {&home[0], const_cast<char*>("TERM=linux"),
                           shell_locale.empty() ? nullptr : &lang[0], nullptr};
-    if (strchr(path, '/') != nullptr)
-        execve(path, argv.data(), envp);
-    else
-        execvpe(path, argv.data(), envp);
+    for (size_t i = 0; i < tries.size(); ++i) {
+        const char* path = tries[i].path.c_str();
+        if (strchr(path, '/') != nullptr)
+            execve(path, argvs[i].data(), envp);
+        else
+            execvpe(path, argvs[i].data(), envp);
+        int error = errno;
+        FailedTry record = {static_cast<int>(i), error};
+        if (report[1] >= 0 && write(report[1], &record, sizeof record) < 0) {
+            // The parent then names nothing; the shell's terminal still says why.
+        }
+        errno = error;
+    }
     perror("Unable to execve\n");
     _exit(1);
 }
 
 void start_program(const char* path) {
-    start_program_with(path, std::vector<std::string>{path});
+    start_first_of({{path, {path}}});
+}
+
+std::vector<std::string> shell_tries(const char* first) {
+    std::vector<std::string> paths = {first};
+    const char* shell = getenv("SHELL");
+    if (shell != nullptr && shell[0] == '/' && strcmp(shell, first) != 0 &&
+        strcmp(shell, "/bin/sh") != 0)
+        paths.push_back(shell);
+    if (strcmp(first, "/bin/sh") != 0)
+        paths.push_back("/bin/sh");
+    return paths;
+}
+
+void start_first_shell_of(const std::vector<std::string>& paths) {
+    std::vector<Launch> tries;
+    for (const std::string& path : paths)
+        tries.push_back({path, {path}});
+    start_first_of(tries);
 }
 
 void start_shell() {
     if (shell_command.empty())
-        start_program("/bin/ash");
+        start_first_shell_of(shell_tries());
     else
-        start_program_with(shell_command[0].c_str(), shell_command);
+        start_first_of({{shell_command[0], shell_command}});
 }

@@ -197,6 +197,28 @@ TEST_F(ConfigTest, TheConsoleShellsLocale) {
     }
 }
 
+TEST_F(ConfigTest, TheShellsHome) {
+    const char* saved = getenv("HOME");
+    std::string saved_value = saved != nullptr ? saved : "";
+    setenv("HOME", "/home/user", 1);
+    struct {
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {nullptr, "/mnt/sd"},           {"", "/mnt/sd"},  {"auto", "/home/user"},
+        {"/media/card", "/media/card"}, {"Auto", "Auto"}, // flags are exact
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shell_home_from(c.value), c.expected) << (c.value ? c.value : "(absent)");
+    // The shell started with the configuration gets it.
+    for (const char* general : {"home=auto\n", ""}) {
+        read(std::string("[GENERAL]\n") + general);
+        EXPECT_EQ(shell_home, general[0] ? "/home/user" : "/mnt/sd") << general;
+        reset();
+    }
+    saved != nullptr ? setenv("HOME", saved_value.c_str(), 1) : unsetenv("HOME");
+}
+
 TEST_F(ConfigTest, TheConsolesGlyphsAndPalette) {
     std::string sixteen;
     for (int i = 0; i < 15; ++i)

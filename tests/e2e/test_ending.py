@@ -3,6 +3,9 @@
 
 Both show the sync message at the start of the row below the cursor and
 "done." after it, then the program ends with status 0 about a second later.
+What the shell wrote last stands above the message however fast it ended: a
+program's last line, why a program could not start, the echo of an `exit`
+typed in one go.
 """
 import sys
 import threading
@@ -10,9 +13,10 @@ import time
 
 sys.dont_write_bytecode = True
 import harness  # noqa: E402
-from harness import check, ScenarioFailure, TEXT_HEIGHT, WIDTH, PROMPT  # noqa: E402
+from harness import check, glyph_line, ScenarioFailure, TEXT_HEIGHT, WIDTH, PROMPT  # noqa: E402
 
 MESSAGE = "\nSyncing SD card, don't power off..."
+DONE = "Syncing SD card, don't power off...done."
 
 
 def dead(pid):
@@ -87,6 +91,45 @@ def ends_with_message(s, predictor, models, what, trigger):
     return ended - done_at, ended, matched[0]
 
 
+def above_the_message(expected):
+    """A test of glyph rows: the message with "done.", a blank row above it (the
+    cursor's) and the `expected` rows right above that."""
+    def test(rows):
+        lines = [glyph_line(r) for r in rows]
+        if DONE not in lines:
+            return False
+        at = lines.index(DONE)
+        return (at > len(expected) and lines[at - 1] == "" and
+                lines[at - 1 - len(expected):at - 1] == expected)
+    return test
+
+
+def last_output(ctx, predictor):
+    cases = [
+        (["-e", "sh", "-c", "echo last words"], None, ["last words"]),
+        (["-e", "no-such-program-anywhere"], None,
+         ["Unable to execve", ": No such file or directory"]),
+        # The shell's echo of a line typed at once, Return with it, and its end.
+        (None, "exit", [PROMPT + "exit"]),
+    ]
+    for console in (False, True):
+        for program, typed, expected in cases:
+            what = "%s in the %s" % (" ".join(program) if program else "exit typed at once",
+                                     "console emulation" if console else "built-in interpreter")
+            args = ["dravilune.ini"] + (program or [])
+            with ctx.session(ctx.shipped(console=console), config_arg=args) as s:
+                if typed:
+                    s.wait_glyphs(predictor, lambda rows: glyph_line(rows[0]) == PROMPT.strip(),
+                                  "the prompt (%s)" % what)
+                    s.type(typed)
+                    s.key("Return")
+                s.wait_glyphs(predictor, above_the_message(expected),
+                              "%r above the sync message (%s)" % (expected, what))
+                code = s.wait_exit()
+                check(code == 0, "%s: the program ended with status %r" % (what, code))
+            print("%s: %r above the sync message" % (what, expected))
+
+
 def scenario(ctx):
     predictor = ctx.predictor()
 
@@ -136,6 +179,8 @@ def scenario(ctx):
             time.sleep(0.05)
         print("WM_DELETE_WINDOW: ended %.2f s after the request, %.2f s after \"done.\" was seen"
               % (ended - asked, delay))
+
+    last_output(ctx, predictor)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <regex>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,102 @@ TEST_F(ShellTest, AProgramInPlaceOfTheShell) {
         usleep(20000);
     EXPECT_TRUE(shell_ended) << "the child's end did not reach on_sigchld within 5 s";
     shell_command.clear();
+}
+
+TEST_F(ShellTest, TheShellGetsTheConfiguredHome) {
+    shell_home = "/home/someone";
+    set_geometry(1, true);
+    testing::internal::CaptureStdout();
+    start_shell();
+    testing::internal::GetCapturedStdout();
+    shell_home = default_shell_home;
+    say("tr '\\0' ' ' < /proc/$$/environ; echo '<end>'; exit\n");
+    std::regex exact(R"((^|[\s#])HOME=/home/someone TERM=linux <end>\r\n)");
+    std::string out = read_until(pty_master_fd, exact);
+    EXPECT_TRUE(std::regex_search(out, exact)) << out;
+}
+
+TEST(ShellTries, AshThenAnAbsoluteShellThenSh) {
+    const char* saved = getenv("SHELL");
+    std::string saved_value = saved != nullptr ? saved : "";
+    struct {
+        const char* shell;
+        const char* first;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {nullptr, "/bin/ash", {"/bin/ash", "/bin/sh"}},
+        {"/usr/bin/zsh", "/bin/ash", {"/bin/ash", "/usr/bin/zsh", "/bin/sh"}},
+        {"zsh", "/bin/ash", {"/bin/ash", "/bin/sh"}}, // not a path: not tried
+        {"", "/bin/ash", {"/bin/ash", "/bin/sh"}},
+        {"/bin/ash", "/bin/ash", {"/bin/ash", "/bin/sh"}},
+        {"/bin/sh", "/bin/ash", {"/bin/ash", "/bin/sh"}},
+        {"/bin/bash", "/bin/sh", {"/bin/sh", "/bin/bash"}},
+    };
+    for (const auto& c : cases) {
+        c.shell != nullptr ? setenv("SHELL", c.shell, 1) : unsetenv("SHELL");
+        EXPECT_EQ(shell_tries(c.first), c.expected) << (c.shell != nullptr ? c.shell : "(unset)");
+    }
+    saved != nullptr ? setenv("SHELL", saved_value.c_str(), 1) : unsetenv("SHELL");
+}
+
+// A shell that is missing, not executable or not a program gives way to the
+// next; the one started is named on standard output with why the others were not.
+TEST_F(ShellTest, AShellThatCannotBeExecutedGivesWayToTheNext) {
+    TempDir dir;
+    const std::string script = "#!/bin/sh\necho \"started $0\"\n";
+    dir.write("said", script);
+    dir.write("not_executable", script);
+    dir.write("not_a_program", "just text\n");
+    chmod(dir.file("said").c_str(), 0755);
+    chmod(dir.file("not_executable").c_str(), 0644);
+    chmod(dir.file("not_a_program").c_str(), 0755);
+    const std::string said = dir.file("said");
+    struct {
+        std::vector<std::string> paths;
+        std::string printed; // after the slave's path
+    } cases[] = {
+        {{said, "/nonexistent/sh"}, ""},
+        {{"/nonexistent/ash", said},
+         "The shell is " + said + " (/nonexistent/ash: No such file or directory)\n"},
+        {{dir.file("not_executable"), dir.file("not_a_program"), said},
+         "The shell is " + said + " (" + dir.file("not_executable") + ": Permission denied; " +
+             dir.file("not_a_program") + ": Exec format error)\n"},
+    };
+    set_geometry(1, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paths.front());
+        testing::internal::CaptureStdout();
+        start_first_shell_of(c.paths);
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(std::regex_match(printed.substr(0, printed.find('\n') + 1),
+                                     std::regex("/dev/pts/[0-9]+\n")))
+            << printed;
+        EXPECT_EQ(printed.substr(printed.find('\n') + 1), c.printed);
+        std::string started = "started " + said + "\r\n";
+        std::string out = read_until(pty_master_fd, std::regex(started));
+        EXPECT_NE(out.find(started), std::string::npos) << out;
+        for (int i = 0; i < 250 && !shell_ended; ++i)
+            usleep(20000);
+        EXPECT_TRUE(shell_ended);
+        close(pty_master_fd);
+        pty_master_fd = -1;
+        shell_ended = 0;
+    }
+}
+
+TEST_F(ShellTest, WhenNoShellCanBeExecutedTheTerminalSaysWhy) {
+    set_geometry(1, true);
+    testing::internal::CaptureStdout();
+    start_first_shell_of({"/nonexistent/ash", "/nonexistent/sh"});
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.substr(printed.find('\n') + 1),
+              "No shell could be started (/nonexistent/ash: No such file or directory; "
+              "/nonexistent/sh: No such file or directory)\n");
+    std::string out = read_until(pty_master_fd, std::regex("Unable to execve\r\n: No such file"));
+    EXPECT_NE(out.find("Unable to execve\r\n: No such file"), std::string::npos) << out;
+    for (int i = 0; i < 250 && !shell_ended; ++i)
+        usleep(20000);
+    EXPECT_TRUE(shell_ended) << "the child's end did not reach on_sigchld within 5 s";
 }
 
 TEST(PtyPair, OpensAPairThatCarriesBytesAndTheSize) {

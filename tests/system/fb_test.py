@@ -764,11 +764,9 @@ def run(args, width, height):
 
         # The exit sequence shows its message for a second: the display is
         # read until the machine is off, and the message must be among what
-        # it showed. The program ends at the shell's SIGCHLD whatever the
-        # shell wrote last and it has not read yet: a plain exit's echo of
-        # Return is drawn or not as the two processes race. After a second's
-        # sleep the echo is drawn, and exit writes nothing.
-        ending = key_strokes("sleep 1; exit\r")
+        # it showed. What the shell wrote before it ended, the echo of exit's
+        # Return included, is drawn before the message.
+        ending = key_strokes("exit\r")
         machine.type(ending)
         reference.type(ending, ending=True)
         shown = machine.pictures_until_off(EXIT_WAIT + POWEROFF_WAIT)
@@ -777,7 +775,7 @@ def run(args, width, height):
             raise Failure("the reference ended with status %d:\n%s" % (status,
                                                                       reference.log_tail()))
         expect_rows(screen_text(args, last, config_path),
-                    [PROMPT + " sleep 1; exit", "", "Syncing SD card, don't power off...done."],
+                    [PROMPT + " exit", "", "Syncing SD card, don't power off...done."],
                     "the exit message")
         if not any(p.data == last.data for p in shown):
             base = os.path.join(work, "the_exit_message")
