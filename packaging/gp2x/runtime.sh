@@ -69,23 +69,24 @@ build_musl() {
     mkdir -p "$dir"
     (cd "$dir" && CC="$cc ${target_flags[*]}" CFLAGS="$extra" \
         "$musl_tree/configure" --target=arm-linux-musleabi --prefix="$prefix" \
-        --disable-shared AR=llvm-ar-14 RANLIB=llvm-ranlib-14 >"$out/musl-$name.log" 2>&1) &&
-        grep -q '^AOBJS = $(LIBC_OBJS)$' "$dir/config.mak" 2>/dev/null ||
-        ! grep -q '^AOBJS = $(LOBJS)' "$dir/config.mak" || {
+        --disable-shared AR=llvm-ar-14 RANLIB=llvm-ranlib-14 >"$out/musl-$name.log" 2>&1) || return 1
+    # shellcheck disable=SC2016 # make's variables
+    if grep -q '^AOBJS = $(LOBJS)' "$dir/config.mak"; then
         echo "musl ($name) would build position-independent objects" >>"$out/musl-$name.log"
         return 1
-    }
+    fi
     bounded 1800 "musl's build ($name)" make -C "$dir" -j"$jobs" install-headers install-libs \
         >>"$out/musl-$name.log" 2>&1
 }
 build_musl shipped "" sysroot &
-shipped_pid=$!
+musl_pids=($!)
 build_musl guard "-DSYSCALL_LINUX24_GUARD" sysroot-guard &
-guard_pid=$!
+musl_pids+=($!)
 fail=0
-for name in shipped guard; do
-    pid_var="${name}_pid"
-    if ! reap_within "${!pid_var}" 1800 "musl's build ($name)"; then
+for i in 0 1; do
+    name=(shipped guard)
+    name="${name[$i]}"
+    if ! reap_within "${musl_pids[$i]}" 1800 "musl's build ($name)"; then
         tail -n 30 "$out/musl-$name.log" >&2
         echo "musl's build ($name) failed (log: $out/musl-$name.log)" >&2
         fail=1

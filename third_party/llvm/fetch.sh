@@ -59,10 +59,10 @@ if [ ! -f "$download/.downloaded" ]; then
         echo "Debian's source of $package $version could not be had" >&2
         exit 1
     fi
-    [ -f "$orig" ] && [ -f "$debian" ] || {
+    if [ ! -f "$orig" ] || [ ! -f "$debian" ]; then
         echo "apt-get source left no $(basename "$orig") and $(basename "$debian") in $download" >&2
         exit 1
-    }
+    fi
     rm -rf "$download/debian"
     tar -xJf "$debian" -C "$download"
     date -u +%FT%TZ >"$download/.downloaded"
