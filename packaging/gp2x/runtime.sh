@@ -83,9 +83,9 @@ musl_pids=($!)
 build_musl guard "-DSYSCALL_LINUX24_GUARD" sysroot-guard &
 musl_pids+=($!)
 fail=0
+musl_names=(shipped guard)
 for i in 0 1; do
-    name=(shipped guard)
-    name="${name[$i]}"
+    name="${musl_names[$i]}"
     if ! reap_within "${musl_pids[$i]}" 1800 "musl's build ($name)"; then
         tail -n 30 "$out/musl-$name.log" >&2
         echo "musl's build ($name) failed (log: $out/musl-$name.log)" >&2
