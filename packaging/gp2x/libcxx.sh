@@ -8,16 +8,22 @@
 # <sstream> and <fstream> need it, and with it the wide characters (libc++ 14
 # finds musl's mbstate_t only through <wchar.h>).
 #
-# Usage: packaging/gp2x/libcxx.sh LIBC_PREFIX OUT
-#   LIBC_PREFIX  the C library's prefix: its include/ is compiled against
-#   OUT          this build's folder (made when missing), inside a build folder
-# Makes OUT/prefix, beside the C library's prefix in layout:
+# Usage: packaging/gp2x/libcxx.sh SYSROOT OUT
+#   SYSROOT  the C library's prefix as packaging/gp2x/runtime.sh makes it: its
+#            include/, and its flags file (one line: the target's flags and
+#            the include folder), which every compile here starts with
+#   OUT      this build's folder (made when missing), e.g. build-gp2x/libcxx
+# Makes OUT/prefix, in the same layout:
 #   OUT/prefix/include/c++/v1/   libc++'s headers (its __config_site included)
 #   OUT/prefix/lib/libc++.a      libc++ with libc++abi merged in
 #   OUT/prefix/lib/libc++abi.a   libc++abi alone
-# and prints OUT/prefix. A program links them with
-#   clang++ --target=armv4t-linux-musleabi -mfloat-abi=soft -marm -nostdinc++ \
-#     -isystem OUT/prefix/include/c++/v1 ... -LOUT/prefix/lib -lc++
+#   OUT/prefix/flags             the flags a C++ compile adds to SYSROOT's,
+#                                before them (libc++'s headers come first)
+# and prints OUT/prefix. A C++ program is compiled and linked with
+#   clang++-14 $(cat OUT/prefix/flags) $(cat SYSROOT/flags) -c ...
+#   ld.lld-14 -static SYSROOT/lib/crt1.o SYSROOT/lib/crti.o OBJECTS...
+#     OUT/prefix/lib/libc++.a SYSROOT/lib/libc.a
+#     SYSROOT/lib/libclang_rt.builtins-arm.a SYSROOT/lib/crtn.o
 # (libc++.a needs nothing but the C library and the compiler's builtins).
 # The archives are checked by packaging/gp2x/check_armv4t.sh before they are
 # installed: ARMv4T instructions alone, no kernel helper, no atomic call.
@@ -40,14 +46,15 @@ root="$(cd "$here/../.." && pwd)"
 . "$root/tools/private_apt.sh"
 
 if [ $# -ne 2 ]; then
-    echo "Usage: $0 LIBC_PREFIX OUT" >&2
+    echo "Usage: $0 SYSROOT OUT" >&2
     exit 2
 fi
 libc="$(cd "$1" && pwd)"
-[ -f "$libc/include/stdlib.h" ] || {
-    echo "$libc/include has no stdlib.h: not a C library's prefix" >&2
+[ -f "$libc/include/stdlib.h" ] && [ -f "$libc/flags" ] || {
+    echo "$libc has no include/stdlib.h and flags: not the GP2X runtime's prefix" >&2
     exit 1
 }
+read -r -a libc_flags <"$libc/flags"
 mkdir -p "$2"
 out="$(cd "$2" && pwd)"
 
@@ -63,12 +70,12 @@ parts=(libcxx libcxxabi runtimes cmake llvm/cmake)
 left_out=(libcxx/test libcxx/benchmarks libcxx/docs libcxxabi/test)
 
 target=armv4t-linux-musleabi
-target_flags=("--target=$target" -mfloat-abi=soft -marm)
 # With no threads, a function's static is guarded by a plain flag: a guard
 # read as an atomic would be a call to __sync_val_compare_and_swap_1, which on
 # Linux reaches the kernel's user helpers (Linux 2.4 has none).
-compile_flags=("${target_flags[@]}" -nostdlibinc -isystem "$libc/include"
-    -ffunction-sections -fdata-sections -fno-threadsafe-statics)
+# The same goes for the program: it is in the flags a C++ compile adds.
+cxx_flags=(-fno-exceptions -fno-rtti -fno-threadsafe-statics)
+compile_flags=("${libc_flags[@]}" -ffunction-sections -fdata-sections -fno-threadsafe-statics)
 cmake_options=(
     -DLLVM_ENABLE_RUNTIMES="libcxx;libcxxabi"
     -DLLVM_INCLUDE_TESTS=OFF -DLLVM_INCLUDE_DOCS=OFF
@@ -115,8 +122,11 @@ flock -w 1800 9 || {
 
 # What the build is made from; a change builds it anew.
 libc_headers="$(cd "$libc/include" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum)"
-stamp="$(printf '%s\n' "$version" "$libc" "$libc_headers" |
-    cat - "${BASH_SOURCE[0]}" "$here/check_armv4t.sh" | sha256sum)"
+stamp="$(
+    printf '%s\n' "$version" "$libc" "$libc_headers" "${libc_flags[*]}"
+    cat "${BASH_SOURCE[0]}" "$here/check_armv4t.sh"
+    clang-14 --version
+) | sha256sum)"
 prefix="$out/prefix"
 if [ "$(cat "$prefix/.built" 2>/dev/null)" = "$stamp" ]; then
     echo "$prefix"
@@ -224,6 +234,7 @@ done
     echo "libc++ for $target holds code the ARM920T cannot run" >&2
     exit 1
 }
+printf '%s\n' "-nostdinc++ -isystem $prefix/include/c++/v1 ${cxx_flags[*]}" >"$prefix/flags"
 printf '%s\n' "$stamp" >"$prefix/.built"
 echo "libc++ for $target built in $((SECONDS - started)) s" >&2
 echo "$prefix"
