@@ -1,8 +1,9 @@
 // Section PAD: another handheld's pad as the original's buttons. Each role of
 // the pad (its button number on the original) is driven by a joystick button,
-// a hat direction or an axis direction; hat and axis directions become the
-// presses and releases of the original's direction buttons, the diagonal
-// buttons when two directions are held. GENERAL "pad_log" prints each
+// a hat direction, an axis direction or a key ("key:space": that key then no
+// longer types, and no other key sees the modifier it holds); hat and axis
+// directions become the presses and releases of the original's direction
+// buttons, the diagonal buttons when two directions are held. GENERAL "pad_log" prints each
 // joystick event as it would be written in the section.
 #pragma once
 
