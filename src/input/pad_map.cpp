@@ -320,14 +320,19 @@ void pad_map_set(const std::vector<std::pair<std::string, std::string>>& entries
     active = true;
     std::vector<std::pair<int, Input>> given; // role, input
     for (const auto& entry : entries) {
+        // The name of the pad the section was learned for drives nothing.
+        if (entry.first.size() == 4 && same_word(entry.first.c_str(), "name", 4))
+            continue;
         int role = role_named(entry.first);
         Input input;
         std::string why;
         if (role < 0) {
             why = "no role of the pad is called \"" + entry.first.substr(0, 40) + "\"";
         } else if (!parse_input(entry.second, &input)) {
-            why = "a button number from 0 to 255, hatN with up, down, left or right, axisN "
-                  "with - or +, or key: with a key's name is expected";
+            why = entry.second.compare(0, 4, "key:") == 0
+                      ? "no key is called \"" + entry.second.substr(4, 40) + "\""
+                      : "a button number from 0 to 255, hatN with up, down, left or right, or "
+                        "axisN with - or + is expected";
         } else {
             for (const auto& g : given) {
                 if (g.first == role)
@@ -368,6 +373,66 @@ void pad_map_configure(bool section,
         pad_map_set(entries);
     else
         pad_map_clear();
+}
+
+bool pad_input_of_event(const SDL_Event& event, std::string* input) {
+    switch (event.type) {
+    case SDL_JOYBUTTONDOWN:
+        *input = input_name({Input::button, event.jbutton.button, 0});
+        return true;
+    case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_UNKNOWN)
+            return false;
+        *input = input_name({Input::key, event.key.keysym.sym, 0});
+        return true;
+    case SDL_JOYHATMOTION: {
+        // A direction newly held; two at once (a diagonal) is no one direction.
+        Uint8& seen = hat_seen[event.jhat.hat];
+        Uint8 added = static_cast<Uint8>(event.jhat.value & ~seen);
+        seen = event.jhat.value;
+        for (const auto& w : hat_words)
+            if (added == w.bit) {
+                *input = input_name({Input::hat, event.jhat.hat, w.bit});
+                return true;
+            }
+        return false;
+    }
+    case SDL_JOYAXISMOTION: {
+        // From the centre past the dead zone: a trigger resting at one end never is.
+        signed char& seen = axis_seen[event.jaxis.axis];
+        int now = axis_direction(event.jaxis.value);
+        bool from_centre = seen == 0 && now != 0;
+        seen = static_cast<signed char>(now);
+        if (from_centre)
+            *input = input_name({Input::axis, event.jaxis.axis, now});
+        return from_centre;
+    }
+    default:
+        return false;
+    }
+}
+
+bool pad_input_released(const SDL_Event& event, const std::string& input) {
+    switch (event.type) {
+    case SDL_JOYBUTTONUP:
+        return input == input_name({Input::button, event.jbutton.button, 0});
+    case SDL_KEYUP:
+        return input == input_name({Input::key, event.key.keysym.sym, 0});
+    case SDL_JOYHATMOTION:
+        hat_seen[event.jhat.hat] = event.jhat.value;
+        for (const auto& w : hat_words)
+            if (input == input_name({Input::hat, event.jhat.hat, w.bit}))
+                return (event.jhat.value & w.bit) == 0;
+        return false;
+    case SDL_JOYAXISMOTION:
+        axis_seen[event.jaxis.axis] = static_cast<signed char>(axis_direction(event.jaxis.value));
+        for (int d = -1; d <= 1; d += 2)
+            if (input == input_name({Input::axis, event.jaxis.axis, d}))
+                return axis_direction(event.jaxis.value) != d;
+        return false;
+    default:
+        return false;
+    }
 }
 
 int pad_map_event(const SDL_Event& event, SDL_Event out[pad_events_max]) {

@@ -39,6 +39,14 @@ void pad_map_set(const std::vector<std::pair<std::string, std::string>>& entries
 void pad_map_clear();
 bool pad_map_active();
 
+// The input an event newly presses, as a PAD entry writes it ("3", "hat0up",
+// "axis1-", "key:space"): a button or key pressed, a hat direction newly held
+// alone, an axis moved from its centre past the dead zone. False for any
+// other event. Hats and axes are followed from one event to the next.
+bool pad_input_of_event(const SDL_Event& event, std::string* input);
+// The event lets go of that input.
+bool pad_input_released(const SDL_Event& event, const std::string& input);
+
 // The most events one joystick event becomes.
 const int pad_events_max = 8;
 // The events the dispatcher takes for event, into out; their number. Without

@@ -134,7 +134,9 @@ TEST_F(PadKeys, KeyRolesActAndDoNotType) {
 
 TEST_F(PadKeys, MalformedKeyLinesAreReported) {
     std::string printed = read("[PAD]\na=key:nosuchkey\nb=key:space\nx=key:space\n");
-    EXPECT_NE(printed.find("PAD line \"a=key:nosuchkey\" ignored"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("PAD line \"a=key:nosuchkey\" ignored: no key is called \"nosuchkey\""),
+              std::string::npos)
+        << printed;
     EXPECT_NE(printed.find("PAD line \"x=key:space\" ignored: key:space drives b already"),
               std::string::npos)
         << printed;
