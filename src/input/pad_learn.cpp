@@ -125,6 +125,11 @@ void pad_learn_tick(PadLearning& learning, Uint32 now_ms) {
     if (now_ms - learning.asked_at >= pad_learn_wait_ms) {
         learning.note = upper(role) + " skipped";
         next_role(learning, now_ms);
+        // Nothing pressed at all: begun by mistake, it ends with nothing learned.
+        if (learning.step == 1 && learning.taken.empty()) {
+            learning.note = "Nothing pressed: nothing learned";
+            learning.step = pad_learn_steps;
+        }
     }
 }
 
@@ -211,12 +216,16 @@ bool pad_learn_chord(const SDL_Event* event, Uint32 now_ms) {
     static bool select_alone = false;
     static Uint32 since = 0;
     if (event != nullptr) {
-        if (event->type == SDL_JOYBUTTONDOWN) {
-            select_alone = event->jbutton.button == 9;
+        // Right Ctrl is SELECT too: on a pad of keys not yet learned it is the pad's SELECT.
+        bool key = event->type == SDL_KEYDOWN || event->type == SDL_KEYUP;
+        bool is_select =
+            key ? event->key.keysym.sym == SDLK_RCTRL
+                : (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_JOYBUTTONUP) &&
+                      event->jbutton.button == 9;
+        if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_KEYDOWN) {
+            select_alone = is_select;
             since = now_ms;
-        } else if (event->type == SDL_JOYBUTTONUP && event->jbutton.button == 9) {
-            select_alone = false;
-        } else if (event->type == SDL_KEYDOWN) {
+        } else if ((event->type == SDL_JOYBUTTONUP || event->type == SDL_KEYUP) && is_select) {
             select_alone = false;
         }
         return false;

@@ -57,7 +57,7 @@ void pad_offer_event(PadOffer& offer, const SDL_Event& event, Uint32 now_ms);
 void pad_offer_tick(PadOffer& offer, Uint32 now_ms);
 std::vector<std::string> pad_offer_lines(const PadOffer& offer, const std::string& pad_name);
 
-// SELECT held alone on the pad for this long asks for the learning later on.
+// SELECT (the pad's 9, or Right Ctrl) held alone for this long asks for the learning later on.
 const Uint32 pad_learn_chord_ms = 4000;
 // Follows the events the dispatcher hands on (the pad's roles): true once
 // SELECT (9) has been held alone for pad_learn_chord_ms, once for each hold.

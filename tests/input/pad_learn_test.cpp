@@ -181,6 +181,17 @@ TEST(PadLearnChord, SelectHeldAloneAsksForTheLearning) {
     pad_learn_chord(&select, t + 20000);
     pad_learn_chord(&release, t + 20100);
     EXPECT_FALSE(pad_learn_chord(nullptr, t + 20000 + pad_learn_chord_ms * 2));
+    // Right Ctrl, a pad of keys' SELECT before it is learned, as well.
+    SDL_Event rctrl = key_down(SDLK_RCTRL);
+    pad_learn_chord(&rctrl, t + 30000);
+    EXPECT_TRUE(pad_learn_chord(nullptr, t + 30000 + pad_learn_chord_ms));
+}
+
+TEST_F(PadLearn, NothingPressedAtAllEndsIt) {
+    wait(pad_learn_wait_ms + 100);
+    EXPECT_TRUE(pad_learn_done(learning));
+    EXPECT_EQ(pad_learn_section(learning), (Section{{"name", "Other Pad"}}));
+    EXPECT_TRUE(learning.taken.empty());
 }
 
 } // namespace
