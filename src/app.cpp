@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <string>
+#include <strings.h>
 #include <sys/select.h>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +24,8 @@
 #include "event_queue.h"
 #include "first_run.h"
 #include "input.h"
+#include "pad_learn.h"
+#include "pad_learn_screen.h"
 #include "pad_map.h"
 #include "pty.h"
 #include "settings.h"
@@ -140,6 +144,26 @@ bool pass_wait(const struct timeval& reference, const struct timeval& now, bool 
     return true;
 }
 
+// The name SDL gives the pad it opened, empty without one.
+static std::string opened_pad_name() {
+    const char* name = SDL_NumJoysticks() > 0 ? SDL_JoystickName(0) : nullptr;
+    return name != nullptr ? name : "";
+}
+
+// A pad is open and the PAD section is not the one learned for it (a section
+// without a name, written by hand, is taken to be for this pad).
+static bool pad_is_new() {
+    std::string pad = opened_pad_name();
+    if (pad.empty())
+        return false;
+    if (!settings.pad_section)
+        return true;
+    for (const auto& entry : settings.pad_entries)
+        if (strcasecmp(entry.first.c_str(), "name") == 0)
+            return entry.second != pad;
+    return false;
+}
+
 LoopState start_program_from_args(int argc, char** argv) {
     // Before SDL starts (the program's own main holds them earlier still):
     // its handler would turn them into an SDL_QUIT that start-up can lose.
@@ -158,6 +182,10 @@ LoopState start_program_from_args(int argc, char** argv) {
         console_start(settings.scrollback_lines, settings.frame_ms);
     if (settings.usb_auto)
         SDL_EnableUNICODE(1);
+    if (command_line.learn_pad)
+        pad_learn_run(config_path, opened_pad_name());
+    else if (settings.pad_learn_offer && pad_is_new() && pad_offer_run(opened_pad_name()))
+        pad_learn_run(config_path, opened_pad_name());
     LoopState state;
     state.touchscreen = new VornaTouchscreen();
     state.touch_available = state.touchscreen->OpenDevice();
@@ -187,6 +215,8 @@ static void read_touchscreen(const LoopState& state) {
 static void run_tick(LoopState& state, const struct timeval& now) {
     read_touchscreen(state);
     poll_events();
+    if (settings.pad_learn_offer && pad_learn_chord(nullptr, SDL_GetTicks()))
+        pad_learn_run(config_path, opened_pad_name());
     state.tick_reference = now;
     state.master_failed = false;
     if (--state.blink_countdown == 0) {

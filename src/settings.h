@@ -23,6 +23,9 @@ struct Settings {
     bool bell_flash = true;
     // GENERAL "pad_log" is "true": each joystick event printed as a PAD entry.
     bool pad_log = false;
+    // GENERAL "pad_learn" is "offer": a pad the PAD section does not name is
+    // offered its learning at start-up, and SELECT held alone starts it later.
+    bool pad_learn_offer = false;
     // Section PAD present, and its entries (key, value) in the file's order.
     bool pad_section = false;
     std::vector<std::pair<std::string, std::string>> pad_entries;

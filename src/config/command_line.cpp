@@ -1,7 +1,8 @@
-// The command line: the configuration file and -e PROGRAM [ARGS...].
+// The command line: --learn-pad, the configuration file and -e PROGRAM [ARGS...].
 #include "command_line.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -12,6 +13,15 @@ bool is_e(const char* arg) {
 } // namespace
 
 CommandLine parse_command_line(int argc, char** argv) {
+    // "--learn-pad" first: the rest is read as without it.
+    if (argc >= 2 && argv[1] != nullptr && strcmp(argv[1], "--learn-pad") == 0) {
+        std::vector<char*> rest(argv + 1, argv + argc);
+        rest[0] = argv[0];
+        rest.push_back(nullptr);
+        CommandLine line = parse_command_line(argc - 1, rest.data());
+        line.learn_pad = true;
+        return line;
+    }
     CommandLine line;
     int program_from = 0;
     if (argc >= 3 && is_e(argv[1]))

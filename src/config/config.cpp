@@ -164,6 +164,7 @@ std::string shell_home_from(const char* value) {
 
 void read_pad_section(const IniReader& ini) {
     settings.pad_log = strcmp(ini.FirstValue("GENERAL", "pad_log", "false"), "true") == 0;
+    settings.pad_learn_offer = strcmp(ini.FirstValue("GENERAL", "pad_learn", ""), "offer") == 0;
     std::list<const char*> keys;
     settings.pad_section = ini.SectionKeys("PAD", keys);
     settings.pad_entries.clear();

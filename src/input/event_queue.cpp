@@ -7,6 +7,7 @@
 
 #include "display_scale.h"
 #include "input.h"
+#include "pad_learn.h"
 #include "pad_map.h"
 
 // Events SDL delivers, kept here in order. SDL's own queue holds 128 and drops
@@ -35,7 +36,7 @@ void keep_arriving_events() {
         SDL_PushEvent(&event);
 }
 
-static bool next_event(SDL_Event* event) {
+bool take_event(SDL_Event* event) {
     // Polling pumps SDL, which hands new events to keep_event.
     if (arrived_events.empty() && SDL_PollEvent(event))
         return true;
@@ -48,12 +49,13 @@ static bool next_event(SDL_Event* event) {
 
 void dispatch_events() {
     SDL_Event event;
-    while (next_event(&event)) {
+    while (take_event(&event)) {
         // Pointer coordinates of a scaled screen, and another pad's events as the original's.
         display_scale_pointer(&event);
         SDL_Event mapped[pad_events_max];
         int count = pad_map_event(event, mapped);
         for (int i = 0; i < count; ++i) {
+            pad_learn_chord(&mapped[i], SDL_GetTicks());
             memcpy(&repeat_event, &mapped[i], sizeof event);
             repeat_countdown = repeat_delay;
             handle_event(mapped[i]);

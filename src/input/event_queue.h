@@ -2,6 +2,8 @@
 // auto-repeat of the last one.
 #pragma once
 
+#include <SDL.h>
+
 #include "repeat.h"
 
 // Dispatches every queued event, then counts down the auto-repeat (one tick).
@@ -10,3 +12,6 @@ void poll_events();
 void keep_arriving_events();
 // Dispatches every queued event as poll_events does, without the countdown.
 void dispatch_events();
+// The next event SDL delivered, as it came (no PAD section applied), for a
+// screen that takes the events itself; false when none waits.
+bool take_event(SDL_Event* event);

@@ -1,4 +1,4 @@
-// Section PAD: another pad's buttons, hats and axes as the original's buttons.
+// Section PAD: another pad's buttons, hats, axes and keys as the original's buttons.
 #include "pad_map.h"
 
 #include <algorithm>
@@ -6,14 +6,16 @@
 #include <cstring>
 #include <list>
 
+#include "key_names.h"
+
 bool pad_log = false;
 
 namespace {
 
-// What drives a role: a button, a hat direction (an SDL_HAT_ bit) or an axis
-// direction (-1 or +1).
+// What drives a role: a button, a hat direction (an SDL_HAT_ bit), an axis
+// direction (-1 or +1) or a key (its SDLKey in index).
 struct Input {
-    enum Kind { button, hat, axis } kind;
+    enum Kind { button, hat, axis, key } kind;
     int index;
     int direction;
     bool operator==(const Input& o) const {
@@ -32,6 +34,10 @@ const int numbers = 256; // buttons, hats and axes SDL 1.2 can number
 bool active = false;
 int button_role[numbers];
 std::vector<Directional> directionals;
+// Keys that act as roles: the key and its role.
+std::vector<std::pair<int, int>> keyed;
+// The modifier bits of the keys among them that are held: no other key sees them.
+Uint16 keyed_mods_held = 0;
 Uint32 held = 0; // the roles hats and axes hold, one bit each
 
 // What the log last saw of each hat and axis.
@@ -75,6 +81,11 @@ bool small_number(const char* p, int* value, const char** end) {
 }
 
 bool parse_input(const std::string& text, Input* input) {
+    if (text.compare(0, 4, "key:") == 0) {
+        int sym = key_named(text.substr(4));
+        *input = {Input::key, sym, 0};
+        return sym != 0;
+    }
     const char* p = text.c_str();
     const char* rest = nullptr;
     int n = 0;
@@ -100,6 +111,8 @@ bool parse_input(const std::string& text, Input* input) {
 
 std::string input_name(const Input& input) {
     char text[24];
+    if (input.kind == Input::key)
+        return "key:" + key_name(input.index);
     if (input.kind == Input::button) {
         snprintf(text, sizeof text, "%d", input.index);
     } else if (input.kind == Input::axis) {
@@ -120,6 +133,12 @@ int role_of(const Input& input) {
         return input.kind == Input::button && input.index < pad_role_count ? input.index : -1;
     if (input.kind == Input::button)
         return button_role[input.index];
+    if (input.kind == Input::key) {
+        for (const auto& k : keyed)
+            if (k.first == input.index)
+                return k.second;
+        return -1;
+    }
     for (const Directional& d : directionals)
         if (d.input == input)
             return d.role;
@@ -218,6 +237,53 @@ int directions_changed(Uint8 which, SDL_Event out[pad_events_max]) {
     return count;
 }
 
+Uint16 modifier_of(int sym) {
+    switch (sym) {
+    case SDLK_LSHIFT:
+        return KMOD_LSHIFT;
+    case SDLK_RSHIFT:
+        return KMOD_RSHIFT;
+    case SDLK_LCTRL:
+        return KMOD_LCTRL;
+    case SDLK_RCTRL:
+        return KMOD_RCTRL;
+    case SDLK_LALT:
+        return KMOD_LALT;
+    case SDLK_RALT:
+        return KMOD_RALT;
+    case SDLK_LMETA:
+        return KMOD_LMETA;
+    case SDLK_RMETA:
+        return KMOD_RMETA;
+    case SDLK_MODE:
+        return KMOD_MODE;
+    default:
+        return 0;
+    }
+}
+
+// A key that acts as a role becomes that role's press or release; any other
+// key goes on without the modifiers such keys hold.
+int key_event_mapped(const SDL_Event& event, SDL_Event out[pad_events_max]) {
+    bool pressed = event.type == SDL_KEYDOWN;
+    int sym = event.key.keysym.sym;
+    for (const auto& k : keyed) {
+        if (k.first != sym)
+            continue;
+        if (pressed)
+            keyed_mods_held = static_cast<Uint16>(keyed_mods_held | modifier_of(sym));
+        else
+            keyed_mods_held = static_cast<Uint16>(keyed_mods_held & ~modifier_of(sym));
+        if (pad_log)
+            log_input({Input::key, sym, 0}, pressed);
+        out[0] = button_event(0, k.second, pressed);
+        return 1;
+    }
+    out[0] = event;
+    out[0].key.keysym.mod = static_cast<SDLMod>(event.key.keysym.mod & ~keyed_mods_held);
+    return 1;
+}
+
 void report(const std::string& key, const std::string& value, const char* why) {
     printf("PAD line \"%.40s=%.40s\" ignored: %s\n", key.c_str(), value.c_str(), why);
 }
@@ -227,6 +293,8 @@ void report(const std::string& key, const std::string& value, const char* why) {
 void pad_map_clear() {
     active = false;
     directionals.clear();
+    keyed.clear();
+    keyed_mods_held = 0;
     held = 0;
     memset(hat_seen, 0, sizeof hat_seen);
     memset(axis_seen, 0, sizeof axis_seen);
@@ -241,14 +309,19 @@ void pad_map_set(const std::vector<std::pair<std::string, std::string>>& entries
     active = true;
     std::vector<std::pair<int, Input>> given; // role, input
     for (const auto& entry : entries) {
+        // The name of the pad the section was learned for drives nothing.
+        if (entry.first.size() == 4 && same_word(entry.first.c_str(), "name", 4))
+            continue;
         int role = role_named(entry.first);
         Input input;
         std::string why;
         if (role < 0) {
             why = "no role of the pad is called \"" + entry.first.substr(0, 40) + "\"";
         } else if (!parse_input(entry.second, &input)) {
-            why = "a button number from 0 to 255, hatN with up, down, left or right, or axisN "
-                  "with - or + is expected";
+            why = entry.second.compare(0, 4, "key:") == 0
+                      ? "no key is called \"" + entry.second.substr(4, 40) + "\""
+                      : "a button number from 0 to 255, hatN with up, down, left or right, or "
+                        "axisN with - or + is expected";
         } else {
             for (const auto& g : given) {
                 if (g.first == role)
@@ -271,6 +344,8 @@ void pad_map_set(const std::vector<std::pair<std::string, std::string>>& entries
         placed[g.first] = true;
         if (g.second.kind == Input::button)
             button_role[g.second.index] = g.first;
+        else if (g.second.kind == Input::key)
+            keyed.push_back({g.second.index, g.first});
         else
             directionals.push_back({g.second, g.first, false});
     }
@@ -287,6 +362,66 @@ void pad_map_configure(bool section,
         pad_map_set(entries);
     else
         pad_map_clear();
+}
+
+bool pad_input_of_event(const SDL_Event& event, std::string* input) {
+    switch (event.type) {
+    case SDL_JOYBUTTONDOWN:
+        *input = input_name({Input::button, event.jbutton.button, 0});
+        return true;
+    case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_UNKNOWN)
+            return false;
+        *input = input_name({Input::key, event.key.keysym.sym, 0});
+        return true;
+    case SDL_JOYHATMOTION: {
+        // A direction newly held; two at once (a diagonal) is no one direction.
+        Uint8& seen = hat_seen[event.jhat.hat];
+        Uint8 added = static_cast<Uint8>(event.jhat.value & ~seen);
+        seen = event.jhat.value;
+        for (const auto& w : hat_words)
+            if (added == w.bit) {
+                *input = input_name({Input::hat, event.jhat.hat, w.bit});
+                return true;
+            }
+        return false;
+    }
+    case SDL_JOYAXISMOTION: {
+        // From the centre past the dead zone: a trigger resting at one end never is.
+        signed char& seen = axis_seen[event.jaxis.axis];
+        int now = axis_direction(event.jaxis.value);
+        bool from_centre = seen == 0 && now != 0;
+        seen = static_cast<signed char>(now);
+        if (from_centre)
+            *input = input_name({Input::axis, event.jaxis.axis, now});
+        return from_centre;
+    }
+    default:
+        return false;
+    }
+}
+
+bool pad_input_released(const SDL_Event& event, const std::string& input) {
+    switch (event.type) {
+    case SDL_JOYBUTTONUP:
+        return input == input_name({Input::button, event.jbutton.button, 0});
+    case SDL_KEYUP:
+        return input == input_name({Input::key, event.key.keysym.sym, 0});
+    case SDL_JOYHATMOTION:
+        hat_seen[event.jhat.hat] = event.jhat.value;
+        for (const auto& w : hat_words)
+            if (input == input_name({Input::hat, event.jhat.hat, w.bit}))
+                return (event.jhat.value & w.bit) == 0;
+        return false;
+    case SDL_JOYAXISMOTION:
+        axis_seen[event.jaxis.axis] = static_cast<signed char>(axis_direction(event.jaxis.value));
+        for (int d = -1; d <= 1; d += 2)
+            if (input == input_name({Input::axis, event.jaxis.axis, d}))
+                return axis_direction(event.jaxis.value) != d;
+        return false;
+    default:
+        return false;
+    }
 }
 
 int pad_map_event(const SDL_Event& event, SDL_Event out[pad_events_max]) {
@@ -316,6 +451,9 @@ int pad_map_event(const SDL_Event& event, SDL_Event out[pad_events_max]) {
             if (d.input.kind == Input::axis && d.input.index == event.jaxis.axis)
                 d.on = axis_direction(event.jaxis.value) == d.input.direction;
         return directions_changed(event.jaxis.which, out);
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return key_event_mapped(event, out);
     default:
         out[0] = event;
         return 1;

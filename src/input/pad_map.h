@@ -1,8 +1,9 @@
 // Section PAD: another handheld's pad as the original's buttons. Each role of
 // the pad (its button number on the original) is driven by a joystick button,
-// a hat direction or an axis direction; hat and axis directions become the
-// presses and releases of the original's direction buttons, the diagonal
-// buttons when two directions are held. GENERAL "pad_log" prints each
+// a hat direction, an axis direction or a key ("key:space": that key then no
+// longer types, and no other key sees the modifier it holds); hat and axis
+// directions become the presses and releases of the original's direction
+// buttons, the diagonal buttons when two directions are held. GENERAL "pad_log" prints each
 // joystick event as it would be written in the section.
 #pragma once
 
@@ -31,6 +32,14 @@ void pad_map_set(const std::vector<std::pair<std::string, std::string>>& entries
 // No PAD section: every event stays as it is.
 void pad_map_clear();
 bool pad_map_active();
+
+// The input an event newly presses, as a PAD entry writes it ("3", "hat0up",
+// "axis1-", "key:space"): a button or key pressed, a hat direction newly held
+// alone, an axis moved from its centre past the dead zone. False for any
+// other event. Hats and axes are followed from one event to the next.
+bool pad_input_of_event(const SDL_Event& event, std::string* input);
+// The event lets go of that input.
+bool pad_input_released(const SDL_Event& event, const std::string& input);
 
 // The most events one joystick event becomes.
 const int pad_events_max = 8;

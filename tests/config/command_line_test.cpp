@@ -40,4 +40,37 @@ TEST(CommandLine, FileAndProgram) {
     }
 }
 
+// "--learn-pad" first, and the rest read as without it; anywhere else it is no option.
+TEST(CommandLine, LearnPadFirst) {
+    const struct {
+        std::vector<const char*> args;
+        bool learn;
+        const char* config;
+        std::vector<std::string> program;
+    } cases[] = {
+        {{"dravilune", "--learn-pad"}, true, nullptr, {}},
+        {{"dravilune", "--learn-pad", "my.ini"}, true, "my.ini", {}},
+        {{"dravilune", "--learn-pad", "-e", "htop"}, true, nullptr, {"htop"}},
+        {{"dravilune", "--learn-pad", "my.ini", "-e", "vi"}, true, "my.ini", {"vi"}},
+        {{"dravilune", "my.ini", "--learn-pad"}, false, "my.ini", {}},
+        {{"dravilune", "-e", "--learn-pad"}, false, nullptr, {"--learn-pad"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        std::string shown;
+        for (const char* a : c.args)
+            shown += std::string(a) + " ";
+        argv.push_back(nullptr);
+        CommandLine line = parse_command_line(static_cast<int>(argv.size()) - 1, argv.data());
+        EXPECT_EQ(line.learn_pad, c.learn) << shown;
+        if (c.config == nullptr)
+            EXPECT_EQ(line.config_path, nullptr) << shown;
+        else
+            EXPECT_STREQ(line.config_path, c.config) << shown;
+        EXPECT_EQ(line.program, c.program) << shown;
+    }
+}
+
 } // namespace

@@ -1,0 +1,114 @@
+// The learning of the pad on the screen: its own events, its text, then the
+// section saved and laid over the pad, and the screen as it was.
+#include "pad_learn_screen.h"
+
+#include <vector>
+
+#include <SDL.h>
+
+#include "display.h"
+#include "event_queue.h"
+#include "glyph_blit.h"
+#include "modifiers.h"
+#include "pad_learn.h"
+#include "pad_map.h"
+#include "pad_section_file.h"
+#include "settings.h"
+#include "terminal.h"
+#include "vornakeyboard.h"
+
+namespace {
+
+const Uint16 text_colour = 0xFFFF;
+const Uint16 ground_colour = 0x0000;
+const Uint32 poll_ms = 20;
+
+// The lines from the top left, 6x10 glyphs, over an empty screen.
+void show_lines(const std::vector<std::string>& lines) {
+    if (!display_live())
+        return;
+    SDL_FillRect(screen_surface, nullptr, ground_colour);
+    const int columns = screen_width / 6;
+    for (size_t r = 0; r < lines.size() && static_cast<int>(r + 1) * 10 < screen_height; ++r) {
+        const std::string& line = lines[r];
+        for (int c = 0; c < static_cast<int>(line.size()) && c + 1 < columns; ++c) {
+            unsigned char glyph = static_cast<unsigned char>(line[c]);
+            write_glyph(screen_surface, 6 + c * 6, 10 + static_cast<int>(r) * 10,
+                        &font_6x10[glyph * 10], 6, 10, text_colour, ground_colour);
+        }
+    }
+    display_update(screen_surface, 0, 0, screen_width, screen_height);
+}
+
+// The screen of the terminal again: text and picture, the keyboard.
+void show_terminal() {
+    compose_rect(0, 0, screen_width, screen_height);
+    if (settings.vkeyboard_enabled && keyboard != nullptr) {
+        keyboard->Draw();
+        show_indicators();
+    }
+}
+
+// Takes the events waiting; false when a request to quit came, which is left
+// for the main loop.
+template <typename Take> bool take_events(Take take) {
+    SDL_Event event;
+    while (take_event(&event)) {
+        if (event.type == SDL_QUIT) {
+            SDL_PushEvent(&event);
+            return false;
+        }
+        take(event);
+    }
+    return true;
+}
+
+} // namespace
+
+bool pad_offer_run(const std::string& pad_name) {
+    PadOffer offer;
+    pad_offer_begin(offer, SDL_GetTicks());
+    show_lines(pad_offer_lines(offer, pad_name));
+    while (offer.answer == PadOffer::waiting) {
+        if (!take_events([&](const SDL_Event& e) { pad_offer_event(offer, e, SDL_GetTicks()); }))
+            break;
+        pad_offer_tick(offer, SDL_GetTicks());
+        SDL_Delay(poll_ms);
+    }
+    show_terminal();
+    return offer.answer == PadOffer::accepted;
+}
+
+void pad_learn_run(const std::string& config_path, const std::string& pad_name) {
+    PadLearning learning;
+    pad_learn_begin(learning, pad_name, SDL_GetTicks());
+    std::vector<std::string> shown;
+    bool quit = false;
+    while (!pad_learn_done(learning) && !quit) {
+        quit =
+            !take_events([&](const SDL_Event& e) { pad_learn_event(learning, e, SDL_GetTicks()); });
+        pad_learn_tick(learning, SDL_GetTicks());
+        std::vector<std::string> lines = pad_learn_lines(learning, SDL_GetTicks());
+        if (lines != shown) {
+            show_lines(lines);
+            shown = lines;
+        }
+        SDL_Delay(poll_ms);
+    }
+    if (!quit && !learning.taken.empty()) {
+        auto section = pad_learn_section(learning);
+        std::vector<std::string> lines = {"The pad's section:", ""};
+        if (write_pad_section(config_path, section)) {
+            printf("The pad's section was written into %s (the file before: %s.bak)\n",
+                   config_path.c_str(), config_path.c_str());
+            lines.push_back("saved in " + config_path.substr(0, 40));
+        } else {
+            lines.push_back("NOT saved: see the program's output");
+        }
+        fflush(stdout);
+        pad_map_set(section);
+        show_lines(lines);
+        SDL_Delay(1500);
+    }
+    show_terminal();
+}

@@ -1,0 +1,11 @@
+// The learning of the pad and its offer, on the whole screen until they end.
+#pragma once
+
+#include <string>
+
+// The offer of the learning: shown until it is answered; true when it was
+// taken (an input held for a second).
+bool pad_offer_run(const std::string& pad_name);
+// Learns the pad, writes the section into the file at config_path and lays
+// it over the pad at once; the screen as it was afterwards.
+void pad_learn_run(const std::string& config_path, const std::string& pad_name);
