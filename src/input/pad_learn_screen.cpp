@@ -13,7 +13,6 @@
 #include "pad_learn.h"
 #include "pad_map.h"
 #include "pad_section_file.h"
-#include "settings.h"
 #include "terminal.h"
 #include "vornakeyboard.h"
 
@@ -43,7 +42,7 @@ void show_lines(const std::vector<std::string>& lines) {
 // The screen of the terminal again: text and picture, the keyboard.
 void show_terminal() {
     compose_rect(0, 0, screen_width, screen_height);
-    if (settings.vkeyboard_enabled && keyboard != nullptr) {
+    if (keyboard_shown() && keyboard != nullptr) {
         keyboard->Draw();
         show_indicators();
     }

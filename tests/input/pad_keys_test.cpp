@@ -25,13 +25,11 @@ class PadKeys : public ::testing::Test {
     void SetUp() override {
         setup_display();
         pending_output.clear();
-        settings.vkeyboard_enabled = false;
         settings.usb_auto = true;
     }
     void TearDown() override {
         pad_map_clear();
         pending_output.clear();
-        settings.vkeyboard_enabled = true;
         teardown_display();
     }
     // A file of this text read as at start-up; what it printed.
