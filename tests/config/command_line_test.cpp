@@ -8,6 +8,18 @@
 
 namespace {
 
+// The arguments parsed as main gets them, with a null after the last; the
+// command line as text in *shown.
+CommandLine parsed(const std::vector<const char*>& args, std::string* shown) {
+    std::vector<char*> argv;
+    for (const char* a : args) {
+        argv.push_back(const_cast<char*>(a));
+        *shown += std::string(a) + " ";
+    }
+    argv.push_back(nullptr);
+    return parse_command_line(static_cast<int>(args.size()), argv.data());
+}
+
 TEST(CommandLine, FileAndProgram) {
     const struct {
         std::vector<const char*> args;
@@ -24,14 +36,8 @@ TEST(CommandLine, FileAndProgram) {
         {{"dravilune", "my.ini", "other"}, "my.ini", {}},
     };
     for (const auto& c : cases) {
-        std::vector<char*> argv;
-        for (const char* a : c.args)
-            argv.push_back(const_cast<char*>(a));
         std::string shown;
-        for (const char* a : c.args)
-            shown += std::string(a) + " ";
-        CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data());
-        argv.push_back(nullptr);
+        CommandLine line = parsed(c.args, &shown);
         if (c.config == nullptr)
             EXPECT_EQ(line.config_path, nullptr) << shown;
         else
@@ -56,14 +62,8 @@ TEST(CommandLine, LearnPadFirst) {
         {{"dravilune", "-e", "--learn-pad"}, false, nullptr, {"--learn-pad"}},
     };
     for (const auto& c : cases) {
-        std::vector<char*> argv;
-        for (const char* a : c.args)
-            argv.push_back(const_cast<char*>(a));
         std::string shown;
-        for (const char* a : c.args)
-            shown += std::string(a) + " ";
-        argv.push_back(nullptr);
-        CommandLine line = parse_command_line(static_cast<int>(argv.size()) - 1, argv.data());
+        CommandLine line = parsed(c.args, &shown);
         EXPECT_EQ(line.learn_pad, c.learn) << shown;
         if (c.config == nullptr)
             EXPECT_EQ(line.config_path, nullptr) << shown;
