@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "display_rotate.h"
 #include "emulation.h"
 #include "pty.h"
 #include "repeat.h"
@@ -260,7 +261,9 @@ void handle_event(const SDL_Event& event) {
         break;
     }
     case SDL_JOYBUTTONDOWN:
-        pad_role_pressed(pad_button_pressed(event.jbutton.button, settings.switch_keys));
+        // On a turned picture the directions turn with it.
+        pad_role_pressed(pad_direction_turned(
+            pad_button_pressed(event.jbutton.button, settings.switch_keys), display_rotation()));
         break;
     case SDL_JOYBUTTONUP:
         // The raw button, as it always was: Select is not exchanged.
