@@ -91,7 +91,7 @@ def main():
     lines = ["; dravilune configuration (written by tools/make_config.py)", "",
              "[GENERAL]", "vkeyboard=true", "usbkeyboard=auto", "term_size=1",
              "switch_keys=false", "emulation=linux", "scrollback=1000", "glyphs=all",
-             "locale=C.UTF-8", "frame_ms=16", "",
+             "locale=C.UTF-8", "frame_ms=16", "rotate=auto", "",
              "[COLORS]", "background=background.png", "bgcolor=0", "fgcolor=%d" % rgb(235, 235, 225),
              "palette=linux",
              "cursorcolor=%d" % rgb(120, 255, 120),
