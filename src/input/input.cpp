@@ -261,9 +261,10 @@ void handle_event(const SDL_Event& event) {
         break;
     }
     case SDL_JOYBUTTONDOWN:
-        // On a turned picture the directions turn with it.
-        pad_role_pressed(pad_direction_turned(
-            pad_button_pressed(event.jbutton.button, settings.switch_keys), display_rotation()));
+        // On a turned picture the directions turn with it, unless the pad stays as its case has it.
+        pad_role_pressed(
+            pad_direction_turned(pad_button_pressed(event.jbutton.button, settings.switch_keys),
+                                 settings.rotate_pad ? display_rotation() : 0));
         break;
     case SDL_JOYBUTTONUP:
         // The raw button, as it always was: Select is not exchanged.

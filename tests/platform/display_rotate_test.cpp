@@ -310,6 +310,7 @@ class TurnedInput : public ::testing::Test {
         keyboard = nullptr;
         shift_button = ctrl_button = alt_button = nullptr;
         settings.switch_keys = false;
+        settings.rotate_pad = true;
         select_held = false;
         pending_output.clear();
         teardown_display();
@@ -395,35 +396,40 @@ TEST(DisplayRotatePointer, MotionFollowsThePositions) {
 
 // The pad held with the picture: a direction does on the turned picture what
 // the direction it points to does on the upright one, moving the selection or,
-// with SELECT, sending the cursor key.
+// with SELECT, sending the cursor key. With rotate_pad=false the pad stays as
+// its case has it.
 TEST_F(TurnedInput, ThePadsDirectionsTurnWithThePicture) {
     struct {
         int rotation;
-        bool switch_keys;
+        bool rotate_pad, switch_keys;
         int button;  // pressed on the turned picture
         int upright; // the button pressed upright that does the same
     } cases[] = {
-        {90, false, pad_up, pad_right},
-        {90, false, pad_right, pad_down},
-        {90, false, pad_down, pad_left},
-        {90, false, pad_left, pad_up},
-        {180, false, pad_up, pad_down},
-        {180, false, pad_left, pad_right},
-        {270, false, pad_up, pad_left},
-        {270, false, pad_right, pad_up},
-        {90, true, pad_y, pad_b},
-        {90, false, pad_a, pad_a}, // buttons stay
-        {90, false, pad_up_left, pad_up_right},
-        {180, false, pad_down_right, pad_up_left},
+        {90, true, false, pad_up, pad_right},
+        {90, true, false, pad_right, pad_down},
+        {90, true, false, pad_down, pad_left},
+        {90, true, false, pad_left, pad_up},
+        {180, true, false, pad_up, pad_down},
+        {180, true, false, pad_left, pad_right},
+        {270, true, false, pad_up, pad_left},
+        {270, true, false, pad_right, pad_up},
+        {90, true, true, pad_y, pad_b},  // buttons 12 to 15 as the directions
+        {90, true, false, pad_a, pad_a}, // buttons stay
+        {90, true, false, pad_up_left, pad_up_right},
+        {180, true, false, pad_down_right, pad_up_left},
+        {90, false, false, pad_up, pad_up},
+        {270, false, true, pad_a, pad_a},
     };
     for (const auto& c : cases)
         for (bool select : {false, true}) {
             SCOPED_TRACE(testing::Message()
-                         << "rotate " << c.rotation << " button " << c.button << " switch_keys "
-                         << c.switch_keys << " select " << select);
+                         << "rotate " << c.rotation << " rotate_pad " << c.rotate_pad << " button "
+                         << c.button << " switch_keys " << c.switch_keys << " select " << select);
             settings.switch_keys = c.switch_keys;
+            settings.rotate_pad = true;
             display_rotate_stop();
             std::string upright = pressed(c.upright, select);
+            settings.rotate_pad = c.rotate_pad;
             display_rotate_start(nullptr, nullptr, c.rotation, 1);
             EXPECT_EQ(pressed(c.button, select), upright);
         }
