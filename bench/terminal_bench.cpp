@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_display.h"
+#include "display_rotate.h"
 #include "display_scale.h"
 #include "emulation.h"
 #include "escape.h"
@@ -160,6 +161,44 @@ void BM_Scale2OverScale1(benchmark::State& state) {
     state.counters["ratio"] = ns[1] / ns[0];
 }
 BENCHMARK(BM_Scale2OverScale1);
+
+// A quarter turn (rotate=90) against none, in one loop: the same text onto
+// one 320x320 video surface, drawn in it upright, or on a 320x240 screen
+// turned into it.
+void BM_Rotate90OverUpright(benchmark::State& state) {
+    setup_bench_display();
+    SDL_Surface* video = SDL_SetVideoMode(320, 320, 16, 0);
+    const SDL_PixelFormat* f = video->format;
+    SDL_Surface* screen =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, f->Rmask, f->Gmask, f->Bmask, 0);
+    std::string line = plain_line();
+    double ns[2] = {0, 0};
+    long bytes = 0;
+    for (auto _ : state) {
+        for (int turned = 0; turned <= 1; ++turned) {
+            if (turned == 0) {
+                display_rotate_stop();
+                screen_surface = video;
+            } else {
+                display_rotate_start(screen, video, 90, 1);
+                screen_surface = screen;
+            }
+            cursor_drawn_at = -1;
+            auto t0 = std::chrono::steady_clock::now();
+            write_plain(line);
+            auto t1 = std::chrono::steady_clock::now();
+            ns[turned] += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        }
+        bytes += 20 * 52;
+    }
+    display_rotate_stop();
+    screen_surface = video;
+    SDL_FreeSurface(screen);
+    state.counters["upright_ns_per_byte"] = ns[0] / bytes;
+    state.counters["turned_ns_per_byte"] = ns[1] / bytes;
+    state.counters["ratio"] = ns[1] / ns[0];
+}
+BENCHMARK(BM_Rotate90OverUpright);
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "command_line.h"
 #include "config.h"
 #include "console.h"
+#include "display_rotate.h"
 #include "display_scale.h"
 #include "emulation.h"
 #include "event_queue.h"
@@ -88,7 +89,7 @@ void init_video_and_shell() {
         fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
         exit(1);
     }
-    SDL_Surface* screen = display_scale_open(settings.window_scale);
+    SDL_Surface* screen = display_rotate_open(settings.rotate, settings.window_scale);
     if (screen == nullptr) {
         printf("Unable to set %dx%d video: %s\n", screen_width, screen_height, SDL_GetError());
         exit(1);
@@ -204,11 +205,15 @@ static void read_touchscreen(const LoopState& state) {
         return;
     if (touch_gestures_on()) {
         bool pressed = touchscreen->ReadSample();
-        touch_sample(pressed, touchscreen->screen_x, touchscreen->screen_y, touch_clock_ms());
+        int x = touchscreen->screen_x, y = touchscreen->screen_y;
+        display_rotate_point(&x, &y);
+        touch_sample(pressed, x, y, touch_clock_ms());
     } else if (keyboard_shown()) {
         touchscreen->ReadSample();
+        int x = touchscreen->screen_x, y = touchscreen->screen_y;
+        display_rotate_point(&x, &y);
         if (touchscreen->isPressed())
-            touch_to_keyboard(touchscreen->screen_x, touchscreen->screen_y);
+            touch_to_keyboard(x, y);
     }
 }
 

@@ -16,6 +16,10 @@ struct Settings {
     int scrollback_lines = 1000;
     // GENERAL "scale": the window's size in multiples of 320x240, 1 to window_scale_max.
     int window_scale = 1;
+    // GENERAL "rotate": 0, 90, 180, 270 (counter-clockwise) or display_rotate_auto.
+    int rotate = 0;
+    // GENERAL "rotate_pad" is not "false": the pad's directions turn with the picture.
+    bool rotate_pad = true;
     // GENERAL "frame_ms": while output keeps coming, the console emulation shows
     // its text at most once every this many ms; 0 (the default) after every read.
     int frame_ms = 0;

@@ -12,6 +12,7 @@
 
 #include "console_glyphs.h"
 #include "console_palette.h"
+#include "display_rotate.h"
 #include "display_scale.h"
 #include "home.h"
 #include "ini_reader.h"
@@ -198,6 +199,8 @@ void read_configuration(const char* path, void (*start_display)()) {
     settings.scrollback_lines =
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
     settings.window_scale = display_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
+    settings.rotate = display_rotate_from_text(ini.FirstValue("GENERAL", "rotate", nullptr));
+    settings.rotate_pad = !is_flag(ini.FirstValue("GENERAL", "rotate_pad", ""), "false");
     settings.frame_ms =
         clamped_number(ini.FirstValue("GENERAL", "frame_ms", "0"), 0, frame_ms_bound);
     read_pad_section(ini);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "display_rotate.h"
 #include "display_scale.h"
 #include "input.h"
 #include "pad_learn.h"
@@ -50,8 +51,10 @@ bool take_event(SDL_Event* event) {
 void dispatch_events() {
     SDL_Event event;
     while (take_event(&event)) {
-        // Pointer coordinates of a scaled screen, and another pad's events as the original's.
+        // Pointer coordinates of a scaled or turned screen, and another pad's
+        // events as the original's.
         display_scale_pointer(&event);
+        display_rotate_pointer(&event);
         SDL_Event mapped[pad_events_max];
         int count = pad_map_event(event, mapped);
         for (int i = 0; i < count; ++i) {

@@ -44,3 +44,8 @@ extern const PadRole pad_roles[pad_role_count];
 // The role a pressed button plays: with switch_keys the directions exchanged
 // with buttons 12 to 15, else the button itself.
 int pad_button_pressed(int button, bool switch_keys);
+// The role a direction plays on a picture turned `degrees` counter-clockwise
+// (0, 90, 180 or 270), so that it points the same way on the picture as the
+// direction does on the pad: under 90 up is right, right is down and up-left
+// is up-right. Every other role, and another angle, stays as it is.
+int pad_direction_turned(int role, int degrees);

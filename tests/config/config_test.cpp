@@ -8,6 +8,7 @@
 
 #include "app.h"
 #include "config.h"
+#include "display_rotate.h"
 #include "display_scale.h"
 #include "pad_map.h"
 #include "console_glyphs.h"
@@ -41,6 +42,9 @@ class ConfigTest : public ::testing::Test {
         settings.console_emulation = false;
         settings.scrollback_lines = 1000;
         settings.window_scale = 1;
+        settings.rotate = 0;
+        settings.rotate_pad = true;
+        display_rotate_stop();
         free(settings.background_path);
         settings.background_path = nullptr;
         reset_terminal_state();
@@ -101,6 +105,29 @@ TEST_F(ConfigTest, EmulationAndScrollback) {
         read(std::string("[GENERAL]\n") + c.general);
         EXPECT_EQ(settings.console_emulation, c.console) << c.general;
         EXPECT_EQ(settings.scrollback_lines, c.scrollback) << c.general;
+        reset();
+    }
+}
+
+TEST_F(ConfigTest, RotateAndTheTurnOfThePad) {
+    struct {
+        const char* general;
+        int rotate;
+        bool rotate_pad;
+    } cases[] = {
+        {"", 0, true},
+        {"rotate=270\n", 270, true},
+        {"ROTATE=auto\n", display_rotate_auto, true},
+        {"rotate=12\n", 0, true},
+        {"rotate=90\nrotate_pad=false\n", 90, false},
+        {"rotate_pad=no\n", 0, true},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        read(std::string("[GENERAL]\n") + c.general);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(settings.rotate, c.rotate) << c.general;
+        EXPECT_EQ(settings.rotate_pad, c.rotate_pad) << c.general;
         reset();
     }
 }

@@ -23,6 +23,10 @@ update into the framebuffer. The 16-bit reference is widened the way that
 conversion does it: each channel shifted up into the top bits of its byte,
 the low bits left zero (red 0x1F -> 0xF8, green 0x3F -> 0xFC).
 
+On a portrait display (240x320, 480x640) the program runs with rotate=auto,
+which turns the picture a quarter counter-clockwise there, and each picture
+is compared with the reference's turned so.
+
 With --no-console the program is started as from a handheld's menu: in a
 session of its own (no controlling terminal), nothing on its standard input,
 and the consoles' devices removed, so that SDL's framebuffer driver finds no
@@ -32,7 +36,7 @@ reference's prompt; a key on the emulated keyboard, which the program cannot
 read then, makes /init end it with SIGTERM, and its status must be 0.
 
 Usage: fb_test.py --program ARM_PROGRAM --reference FB_REFERENCE
-                  [--library-path DIR] [--display 320x240|640x480]
+                  [--library-path DIR] [--display 320x240|640x480|240x320|480x640]
                   [--no-console] ...
 The kernel and busybox packages are fetched once into --work (fetch.sh).
 """
@@ -213,6 +217,16 @@ def describe(seen, expected):
                         for x, y in diff[:4])
     return "%d pixels differ within x %d-%d, y %d-%d: %s" % (len(diff), min(xs), max(xs),
                                                              min(ys), max(ys), samples)
+
+
+def turned(image):
+    """The picture turned a quarter counter-clockwise, as rotate=90 shows it:
+    its top row becomes the left column, read upwards."""
+    out = harness.Image(image.height, image.width)
+    for y in range(image.height):
+        for x in range(image.width):
+            out.put(y, image.width - 1 - x, image.get(x, y))
+    return out
 
 
 def halved(image):
@@ -743,13 +757,23 @@ def expect_rows(rows, wanted, what):
 def run(args, width, height):
     with open(os.path.join(args.source_dir, "data", "dravilune.ini")) as f:
         shipped = f.read()
-    if (width, height) == (320, 240):
+    # A portrait display (taller than wide) shows the upright picture turned
+    # by rotate=auto; the reference draws it upright.
+    portrait = height > width
+    upright_width = height if portrait else width
+    if upright_width == 320:
         guest_config = reference_config = shipped
     else:
         # On the dummy driver SDL reports no display, where auto means 1: the
         # reference is told the factor the guest's display must lead auto to.
         guest_config = with_general(shipped, "scale", "auto")
-        reference_config = with_general(shipped, "scale", str(width // 320))
+        reference_config = with_general(shipped, "scale", str(upright_width // 320))
+    if portrait:
+        guest_config = with_general(guest_config, "rotate", "auto")
+
+    def as_shown(pictures):
+        """The reference's pictures as the guest's display must show them."""
+        return [turned(p) for p in pictures] if portrait else pictures
     work = tempfile.mkdtemp(prefix="fb-%dx%d-" % (width, height), dir=args.artifacts)
     config_path = os.path.join(work, "reference.ini")
     with open(config_path, "w") as f:
@@ -771,7 +795,7 @@ def run(args, width, height):
         print("%dx%d: booted at %.1f s: %s" % (
             width, height, machine.elapsed(),
             next(l for l in machine.serial_text().splitlines() if "fbtest: framebuffer" in l)))
-        machine.wait_picture(prompt, "the prompt", PROMPT_WAIT)
+        machine.wait_picture(as_shown(prompt), "the prompt", PROMPT_WAIT)
         print("%dx%d: the prompt shown at %.1f s" % (width, height, machine.elapsed()))
         said = "fbtest: while the program runs: "
         serial = machine.wait_serial(said, "the framebuffer's mode", BOOT_WAIT)
@@ -791,7 +815,7 @@ def run(args, width, height):
             shots = reference.settled(what)
             if rows is not None:
                 expect_rows(screen_text(args, shots[0], config_path), rows, what)
-            machine.wait_picture(shots, what, wait)
+            machine.wait_picture(as_shown(shots), what, wait)
             print("%dx%d: %s shown at %.1f s" % (width, height, what, machine.elapsed()))
 
         step(key_strokes("echo drawn-on-fb0\r"), "the echo",
@@ -819,9 +843,10 @@ def run(args, width, height):
         expect_rows(screen_text(args, last, config_path),
                     [PROMPT + " exit", "", "Syncing SD card, don't power off...done."],
                     "the exit message")
-        if not any(p.data == last.data for p in shown):
+        last_shown = as_shown([last])[0]
+        if not any(p.data == last_shown.data for p in shown):
             base = os.path.join(work, "the_exit_message")
-            last.save_png(base + "-expected.png")
+            last_shown.save_png(base + "-expected.png")
             for i, p in enumerate(shown):
                 p.save_png("%s-seen%d.png" % (base, i))
             raise Failure("the exit message: none of the %d pictures the emulated display "
@@ -874,8 +899,10 @@ def main():
     parser.add_argument("--reference", required=True, help="fb_reference, built natively")
     parser.add_argument("--library-path", default="",
                         help="LD_LIBRARY_PATH for the reference (the classic SDL's folder)")
-    parser.add_argument("--display", action="append", choices=["320x240", "640x480"],
-                        help="the emulated display (default: both)")
+    parser.add_argument("--display", action="append",
+                        choices=["320x240", "640x480", "240x320", "480x640"],
+                        help="the emulated display (default: all four); a portrait one with "
+                             "rotate=auto")
     parser.add_argument("--source-dir", default=ROOT)
     parser.add_argument("--work", default=os.path.join(ROOT, "build-fb"),
                         help="where the packages are fetched and the runs kept")
@@ -899,7 +926,7 @@ def main():
             raise Failure("fetch.sh did not end within 1800 s")
         if fetched.returncode != 0:
             raise Failure("the kernel and busybox packages could not be had (see above)")
-        for display in args.display or ["320x240", "640x480"]:
+        for display in args.display or ["320x240", "640x480", "240x320", "480x640"]:
             width, height = (int(v) for v in display.split("x"))
             started = time.monotonic()
             work = run(args, width, height)

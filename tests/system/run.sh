@@ -3,9 +3,11 @@
 # system (tests/system/fb_test.py), each compared with the native picture of
 # fb_reference built against the classic SDL 1.2 (build-classic, made by
 # tests/classic/run.sh when it is not there):
-#   armhf  build-bundles/dravilune-armhf/dravilune at 320x240 and at 640x480
-#          with scale=auto, and at 320x240 started as from a menu, with no
-#          controlling terminal and no console (fb_test.py --no-console);
+#   armhf  build-bundles/dravilune-armhf/dravilune at 320x240, at 640x480
+#          with scale=auto, on the portrait 240x320 and 480x640 with
+#          rotate=auto (the picture turned a quarter), and at 320x240 started
+#          as from a menu, with no controlling terminal and no console
+#          (fb_test.py --no-console);
 #   armel  build-bundles/dravilune-gp2x-armel/dravilune at 320x240;
 #   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto,
 #          under qemu-system-aarch64.
@@ -69,7 +71,7 @@ run() {
         echo "No program at $program (packaging/make_bundles.sh makes it)" >&2
         exit 1
     fi
-    bounded 300 "the framebuffer test of $program" "$here/fb_test.py" --program "$program" \
+    bounded 480 "the framebuffer test of $program" "$here/fb_test.py" --program "$program" \
         --reference "$classic/tests/system/fb_reference" \
         --library-path "$(dirname "$classic_lib")" --work "$root/build-fb" \
         ${displays[@]+"${displays[@]}"} "$@"
@@ -80,7 +82,7 @@ for target in "${targets[@]}"; do
     started=$SECONDS
     case "$target" in
     armhf)
-        run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 640x480 -- "$@"
+        run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 640x480 240x320 480x640 -- "$@"
         run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 -- --no-console "$@"
         ;;
     armel) run "$root/build-bundles/dravilune-gp2x-armel/dravilune" 320x240 -- "$@" ;;
