@@ -10,7 +10,6 @@
 
 #include <SDL.h>
 
-#include "display_rotate.h"
 #include "emulation.h"
 #include "pty.h"
 #include "repeat.h"
@@ -219,9 +218,10 @@ void handle_event(const SDL_Event& event) {
     }
     case SDL_JOYBUTTONDOWN:
         // On a turned picture the directions turn with it, unless the pad stays as its case has it.
-        pad_pressed(pad_direction_turned(pad_button_pressed(event.jbutton.button, context.switch_keys),
-                                         settings.rotate_pad ? display_rotation() : 0),
-                    context);
+        pad_pressed(
+            pad_direction_turned(pad_button_pressed(event.jbutton.button, context.switch_keys),
+                                 context.pad_turn),
+            context);
         break;
     case SDL_JOYBUTTONUP:
         // The raw button, as it always was: Select is not exchanged.

@@ -29,6 +29,9 @@ struct KeyContext {
     bool usb_auto;
     bool switch_keys;
     const ShiftMap* shifted;
+    // The degrees the pad's directions turn by: the picture's turn, or 0
+    // where the pad stays as its case has it.
+    int pad_turn = 0;
 };
 
 // Which characters Ctrl turns into control codes: the program's own Ctrl only

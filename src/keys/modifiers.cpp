@@ -1,6 +1,7 @@
 // The modifier flags, changed only here, and the indicators that show them.
 #include "modifiers.h"
 
+#include "display_rotate.h"
 #include "settings.h"
 #include "vornabutton.h"
 #include "vornakeyboard.h"
@@ -16,8 +17,9 @@ Modifiers engaged_modifiers() {
 }
 
 KeyContext key_context() {
-    return KeyContext{engaged_modifiers(), select_held, settings.usb_auto, settings.switch_keys,
-                      &usb_key_map};
+    return KeyContext{engaged_modifiers(), select_held,
+                      settings.usb_auto,   settings.switch_keys,
+                      &usb_key_map,        settings.rotate_pad ? display_rotation() : 0};
 }
 
 static void show_indicator(VornaButton* button, bool engaged) {
