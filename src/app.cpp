@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <poll.h>
 #include <string>
 #include <strings.h>
@@ -24,6 +23,7 @@
 #include "emulation.h"
 #include "event_queue.h"
 #include "first_run.h"
+#include "frame_pacing.h"
 #include "input.h"
 #include "pad_learn.h"
 #include "pad_learn_screen.h"
@@ -111,11 +111,10 @@ static void build_keyboard_from_config_path() {
 }
 
 struct timeval tick_clock_now() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    long long now_us = monotonic_us();
     struct timeval tv;
-    tv.tv_sec = ts.tv_sec;
-    tv.tv_usec = ts.tv_nsec / 1000;
+    tv.tv_sec = static_cast<time_t>(now_us / 1000000);
+    tv.tv_usec = static_cast<suseconds_t>(now_us % 1000000);
     return tv;
 }
 

@@ -1,4 +1,6 @@
-// The values the configuration file yields, read by whoever needs them.
+// The values the configuration file yields: written only while it is read
+// (config), read by whoever needs them. What changes at run time is kept by
+// the unit it belongs to (the keyboard shown or hidden: the on-screen keyboard's).
 #pragma once
 
 #include <string>

@@ -56,25 +56,6 @@ TEST(TickClock, IsMonotonic) {
     EXPECT_GT(b.tv_sec * 1000000L + b.tv_usec, a.tv_sec * 1000000L + a.tv_usec);
 }
 
-std::string row_text_as_drawn(SDL_Surface* layer, int row, int from, const std::string& text) {
-    // Compares each cell with the glyph the text would draw; returns the
-    // characters that matched, '?' where they did not.
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char* glyph = font_table + static_cast<unsigned char>(text[i]) * 10;
-        bool same = true;
-        for (int y = 0; y < 10 && same; ++y)
-            for (int x = 0; x < 6 && same; ++x) {
-                const Uint8* p = static_cast<const Uint8*>(layer->pixels) +
-                                 (row * 10 + y) * layer->pitch + ((from + i) * 6 + x) * 2;
-                bool set = (glyph[y] << x) & 0x80;
-                same = *reinterpret_cast<const Uint16*>(p) == (set ? 0xffff : 0x0000);
-            }
-        out += same ? text[i] : '?';
-    }
-    return out;
-}
-
 TEST(ExitSequence, WritesTheSyncMessageBelowTheCursorRow) {
     setup_display();
     SDL_Surface* layer = text_surface;
@@ -88,7 +69,7 @@ TEST(ExitSequence, WritesTheSyncMessageBelowTheCursorRow) {
     auto took = std::chrono::steady_clock::now() - started;
 
     const std::string message = "Syncing SD card, don't power off...done.";
-    EXPECT_EQ(row_text_as_drawn(layer, 4, 0, message), message);
+    EXPECT_EQ(text_in_row(4, 0, static_cast<int>(message.size()), 0xffff, 0, layer), message);
     EXPECT_GE(took, std::chrono::milliseconds(950));
     EXPECT_FALSE(display_live());
     EXPECT_EQ(fcntl(fds[0], F_GETFD), -1) << "master closed";

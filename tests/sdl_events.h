@@ -43,6 +43,20 @@ inline SDL_Event button_up(int button) {
     return button_event(SDL_JOYBUTTONUP, button);
 }
 
+// A hat of the pad moved to value (SDL_HAT_ bits), an axis to value.
+inline SDL_Event hat_event(int hat, int value) {
+    SDL_Event e = typed_event(SDL_JOYHATMOTION);
+    e.jhat.hat = static_cast<Uint8>(hat);
+    e.jhat.value = static_cast<Uint8>(value);
+    return e;
+}
+inline SDL_Event axis_event(int axis, int value) {
+    SDL_Event e = typed_event(SDL_JOYAXISMOTION);
+    e.jaxis.axis = static_cast<Uint8>(axis);
+    e.jaxis.value = static_cast<Sint16>(value);
+    return e;
+}
+
 // A mouse button pressed or released, or the pointer moved with the buttons in state.
 inline SDL_Event mouse_event(Uint8 type, Uint8 button, int x, int y, Uint8 state = 0) {
     SDL_Event e = typed_event(type);

@@ -124,6 +124,31 @@ std::string cell_picture(int row, int col, Uint16 fg, Uint16 bg, SDL_Surface* su
     return out;
 }
 
+bool cell_shows(int row, int col, unsigned char ch, Uint16 fg, Uint16 bg, SDL_Surface* surface) {
+    if (surface == nullptr)
+        surface = text_surface;
+    const unsigned char* glyph = font_table + ch * cell_height;
+    for (int y = 0; y < cell_height; ++y)
+        for (int x = 0; x < cell_width; ++x) {
+            bool set = (glyph[y] << x) & 0x80;
+            if (pixel_at(surface, col * cell_width + x, row * cell_height + y) != (set ? fg : bg))
+                return false;
+        }
+    return true;
+}
+
+std::string text_in_row(int row, int from, int length, Uint16 fg, Uint16 bg, SDL_Surface* surface) {
+    std::string text;
+    for (int col = from; col < from + length; ++col) {
+        char found = '?';
+        for (int ch = 32; ch < 127 && found == '?'; ++ch)
+            if (cell_shows(row, col, static_cast<unsigned char>(ch), fg, bg, surface))
+                found = static_cast<char>(ch);
+        text += found;
+    }
+    return text;
+}
+
 const char* const letter_a_6x10 = "......\n"
                                   "..#...\n"
                                   ".#.#..\n"

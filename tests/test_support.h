@@ -43,6 +43,15 @@ void feed(const std::string& bytes);
 std::string cell_picture(int row, int col, Uint16 fg, Uint16 bg, SDL_Surface* surface = nullptr);
 // The letter 'A' of the 6x10 font in that form.
 extern const char* const letter_a_6x10;
+// Whether a cell of the text layer (or another surface) shows ch of the font
+// in use, drawn in fg on bg.
+bool cell_shows(int row, int col, unsigned char ch, Uint16 fg = 0xffff, Uint16 bg = 0,
+                SDL_Surface* surface = nullptr);
+// The text of length cells of a row from column from, read back from the
+// glyphs: each cell as the character (32-126) whose glyph it shows in fg on
+// bg, '?' for a cell that shows none.
+std::string text_in_row(int row, int from, int length, Uint16 fg = 0xffff, Uint16 bg = 0,
+                        SDL_Surface* surface = nullptr);
 
 // Touch steps: p press, m move (pixels), r release, u the loop's hold check; times in ms.
 struct TouchStep {

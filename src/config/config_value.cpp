@@ -1,6 +1,8 @@
 // Decoding of "#nnn#" escapes and of colour lists in key values.
 #include "config.h"
 
+#include "console_palette.h"
+
 #include <cctype>
 #include <cstdlib>
 
@@ -45,21 +47,6 @@ std::string decode_value(const char* text) {
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// An 8-bit channel to the nearest of `levels` steps.
-int nearest_level(int value, int levels) {
-    return (value * (levels - 1) + 127) / 255;
-}
-
 // One colour of a list, surrounding blanks allowed; -1 when it is none.
 int decode_colour(const std::string& item, std::string* reason) {
     size_t from = item.find_first_not_of(" \t");
@@ -68,15 +55,15 @@ int decode_colour(const std::string& item, std::string* reason) {
     if (text.size() == 7 && text[0] == '#') {
         int channel[3];
         for (int i = 0; i < 3; ++i) {
-            int high = hex_digit(text[1 + 2 * i]), low = hex_digit(text[2 + 2 * i]);
+            int high = hex_digit(static_cast<unsigned char>(text[1 + 2 * i]));
+            int low = hex_digit(static_cast<unsigned char>(text[2 + 2 * i]));
             if (high < 0 || low < 0) {
                 *reason = "is neither an RGB565 number nor #rrggbb";
                 return -1;
             }
             channel[i] = high * 16 + low;
         }
-        return nearest_level(channel[0], 32) << 11 | nearest_level(channel[1], 64) << 5 |
-               nearest_level(channel[2], 32);
+        return nearest_rgb565(channel[0], channel[1], channel[2]);
     }
     if (text.empty() || text.size() > 5 ||
         text.find_first_not_of("0123456789") != std::string::npos) {

@@ -1,6 +1,7 @@
 // The full console emulation behind terminal_write, on libvterm: the parser, the
 // state and the screen are the library's; glyphs, colours, the text layer, the
-// cursor, the keys and the scrollback are drawn and kept here.
+// cursor and the scrollback are drawn and kept here, and what a key's decision
+// asks of the emulation is carried out here.
 #pragma once
 
 #include "console_glyphs.h"

@@ -16,9 +16,6 @@ bool marked = false;
 bool probing = false;
 std::string probed;
 
-// The library's marker in the cell right of a wide character.
-const uint32_t wide_right_half = 0xFFFFFFFFu;
-
 int first_view_line() {
     return host->scrollback->line_count() - host->scrollback->view_offset();
 }

@@ -1,6 +1,9 @@
 // The filter in front of the console emulation's library: the Linux console's own forms taken out.
 #include "console_filter.h"
 
+#include "console_palette.h"
+#include "utf8.h"
+
 // Held back until they are known to be a palette change (ESC ] P nrrggbb),
 // a palette reset (ESC ] R), a cursor shape (ESC [ ? n c), a secondary
 // identification request (ESC [ > c), which the console leaves unanswered, or an
@@ -16,16 +19,6 @@ const size_t console_form_limit = 32;
 // The console ignores parameters past its sixteenth.
 const int parameter_limit = 16;
 const char identity[] = "\033[?6c";
-
-int hex_value(unsigned char ch) {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    return -1;
-}
 
 // The length of a control sequence at the start of bytes that goes to the
 // library exactly as it is, whole within length, or 0: ESC [, numbers of one
@@ -53,44 +46,6 @@ size_t plain_library_sequence(const char* bytes, size_t length) {
     return 0;
 }
 
-// What a UTF-8 lead byte opens: how many bytes follow it (0 for a byte that
-// opens nothing) and the range of the first of them; the others are 80-BF.
-struct Utf8Lead {
-    int following;
-    unsigned char next_min, next_max;
-};
-
-Utf8Lead utf8_lead(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return {1, 0x80, 0xBF};
-    if (lead >= 0xE0 && lead <= 0xEF)
-        // No overlong forms, no surrogates.
-        return {2, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
-                static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
-    if (lead >= 0xF0 && lead <= 0xF4)
-        // Nothing above U+10FFFF.
-        return {3, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
-                static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
-    return {0, 0, 0};
-}
-
-// The length of a whole, well-formed UTF-8 sequence of two to four bytes at
-// the start of bytes, within length, or 0: what raw_byte passes on unchanged.
-size_t whole_utf8_sequence(const char* bytes, size_t length) {
-    Utf8Lead lead = utf8_lead(static_cast<unsigned char>(bytes[0]));
-    size_t n = static_cast<size_t>(lead.following) + 1;
-    if (lead.following == 0 || length < n)
-        return 0;
-    unsigned char next_min = lead.next_min, next_max = lead.next_max;
-    for (size_t i = 1; i < n; ++i) {
-        unsigned char ch = static_cast<unsigned char>(bytes[i]);
-        if (ch < next_min || ch > next_max)
-            return 0;
-        next_min = 0x80, next_max = 0xBF;
-    }
-    return n;
-}
-
 } // namespace
 
 void ConsoleFilter::write(const char* bytes, size_t length) {
@@ -103,7 +58,7 @@ void ConsoleFilter::write(const char* bytes, size_t length) {
             while (run < length) {
                 unsigned char ch = static_cast<unsigned char>(bytes[run]);
                 if (ch >= 0x80) {
-                    size_t n = whole_utf8_sequence(bytes + run, length - run);
+                    size_t n = utf8_whole_sequence(bytes + run, length - run);
                     if (n == 0)
                         break;
                     run += n;
@@ -282,7 +237,7 @@ bool ConsoleFilter::continue_console_form(unsigned char ch) {
     case OscPalette:
         if (ch == 0x1B)
             return false;
-        if (hex_value(ch) < 0) {
+        if (hex_digit(ch) < 0) {
             consume_sequence();
             return true;
         }
@@ -336,7 +291,7 @@ void ConsoleFilter::set_palette_from_sequence() {
     // ESC ] P n r r g g b b
     int v[7];
     for (int i = 0; i < 7; ++i)
-        v[i] = hex_value(static_cast<unsigned char>(sequence[3 + i]));
+        v[i] = hex_digit(static_cast<unsigned char>(sequence[3 + i]));
     output.set_palette_entry(v[0], v[1] * 16 + v[2], v[3] * 16 + v[4], v[5] * 16 + v[6]);
 }
 

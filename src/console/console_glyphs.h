@@ -7,6 +7,9 @@
 
 // The glyph shown for code points the tables do not hold.
 extern const int replacement_glyph;
+// What the library holds in place of a code point in the cell right of a wide
+// character.
+const uint32_t wide_right_half = 0xFFFFFFFFu;
 
 // The code points drawn from glyphs of their own: those of the 256-glyph table
 // (ASCII, Latin-1, the special graphics; the default), or every one the font's

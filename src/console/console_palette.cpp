@@ -9,15 +9,6 @@ int palette[16];
 int chosen[16];
 bool chosen_set = false;
 
-// An 8-bit channel to the nearest of `levels` steps.
-constexpr int nearest_level(int value, int levels) {
-    return (value * (levels - 1) + 127) / 255;
-}
-
-constexpr int nearest_rgb565(int red, int green, int blue) {
-    return nearest_level(red, 32) << 11 | nearest_level(green, 64) << 5 | nearest_level(blue, 32);
-}
-
 } // namespace
 
 // Normal colours at 0xAA a lit channel, brown with half its green, bright ones

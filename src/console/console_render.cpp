@@ -31,9 +31,6 @@ int colour_from_vterm(const VTermColor& c, bool foreground, bool bold) {
     return console_rgb565(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
-// The right half of a wide character holds this in place of a code point.
-const uint32_t wide_right_half = 0xFFFFFFFFu;
-
 // The glyph of any cell but a lone printable ASCII character.
 __attribute__((noinline)) int other_glyph_from_vterm(const VTermScreenCell& c) {
     uint32_t cp = c.chars[0];

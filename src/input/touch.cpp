@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 
 #include <SDL.h>
 
+#include "frame_pacing.h"
 #include "terminal.h"
 #include "vornakeyboard.h"
 
@@ -260,7 +260,5 @@ bool touch_event(const SDL_Event& event, long long now_ms, const Modifiers& enga
 }
 
 long long touch_clock_ms() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return monotonic_us() / 1000;
 }

@@ -1,4 +1,4 @@
-// Keys in the console emulation, as the Linux console's keyboard sends them.
+// The console emulation's translator: keys as the Linux console's keyboard sends them.
 #include "console_keys.h"
 
 #include <cstdint>

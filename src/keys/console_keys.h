@@ -1,5 +1,6 @@
-// Keys in the console emulation: what a key press sends, as the Linux console's
-// keyboard would, where it differs from the built-in mode.
+// The console emulation's translator: what a key press or a pad role comes
+// to, as the Linux console's keyboard would have it, where that differs from
+// the built-in mode.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // Key translation: what a key of each source comes to, from the key and the
 // context handed in (the modifiers engaged, Select, the USB mode, the shift
-// map). The translation reads no global; usb_key_map, the map the
+// map). The translation reads no global state; usb_key_map, the map the
 // configuration fills, is kept here and handed in through the context.
 #pragma once
 

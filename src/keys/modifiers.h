@@ -1,4 +1,5 @@
-// The modifier state of the keyboard and the pad, and its indicators.
+// The modifier state of the keyboard and the pad, its indicators, and the
+// context a translation reads.
 #pragma once
 
 #include "keymap.h"

@@ -1,4 +1,5 @@
-// The on-screen keyboard: its sections, the current one, touches and the modifier section.
+// The on-screen keyboard: its sections, the current one, touches, the modifier section and whether
+// it is shown.
 #include "vornakeyboard.h"
 
 #include <algorithm>

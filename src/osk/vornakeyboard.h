@@ -1,4 +1,4 @@
-// The on-screen keyboard: up to ten sections, one current.
+// The on-screen keyboard: up to ten sections, one current; and whether it is shown.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// When held drawing is shown, and the monotonic clock it is timed by.
+// When held drawing is shown, and the program's one monotonic clock.
 #include "frame_pacing.h"
 
 #include <ctime>

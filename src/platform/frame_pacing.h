@@ -1,6 +1,7 @@
 // When drawing that was held back goes to the display: at once when no more
 // output waits, and otherwise no more often than once a frame while output
-// keeps coming.
+// keeps coming; and the program's one monotonic clock, which the frames, the
+// gestures and the main loop's tick are timed by.
 #pragma once
 
 class FramePacing {
@@ -19,5 +20,5 @@ class FramePacing {
     bool ever_shown = false;
 };
 
-// Microseconds of the monotonic clock.
+// Microseconds of the monotonic clock (CLOCK_MONOTONIC).
 long long monotonic_us();

@@ -5,23 +5,15 @@
 #include <SDL_syswm.h>
 
 #include "terminal.h"
+#include "utf8.h"
 
 namespace {
 
 // The length of the well-formed UTF-8 character at text[i], 0 when it is not one.
 size_t utf8_length(const std::string& text, size_t i) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t n = lead < 0x80                    ? 1
-               : lead >= 0xC2 && lead <= 0xDF ? 2
-               : lead >= 0xE0 && lead <= 0xEF ? 3
-               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                              : 0;
-    if (n == 0 || i + n > text.size())
-        return 0;
-    for (size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-            return 0;
-    return n;
+    if (static_cast<unsigned char>(text[i]) < 0x80)
+        return 1;
+    return utf8_whole_sequence(text.data() + i, text.size() - i);
 }
 
 } // namespace

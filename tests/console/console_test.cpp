@@ -651,6 +651,25 @@ TEST_F(ConsoleTest, ShiftPageUpPagesAndOtherKeysReturn) {
     EXPECT_EQ(console_view_offset(), 0);
 }
 
+// Paged back, the keys of a chord leave the view where it is, pressed and
+// released; Insert, which acts but is no modifier, returns it.
+TEST_F(ConsoleTest, ModifiersLeaveTheViewPagedBack) {
+    for (int i = 0; i < 40; ++i)
+        feed("L" + std::to_string(i) + "\r\n");
+    shift_active = true;
+    sent(key_down(SDLK_PAGEUP));
+    shift_active = false;
+    ASSERT_EQ(console_view_offset(), 10);
+    for (SDLKey sym : {SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LALT, SDLK_RALT}) {
+        EXPECT_EQ(sent(key_down(sym)), "") << "key " << sym;
+        EXPECT_EQ(sent(key_up(sym)), "") << "key " << sym;
+        EXPECT_EQ(console_view_offset(), 10) << "key " << sym;
+    }
+    alt_active = false;
+    sent(key_down(SDLK_INSERT));
+    EXPECT_EQ(console_view_offset(), 0);
+}
+
 TEST_F(ConsoleTest, SelectLayerArrowsStayWithTheKeyboard) {
     select_held = true;
     EXPECT_EQ(sent(key_down(SDLK_UP)), "");

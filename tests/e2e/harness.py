@@ -1103,6 +1103,12 @@ class Session:
                                       % (what, timeout, text), shot)
             time.sleep(0.1)
 
+    def wait_prompt_glyphs(self, predictor):
+        """Waits for the shell's prompt on the top row, read from its glyphs
+        (the console emulation's screen); returns the rows read."""
+        return self.wait_glyphs(
+            predictor, lambda rows: glyph_line(rows[0]).startswith(PROMPT.strip()), "the prompt")
+
     def wait_prompt(self, predictor):
         """Waits for the shell's first prompt; returns the model of that screen."""
         model = predictor.model()

@@ -32,8 +32,7 @@ def vi_session(ctx, predictor):
     with ctx.session(ctx.shipped(console=True)) as s:
         with open(s.path("notes.txt"), "w") as f:
             f.write("alpha\nbeta\ngamma\n")
-        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
-                      "the prompt")
+        s.wait_prompt_glyphs(predictor)
         s.type("vi notes.txt")
         s.key("Return")
         s.wait_glyphs(predictor, lambda rows: text(rows)[:3] == ["alpha", "beta", "gamma"],
@@ -81,8 +80,7 @@ def dialog_session(ctx, predictor):
         # top and left edges are bright white on white).
         with open(s.path("dialogrc"), "w") as f:
             f.write("use_colors = OFF\nuse_shadow = OFF\n")
-        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
-                      "the prompt")
+        s.wait_prompt_glyphs(predictor)
         s.type("DIALOGRC=%s dialog --msgbox 'Hello there' 7 30; echo closed > closed.txt"
                % s.path("dialogrc"))
         s.key("Return")
@@ -93,8 +91,7 @@ def dialog_session(ctx, predictor):
 
 def reset_session(ctx, predictor):
     with ctx.session(ctx.shipped(console=True)) as s:
-        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
-                      "the prompt")
+        s.wait_prompt_glyphs(predictor)
         s.type("printf '\\033[31m\\033)0\\016'; tput reset; echo done")
         s.key("Return")
         s.wait_glyphs(predictor, lambda rows: text(rows)[0] == "done"
@@ -132,8 +129,7 @@ def crashing_inputs_session(ctx, predictor):
         for i, seed in enumerate(CRASHING_SEEDS):
             with open(s.path("input%d" % i), "wb") as f:
                 f.write(seed_bytes(os.path.join(corpus, seed)))
-        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
-                      "the prompt")
+        s.wait_prompt_glyphs(predictor)
         s.type("cat input*; printf '\\030\\033c\\033[5;7Hrestarted'")
         s.key("Return")
         s.wait_glyphs(predictor, lambda rows: text(rows)[4][6:].startswith("restarted"),

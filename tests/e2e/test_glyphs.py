@@ -12,7 +12,7 @@ import sys
 
 sys.dont_write_bytecode = True
 import harness  # noqa: E402
-from harness import PROMPT, check, glyph_line  # noqa: E402
+from harness import check, glyph_line  # noqa: E402
 
 # glyphs of the line-drawing set
 LOWER_RIGHT, UPPER_RIGHT, UPPER_LEFT, LOWER_LEFT, HORIZONTAL = 11, 12, 13, 14, 18
@@ -34,10 +34,6 @@ def text(rows):
     return [glyph_line(r) for r in rows]
 
 
-def prompt_at_top(rows):
-    return text(rows)[0].startswith(PROMPT.strip())
-
-
 def file_shown_from(predictor, first_row):
     def test(shot):
         return all(predictor.shows_text(shot, first_row + i, 0, line)
@@ -53,7 +49,7 @@ def write_sample(s):
 def file_session(ctx, predictor):
     with ctx.session(ctx.shipped(console=True)) as s:
         write_sample(s)
-        s.wait_glyphs(predictor, prompt_at_top, "the prompt")
+        s.wait_prompt_glyphs(predictor)
         # The file, then the 16 colours of the palette as full blocks.
         s.type("clear; cat sample.txt; printf '\\033[3%sm\\342\\226\\210\\342\\226\\210' "
                "0 1 2 3 4 5 6 7; printf '\\033[9%sm\\342\\226\\210\\342\\226\\210' "
@@ -102,7 +98,7 @@ def box_with_four_edges(rows, message):
 
 def dialog_session(ctx, predictor):
     with ctx.session(ctx.shipped(console=True)) as s:
-        s.wait_glyphs(predictor, prompt_at_top, "the prompt")
+        s.wait_prompt_glyphs(predictor)
         # dialog's own colours: the top and left edges bright white on white.
         s.type("dialog --yesno 'Remove the package?' 8 40; echo $? > answer.txt")
         s.key("Return")
@@ -127,7 +123,7 @@ def locale_session(ctx, predictor):
         f.writelines(lines)
     files["dravilune.ini"] = ini
     with ctx.session(files) as s:
-        s.wait_glyphs(predictor, prompt_at_top, "the prompt")
+        s.wait_prompt_glyphs(predictor)
         s.type("clear; tr '\\0' ' ' < /proc/$$/environ; echo '<end>'")
         s.key("Return")
         s.wait_glyphs(predictor, environment_line, "exactly HOME and TERM with locale= empty")

@@ -24,8 +24,7 @@ def report(code, row, col):
 
 def mouse_reports(ctx, predictor):
     with ctx.session(ctx.shipped(console=True)) as s:
-        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
-                      "the prompt")
+        s.wait_prompt_glyphs(predictor)
         s.type("stty raw -echo; printf '\\033[?1000hREADY'; head -c 30 > click.bin; "
                "printf '\\033[?1000l'; stty sane; echo")
         s.key("Return")
@@ -40,8 +39,7 @@ def mouse_reports(ctx, predictor):
 
 def scrolling(ctx, predictor):
     with ctx.session(ctx.shipped(console=True)) as s:
-        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
-                      "the prompt")
+        s.wait_prompt_glyphs(predictor)
         s.type("seq 1 60")
         s.key("Return")
         live = text(s.wait_glyphs(

@@ -26,8 +26,7 @@ def keyboard_region(predictor):
 
 def sizes(ctx, predictor):
     with ctx.session(ctx.shipped(console=True)) as s:
-        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
-                      "the prompt")
+        s.wait_prompt_glyphs(predictor)
         frame, region = keyboard_region(predictor)
         s.wait_frame(frame, "the keyboard at start-up", region=region)
 
@@ -60,8 +59,7 @@ def switching_while_flooding(ctx, predictor):
     shell whole, the size is right at the end and the keyboard intact."""
     command = "echo 0123456789 abcdefghijklm > keys.txt"
     with ctx.session(ctx.shipped(console=True)) as s:
-        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
-                      "the prompt")
+        s.wait_prompt_glyphs(predictor)
         shell = s.shell_pid()
         harness.check(shell is not None, "the program has no shell process")
         s.type("timeout 6 yes 'a flood of output, line after line'")
@@ -89,8 +87,7 @@ def redraws(ctx, predictor, command, before, after, leave, what):
     with ctx.session(ctx.shipped(console=True)) as s:
         with open(s.path("notes.txt"), "w") as f:
             f.write("alpha\nbeta\ngamma\n")
-        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip()),
-                      "the prompt")
+        s.wait_prompt_glyphs(predictor)
         s.type(command)
         s.key("Return")
         s.wait_glyphs(predictor, lambda rows: before(text(rows)), what + " at 21 rows")

@@ -84,8 +84,7 @@ def touch_scaled(ctx, predictor):
     x, y = (key["col"] * 6 + 3) * 2, (key["row"] * 10 + 5) * 2
     with ctx.session(with_general(ctx, "scale=2", "scale2c.ini", console=True)) as s:
         s.scale = 2
-        s.wait_glyphs(predictor, lambda rows: glyph_line(rows[0]).startswith(PROMPT.strip()),
-                      "the prompt")
+        s.wait_prompt_glyphs(predictor)
         s.pointer(("move", x, y), ("click", 1))
         s.key("Insert")
         s.wait_glyphs(predictor, lambda rows: glyph_line(rows[0]).rstrip() == PROMPT + "w",

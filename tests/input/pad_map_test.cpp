@@ -12,36 +12,14 @@
 #include "config.h"
 #include "ini_reader.h"
 #include "input.h"
+#include "sdl_events.h"
 #include "settings.h"
 #include "test_support.h"
 
 namespace {
 
 SDL_Event button(bool down, int number) {
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    e.jbutton.button = static_cast<Uint8>(number);
-    e.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    return e;
-}
-
-SDL_Event hat(int number, int value) {
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = SDL_JOYHATMOTION;
-    e.jhat.hat = static_cast<Uint8>(number);
-    e.jhat.value = static_cast<Uint8>(value);
-    return e;
-}
-
-SDL_Event axis(int number, int value) {
-    SDL_Event e;
-    memset(&e, 0, sizeof e);
-    e.type = SDL_JOYAXISMOTION;
-    e.jaxis.axis = static_cast<Uint8>(number);
-    e.jaxis.value = static_cast<Sint16>(value);
-    return e;
+    return down ? button_down(number) : button_up(number);
 }
 
 // What the dispatcher gets for one event: "down 12; up 7; ".
@@ -115,38 +93,38 @@ TEST_F(PadMap, MappingsPressAndReleaseTheRoles) {
           {button(true, 8), ""}}},
         {"a hat, round with its diagonals",
          {{"up", "hat0up"}, {"down", "hat0down"}, {"left", "hat0left"}, {"right", "hat0right"}},
-         {{hat(0, up), "down 0; "},
-          {hat(0, up | right), "up 0; down 7; "},
-          {hat(0, right), "up 7; down 6; "},
-          {hat(0, down | right), "up 6; down 5; "},
-          {hat(0, down), "up 5; down 4; "},
-          {hat(0, down | left), "up 4; down 3; "},
-          {hat(0, left), "up 3; down 2; "},
-          {hat(0, up | left), "up 2; down 1; "},
-          {hat(0, 0), "up 1; "},
-          {hat(1, up), ""},
-          {hat(0, up | left), "down 1; "},
-          {hat(0, down | right), "up 1; down 5; "},
+         {{hat_event(0, up), "down 0; "},
+          {hat_event(0, up | right), "up 0; down 7; "},
+          {hat_event(0, right), "up 7; down 6; "},
+          {hat_event(0, down | right), "up 6; down 5; "},
+          {hat_event(0, down), "up 5; down 4; "},
+          {hat_event(0, down | left), "up 4; down 3; "},
+          {hat_event(0, left), "up 3; down 2; "},
+          {hat_event(0, up | left), "up 2; down 1; "},
+          {hat_event(0, 0), "up 1; "},
+          {hat_event(1, up), ""},
+          {hat_event(0, up | left), "down 1; "},
+          {hat_event(0, down | right), "up 1; down 5; "},
           {button(true, 4), ""}, // down is the hat's now
           {button(true, 13), "down 13; "}}},
         {"two axes, past and inside the dead zone",
          {{"left", "axis0-"}, {"right", "axis0+"}, {"up", "axis1-"}, {"down", "axis1+"}},
-         {{axis(1, -pad_dead_zone), "down 0; "},
-          {axis(1, -pad_dead_zone + 1), "up 0; "},
-          {axis(1, -100), ""},
-          {axis(1, 32767), "down 4; "},
-          {axis(0, -32768), "up 4; down 3; "},
-          {axis(1, 0), "up 3; down 2; "},
-          {axis(0, pad_dead_zone - 1), "up 2; "},
-          {axis(0, 20000), "down 6; "},
-          {axis(0, -20000), "up 6; down 2; "},
-          {axis(2, 30000), ""}}},
+         {{axis_event(1, -pad_dead_zone), "down 0; "},
+          {axis_event(1, -pad_dead_zone + 1), "up 0; "},
+          {axis_event(1, -100), ""},
+          {axis_event(1, 32767), "down 4; "},
+          {axis_event(0, -32768), "up 4; down 3; "},
+          {axis_event(1, 0), "up 3; down 2; "},
+          {axis_event(0, pad_dead_zone - 1), "up 2; "},
+          {axis_event(0, 20000), "down 6; "},
+          {axis_event(0, -20000), "up 6; down 2; "},
+          {axis_event(2, 30000), ""}}},
         {"other roles on a hat and an axis, HAT and AXIS in capitals",
          {{"select", "HAT0left"}, {"A", "Axis2+"}},
-         {{hat(0, left | up), "down 9; "},
-          {hat(0, 0), "up 9; "},
-          {axis(2, 30000), "down 12; "},
-          {axis(2, -30000), "up 12; "}}},
+         {{hat_event(0, left | up), "down 9; "},
+          {hat_event(0, 0), "up 9; "},
+          {axis_event(2, 30000), "down 12; "},
+          {axis_event(2, -30000), "up 12; "}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,7 +160,7 @@ TEST_F(PadMap, MalformedLinesAreReportedAndIgnored) {
                         "PAD line \"y= 3\" ignored: " + value_expected +
                         "PAD line \"r =2\" ignored: no role of the pad is called \"r \"\n");
     EXPECT_TRUE(pad_map_active());
-    EXPECT_EQ(mapped(hat(0, SDL_HAT_UP)), "down 0; ");
+    EXPECT_EQ(mapped(hat_event(0, SDL_HAT_UP)), "down 0; ");
     EXPECT_EQ(mapped(button(true, 3)), "down 10; ");
     EXPECT_EQ(mapped(button(true, 5)), "down 5; ");
     EXPECT_EQ(mapped(button(true, 12)), "down 12; ");
@@ -195,8 +173,8 @@ TEST_F(PadMap, NoSectionLeavesEveryEventAsItIs) {
     memset(&key, 0, sizeof key);
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_a;
-    for (const SDL_Event& e :
-         {button(true, 3), button(false, 30), hat(0, SDL_HAT_UP), axis(1, -30000), key}) {
+    for (const SDL_Event& e : {button(true, 3), button(false, 30), hat_event(0, SDL_HAT_UP),
+                               axis_event(1, -30000), key}) {
         SDL_Event out[pad_events_max];
         ASSERT_EQ(pad_map_event(e, out), 1);
         EXPECT_EQ(memcmp(&out[0], &e, sizeof e), 0) << "type " << int(e.type);
@@ -205,7 +183,7 @@ TEST_F(PadMap, NoSectionLeavesEveryEventAsItIs) {
     EXPECT_EQ(read("[PAD]\n"), "");
     EXPECT_TRUE(pad_map_active());
     EXPECT_EQ(mapped(button(true, 12)), "down 12; ");
-    EXPECT_EQ(mapped(hat(0, SDL_HAT_UP)), "");
+    EXPECT_EQ(mapped(hat_event(0, SDL_HAT_UP)), "");
 }
 
 TEST_F(PadMap, PadLogPrintsEachEventAsItsKey) {
@@ -218,13 +196,13 @@ TEST_F(PadMap, PadLogPrintsEachEventAsItsKey) {
         {button(true, 3), "pad: 3 pressed (a)\n"},
         {button(false, 3), "pad: 3 released (a)\n"},
         {button(true, 12), "pad: 12 pressed (no role)\n"},
-        {hat(0, SDL_HAT_UP | SDL_HAT_RIGHT),
+        {hat_event(0, SDL_HAT_UP | SDL_HAT_RIGHT),
          "pad: hat0up pressed (up)\npad: hat0right pressed (no role)\n"},
-        {hat(0, SDL_HAT_RIGHT), "pad: hat0up released (up)\n"},
-        {axis(1, -20000), "pad: axis1- pressed (no role)\n"},
-        {axis(1, -20001), ""},
-        {axis(1, 20000), "pad: axis1- released (no role)\npad: axis1+ pressed (no role)\n"},
-        {axis(1, 100), "pad: axis1+ released (no role)\n"},
+        {hat_event(0, SDL_HAT_RIGHT), "pad: hat0up released (up)\n"},
+        {axis_event(1, -20000), "pad: axis1- pressed (no role)\n"},
+        {axis_event(1, -20001), ""},
+        {axis_event(1, 20000), "pad: axis1- released (no role)\npad: axis1+ pressed (no role)\n"},
+        {axis_event(1, 100), "pad: axis1+ released (no role)\n"},
     };
     for (const auto& s : steps) {
         testing::internal::CaptureStdout();

@@ -16,18 +16,6 @@ void fill_rows() {
     }
 }
 
-bool cell_has_glyph(int row, int col, unsigned char ch, Uint16 fg = 0xffff, Uint16 bg = 0) {
-    const unsigned char* glyph = font_table + ch * cell_height;
-    for (int y = 0; y < cell_height; ++y)
-        for (int x = 0; x < cell_width; ++x) {
-            bool set = (glyph[y] << x) & 0x80;
-            Uint16 p = pixel_at(text_surface, col * cell_width + x, row * cell_height + y);
-            if (p != (set ? fg : bg))
-                return false;
-        }
-    return true;
-}
-
 bool cell_blank(int row, int col, Uint16 colour = 0) {
     return rect_is(text_surface, col * cell_width, row * cell_height, cell_width, cell_height,
                    colour);
@@ -94,8 +82,8 @@ TEST_F(EditingTest, LineFeedAtTheBottomScrollsWithTheCurrentBackground) {
     cursor_pos = (term_rows - 1) * term_cols + 5;
     move_cursor(term_cols);
     EXPECT_EQ(cursor_pos, (term_rows - 1) * term_cols + 5);
-    EXPECT_TRUE(cell_has_glyph(0, 0, 'B'));
-    EXPECT_TRUE(cell_has_glyph(term_rows - 2, 0, 'A' + (term_rows - 1) % 26));
+    EXPECT_TRUE(cell_shows(0, 0, 'B'));
+    EXPECT_TRUE(cell_shows(term_rows - 2, 0, 'A' + (term_rows - 1) % 26));
     EXPECT_TRUE(rect_is(text_surface, 0, (term_rows - 1) * 10, 320, 10, 0xf800));
     EXPECT_EQ(pixel_at(screen_surface, 100, 205), 0xf800);
 }
@@ -104,7 +92,7 @@ TEST_F(EditingTest, OvershootScrollsByItsSizeAndBlanksBeyondTheScreen) {
     fill_rows();
     cursor_pos = (term_rows - 1) * term_cols + 2;
     move_cursor(5 * term_cols);
-    EXPECT_TRUE(cell_has_glyph(0, 0, 'F'));
+    EXPECT_TRUE(cell_shows(0, 0, 'F'));
     EXPECT_EQ(cursor_pos, (term_rows - 1) * term_cols + 2);
 
     move_cursor(100 * term_cols);
@@ -114,7 +102,7 @@ TEST_F(EditingTest, OvershootScrollsByItsSizeAndBlanksBeyondTheScreen) {
     fill_rows();
     cursor_pos = 3;
     set_position(term_rows + 6, 1);
-    EXPECT_TRUE(cell_has_glyph(0, 0, 'G'));
+    EXPECT_TRUE(cell_shows(0, 0, 'G'));
     EXPECT_EQ(cursor_pos, (term_rows - 1) * term_cols);
 }
 
@@ -123,7 +111,7 @@ TEST_F(EditingTest, PrintingIntoTheLastCellScrollsAtOnce) {
     cursor_pos = term_rows * term_cols - 1;
     feed("z");
     EXPECT_EQ(cursor_pos, (term_rows - 1) * term_cols);
-    EXPECT_TRUE(cell_has_glyph(term_rows - 2, term_cols - 1, 'z'));
+    EXPECT_TRUE(cell_shows(term_rows - 2, term_cols - 1, 'z'));
 }
 
 TEST_F(EditingTest, InsertAndDeleteCharacters) {
@@ -132,16 +120,16 @@ TEST_F(EditingTest, InsertAndDeleteCharacters) {
     current_bg = 0x001f;
     insert_chars(2);
     EXPECT_EQ(cursor_pos, 2);
-    EXPECT_TRUE(cell_has_glyph(0, 1, 'b'));
+    EXPECT_TRUE(cell_shows(0, 1, 'b'));
     EXPECT_TRUE(cell_blank(0, 2, 0x001f));
     EXPECT_TRUE(cell_blank(0, 3, 0x001f));
-    EXPECT_TRUE(cell_has_glyph(0, 4, 'c'));
-    EXPECT_TRUE(cell_has_glyph(0, 7, 'f'));
+    EXPECT_TRUE(cell_shows(0, 4, 'c'));
+    EXPECT_TRUE(cell_shows(0, 7, 'f'));
     EXPECT_EQ(cursor_drawn_at, -1) << "insertion leaves the underline off";
 
     delete_chars(3);
-    EXPECT_TRUE(cell_has_glyph(0, 2, 'd'));
-    EXPECT_TRUE(cell_has_glyph(0, 4, 'f'));
+    EXPECT_TRUE(cell_shows(0, 2, 'd'));
+    EXPECT_TRUE(cell_shows(0, 4, 'f'));
     EXPECT_TRUE(cell_blank(0, term_cols - 1, 0x001f));
     EXPECT_TRUE(cell_blank(0, term_cols - 3, 0x001f));
 }
@@ -151,11 +139,11 @@ TEST_F(EditingTest, CountsAreCutToTheRestOfTheRow) {
     feed("wxyz");
     cursor_pos = term_cols - 3;
     insert_chars(10);
-    EXPECT_TRUE(cell_has_glyph(0, term_cols - 4, 'w'));
+    EXPECT_TRUE(cell_shows(0, term_cols - 4, 'w'));
     for (int c = term_cols - 3; c < term_cols; ++c)
         EXPECT_TRUE(cell_blank(0, c));
     delete_chars(0); // changes nothing
-    EXPECT_TRUE(cell_has_glyph(0, term_cols - 4, 'w'));
+    EXPECT_TRUE(cell_shows(0, term_cols - 4, 'w'));
     EXPECT_TRUE(rect_is(text_surface, 318, 0, 2, 10, 0));
 }
 
@@ -164,15 +152,15 @@ TEST_F(EditingTest, InsertLinePushesRowsDown) {
     cursor_pos = 0;
     insert_line();
     EXPECT_TRUE(cell_blank(0, 0));
-    EXPECT_TRUE(cell_has_glyph(1, 0, 'A'));
-    EXPECT_TRUE(cell_has_glyph(term_rows - 1, 0, 'A' + (term_rows - 2) % 26));
+    EXPECT_TRUE(cell_shows(1, 0, 'A'));
+    EXPECT_TRUE(cell_shows(term_rows - 1, 0, 'A' + (term_rows - 2) % 26));
     EXPECT_EQ(cursor_drawn_at, 0);
 
     fill_rows();
     cursor_pos = (term_rows - 1) * term_cols + 4;
     insert_line();
     EXPECT_TRUE(cell_blank(term_rows - 1, 0));
-    EXPECT_TRUE(cell_has_glyph(term_rows - 2, 0, 'A' + (term_rows - 2) % 26));
+    EXPECT_TRUE(cell_shows(term_rows - 2, 0, 'A' + (term_rows - 2) % 26));
     EXPECT_EQ(cursor_pos, (term_rows - 1) * term_cols + 4);
 }
 
@@ -183,14 +171,14 @@ TEST_F(EditingTest, EraseToLineAndDisplayEnd) {
     cursor_pos = 2 * term_cols + 1;
     current_bg = 0xf800;
     erase_line_end();
-    EXPECT_TRUE(cell_has_glyph(2, 0, 'p'));
+    EXPECT_TRUE(cell_shows(2, 0, 'p'));
     EXPECT_TRUE(cell_blank(2, 1, 0xf800));
     EXPECT_TRUE(cell_blank(2, term_cols - 1, 0xf800));
-    EXPECT_TRUE(cell_has_glyph(3, 0, 'D'));
+    EXPECT_TRUE(cell_shows(3, 0, 'D'));
 
     erase_display_end();
-    EXPECT_TRUE(cell_has_glyph(1, 0, 'B'));
-    EXPECT_TRUE(cell_has_glyph(2, 0, 'p'));
+    EXPECT_TRUE(cell_shows(1, 0, 'B'));
+    EXPECT_TRUE(cell_shows(2, 0, 'p'));
     EXPECT_TRUE(cell_blank(3, 0, 0xf800));
     EXPECT_TRUE(cell_blank(term_rows - 1, term_cols - 1, 0xf800));
     EXPECT_EQ(cursor_pos, 2 * term_cols + 1);

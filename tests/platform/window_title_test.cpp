@@ -18,6 +18,12 @@ TEST(WindowTitle, Caption) {
         {"UTF-8 kept", "\xd0\x96urnal \xe2\x82\xac", prefix + "\xd0\x96urnal \xe2\x82\xac"},
         {"empty", "", "dravilune"},
         {"controls and malformed UTF-8 dropped", "a\tb\x1b\xff\xc3(c\xc2\x85", prefix + "ab(c"},
+        {"overlong forms, surrogates and code points past U+10FFFF dropped",
+         "a\xe0\x80\xaf"
+         "b\xed\xa0\x80"
+         "c\xf4\x90\x80\x80"
+         "d",
+         prefix + "abcd"},
         {"at the bound", std::string(window_title_bound, 'x'),
          prefix + std::string(window_title_bound, 'x')},
         {"past it", std::string(window_title_bound + 10, 'x'),

@@ -97,28 +97,10 @@ TEST(ScreenshotName, PrefixMicrosecondsAndHexSeconds) {
     EXPECT_EQ(make_screenshot_name("").find_first_not_of("0123456789abcdef"), std::string::npos);
 }
 
-// Reads the text of a row of the text layer back by matching cells against the font.
+// The text of a row of the text layer from column 0, in the colours in use.
 std::string text_at(int row, int length) {
-    std::string text;
-    for (int col = 0; col < length; ++col) {
-        std::string cell = cell_picture(row, col, static_cast<Uint16>(current_fg),
-                                        static_cast<Uint16>(current_bg));
-        char found = '?';
-        for (int ch = 32; ch < 127 && found == '?'; ++ch) {
-            std::string glyph;
-            for (int y = 0; y < cell_height; ++y) {
-                if (y)
-                    glyph += '\n';
-                unsigned bits = font_table[ch * cell_height + y];
-                for (int x = 0; x < cell_width; ++x)
-                    glyph += (bits & (0x80u >> x)) ? '#' : '.';
-            }
-            if (glyph == cell)
-                found = static_cast<char>(ch);
-        }
-        text += found;
-    }
-    return text;
+    return text_in_row(row, 0, length, static_cast<Uint16>(current_fg),
+                       static_cast<Uint16>(current_bg));
 }
 
 class ScreenshotTest : public ::testing::Test {
