@@ -773,10 +773,13 @@ def run(args, width, height):
         # The exit sequence shows its message for a second: the display is
         # read until the machine is off, and the message must be among what
         # it showed. What the shell wrote before it ended, the echo of exit's
-        # Return included, is drawn before the message.
+        # Return included, is drawn before the message. The reference is
+        # typed at first: its shell ends at Return, and the release of the key
+        # then waits for the reference's end, a second later, which the
+        # emulated display must not be left unread for.
         ending = key_strokes("exit\r")
-        machine.type(ending)
         reference.type(ending, ending=True)
+        machine.type(ending)
         shown = machine.pictures_until_off(EXIT_WAIT + POWEROFF_WAIT)
         status, last = reference.ended(prompt[0].width, prompt[0].height, 16)
         if status != 0:
