@@ -20,6 +20,7 @@
 #include "console.h"
 #include "display_rotate.h"
 #include "display_scale.h"
+#include "display_server.h"
 #include "emulation.h"
 #include "event_queue.h"
 #include "first_run.h"
@@ -78,8 +79,25 @@ void on_exit_sync() {
     fflush(stderr);
 }
 
+// Where a display server owns the screen, what the framebuffer driver draws
+// is never seen: said on standard output (a launcher's log), and start-up
+// ends. Asked before SDL starts for the driver named, after for the one SDL chose.
+static void end_where_the_framebuffer_is_hidden(const char* driver) {
+    if (!is_framebuffer_driver(driver))
+        return;
+    std::string server = display_server_running();
+    if (server.empty())
+        return;
+    printf("A display server owns the screen (%s): SDL's framebuffer driver would draw "
+           "where nobody sees it. Start dravilune from a console without one, or unset "
+           "WAYLAND_DISPLAY and DISPLAY where the framebuffer is the screen.\n",
+           server.c_str());
+    exit(1);
+}
+
 void init_video_and_shell() {
     atexit(on_exit_sync);
+    end_where_the_framebuffer_is_hidden(getenv("SDL_VIDEODRIVER"));
     // SDL 2 behind sdl12-compat: its software renderer, unless the user chose
     // one, and the window's own framebuffer without a probe of OpenGL first.
     setenv("SDL_RENDER_DRIVER", "software", 0);
@@ -89,6 +107,8 @@ void init_video_and_shell() {
         fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
         exit(1);
     }
+    char driver[32] = "";
+    end_where_the_framebuffer_is_hidden(SDL_VideoDriverName(driver, sizeof driver));
     SDL_Surface* screen = display_rotate_open(settings.rotate, settings.window_scale);
     if (screen == nullptr) {
         printf("Unable to set %dx%d video: %s\n", screen_width, screen_height, SDL_GetError());
@@ -165,6 +185,8 @@ static bool pad_is_new() {
 }
 
 LoopState start_program_from_args(int argc, char** argv) {
+    // A launcher's log gets each line as it is written, not all at the end.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     // Before SDL starts (the program's own main holds them earlier still):
     // its handler would turn them into an SDL_QUIT that start-up can lose.
     hold_stop_signals();

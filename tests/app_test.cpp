@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
@@ -327,6 +328,37 @@ TEST(ShellEnd, TheLastOutputIsDrawnBeforeTheMessage) {
 
 TEST(ShellEnd, TheLastOutputIsDrawnBeforeTheMessageInTheConsole) {
     last_output_above_the_message(true);
+}
+
+// Standard output sent to a file, as launchers do: the slave's path is in the
+// file while the program runs, not only once it ends.
+TEST(StandardOutput, EachLineReachesAFileAsItIsWritten) {
+    TempDir dir;
+    dir.write("dravilune.ini", "[GENERAL]\n");
+    const std::string log = dir.file("log");
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (chdir(dir.path.c_str()) != 0 || !freopen(log.c_str(), "w", stdout))
+            _exit(97);
+        execl(DRAVILUNE_BINARY, "dravilune", "dravilune.ini", static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    std::string printed;
+    bool running = true;
+    for (int i = 0; i < 600 && running && printed.find("/dev/pts/") == std::string::npos; ++i) {
+        usleep(50000);
+        std::ifstream in(log);
+        std::stringstream all;
+        all << in.rdbuf();
+        printed = all.str();
+        running = waitpid(pid, nullptr, WNOHANG) == 0;
+    }
+    kill(pid, SIGKILL);
+    int status;
+    reap_within(pid, 10, &status);
+    EXPECT_TRUE(running) << "the program ended first: " << printed;
+    EXPECT_TRUE(std::regex_search(printed, std::regex("(^|\n)/dev/pts/[0-9]+\n"))) << printed;
 }
 
 TEST(PassWait, ATouchThatIsDownCutsTheWaitToThePollInterval) {

@@ -35,6 +35,12 @@ same, saying so on standard output (the serial console), and show the
 reference's prompt; a key on the emulated keyboard, which the program cannot
 read then, makes /init end it with SIGTERM, and its status must be 0.
 
+One more boot has a firmware's layout: no /bin/ash, no /etc/passwd, the
+program started by its path from another folder with HOME empty and no
+argument. The shell must be /bin/sh, named on standard output, the first
+run's copy of the configuration must land under the program's folder, and the
+prompt must show (--no-bare leaves it out).
+
 Usage: fb_test.py --program ARM_PROGRAM --reference FB_REFERENCE
                   [--library-path DIR] [--display 320x240|640x480|240x320|480x640]
                   [--no-console] ...
@@ -46,6 +52,7 @@ import fcntl
 import gzip
 import json
 import os
+import re
 import select
 import shutil
 import socket
@@ -441,7 +448,7 @@ def cpio_newc(entries):
     return bytes(out)
 
 
-def make_initramfs(args, config_text, path):
+def make_initramfs(args, config_text, path, init=INIT, extra=()):
     kernel_root = os.path.join(args.work, "kernel-" + args.system["arch"])
     modules_root = os.path.join(kernel_root, "lib", "modules")
     versions = os.listdir(modules_root)
@@ -466,7 +473,7 @@ def make_initramfs(args, config_text, path):
     def regular(p, data, mode=0o644):
         return (p, stat.S_IFREG | mode, data, (0, 0))
 
-    init = INIT.replace("@MODULES@", " ".join(MODULES)).replace("@FOLDER@", FOLDER).replace(
+    init = init.replace("@MODULES@", " ".join(MODULES)).replace("@FOLDER@", FOLDER).replace(
         "@START@", START_WITHOUT_CONSOLE if args.no_console else START_ON_CONSOLE)
     entries = [directory(d) for d in ("/bin", "/dev", "/proc", "/sys", "/tmp", "/lib",
                                       "/lib/modules", "/mnt", FOLDER)]
@@ -482,6 +489,7 @@ def make_initramfs(args, config_text, path):
     entries.append(regular(FOLDER + "/background.png",
                            read(os.path.join(args.source_dir, "data", "background.png"))))
     entries += extra_entries(args)
+    entries += list(extra)
     with open(path, "wb") as f:
         f.write(gzip.compress(cpio_newc(entries), 6))
 
@@ -831,10 +839,13 @@ def run(args, width, height):
         # The exit sequence shows its message for a second: the display is
         # read until the machine is off, and the message must be among what
         # it showed. What the shell wrote before it ended, the echo of exit's
-        # Return included, is drawn before the message.
+        # Return included, is drawn before the message. The reference is
+        # typed at first: its shell ends at Return, and the release of the key
+        # then waits for the reference's end, a second later, which the
+        # emulated display must not be left unread for.
         ending = key_strokes("exit\r")
-        machine.type(ending)
         reference.type(ending, ending=True)
+        machine.type(ending)
         shown = machine.pictures_until_off(EXIT_WAIT + POWEROFF_WAIT)
         status, last = reference.ended(prompt[0].width, prompt[0].height, 16)
         if status != 0:
@@ -893,6 +904,82 @@ def ended_without_console(machine, width, height):
           (width, height, machine.elapsed()))
 
 
+# A firmware's layout: busybox without /bin/ash, no /etc/passwd, and the
+# program started by its path from another folder, without an argument and
+# with HOME empty.
+BARE_CHANGES = [
+    ("/bin/busybox --install -s /bin\n", "/bin/busybox --install -s /bin\nrm /bin/ash\n"),
+    ("cd @FOLDER@\n", "cd /\n"),
+    ("SDL_VIDEODRIVER=fbcon ./dravilune dravilune.ini",
+     "HOME= SDL_VIDEODRIVER=fbcon @FOLDER@/dravilune"),
+]
+
+
+def run_bare(args):
+    """On that layout the shell is /bin/sh and the first run copies the shipped
+    configuration (found where the program was built to look for it) under the
+    program's own folder; the copy's scale=2 wants 640x480. Its prompt shows,
+    and exit ends the program with status 0."""
+    init = INIT.replace("@START@", START_ON_CONSOLE)
+    for before, after in BARE_CHANGES:
+        if before not in init:
+            raise Failure("the bare firmware's /init: %r is not in INIT" % before)
+        init = init.replace(before, after)
+    with open(args.program, "rb") as f:
+        found = re.search(rb"(/[\x21-\x7e]*/share/dravilune)\0", f.read())
+    if not found:
+        raise Failure("no shipped folder named in %s" % args.program)
+    shipped = found.group(1).decode()
+    with open(os.path.join(args.source_dir, "data", "dravilune.ini")) as f:
+        config = f.read()
+    with open(os.path.join(args.source_dir, "data", "background.png"), "rb") as f:
+        picture = f.read()
+    parts = shipped.strip("/").split("/")
+    extra = [("/" + "/".join(parts[:i]), stat.S_IFDIR | 0o755, b"", (0, 0))
+             for i in range(1, len(parts) + 1)]
+    extra += [(shipped + "/dravilune.ini", stat.S_IFREG | 0o644, config.encode(), (0, 0)),
+              (shipped + "/background.png", stat.S_IFREG | 0o644, picture, (0, 0))]
+    work = tempfile.mkdtemp(prefix="fb-bare-", dir=args.artifacts)
+    config_path = os.path.join(work, "shipped.ini")
+    with open(config_path, "w") as f:
+        f.write(config)
+    initrd = os.path.join(work, "initrd.gz")
+    make_initramfs(args, config, initrd, init, extra)
+    copied = FOLDER + "/.config/dravilune"
+    machine = None
+    try:
+        machine = Machine(args, initrd, work, 640, 480)
+        machine.wait_serial("fbtest: starting the program", "boot", BOOT_WAIT)
+        machine.wait_serial("First run: the configuration copied to %s/dravilune.ini" % copied,
+                            "the first run's copy under the program's folder", PROMPT_WAIT)
+        machine.wait_serial("The shell is /bin/sh (/bin/ash: No such file or directory)",
+                            "/bin/sh named as the shell", PROMPT_WAIT)
+        deadline = time.monotonic() + PROMPT_WAIT
+        while True:
+            seen = machine.screendump()
+            rows = screen_text(args, seen, config_path) if seen.width == 640 else []
+            if any(r.startswith(copied + " #") for r in rows):
+                break
+            if time.monotonic() > deadline:
+                seen.save_png(os.path.join(work, "bare-seen.png"))
+                raise Failure("the bare firmware: no prompt in %s on the display within %d s; "
+                              "it reads:\n%s" % (copied, PROMPT_WAIT, "\n".join(rows)))
+            time.sleep(0.2)
+        print("bare firmware: /bin/sh started, the first run's copy in %s, its prompt shown at "
+              "%.1f s" % (copied, machine.elapsed()))
+        machine.type(key_strokes("exit\r"))
+        serial = machine.wait_serial("fbtest: left running:", "the program's status", EXIT_WAIT)
+        status_line = next(l for l in serial.splitlines() if "fbtest: status" in l)
+        if status_line.strip() != "fbtest: status 0":
+            raise Failure("the bare firmware: the program ended with %r" % status_line)
+        machine.wait_off(POWEROFF_WAIT)
+        print("bare firmware: status 0, powered off at %.1f s" % machine.elapsed())
+    finally:
+        if machine is not None:
+            machine.close()
+    return work
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", required=True, help="the self-contained ARM program")
@@ -912,6 +999,8 @@ def main():
                         help="start the program with no controlling terminal and no console")
     parser.add_argument("--keep", action="store_true",
                         help="keep a passed run's files and pictures too")
+    parser.add_argument("--no-bare", action="store_true",
+                        help="leave out the boot of a firmware without /bin/ash and HOME")
     args = parser.parse_args()
     args.artifacts = args.artifacts or os.path.join(args.work, "runs")
     os.makedirs(args.artifacts, exist_ok=True)
@@ -933,6 +1022,12 @@ def main():
             if not args.keep:
                 shutil.rmtree(work, ignore_errors=True)
             print("%s: passed in %.1f s" % (display, time.monotonic() - started))
+        if not args.no_bare:
+            started = time.monotonic()
+            work = run_bare(args)
+            if not args.keep:
+                shutil.rmtree(work, ignore_errors=True)
+            print("bare firmware: passed in %.1f s" % (time.monotonic() - started))
     except Failure as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1

@@ -83,7 +83,7 @@ for target in "${targets[@]}"; do
     case "$target" in
     armhf)
         run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 640x480 240x320 480x640 -- "$@"
-        run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 -- --no-console "$@"
+        run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 -- --no-console --no-bare "$@"
         ;;
     armel) run "$root/build-bundles/dravilune-gp2x-armel/dravilune" 320x240 -- "$@" ;;
     arm64) run "$root/build-bundles/dravilune-arm64/dravilune" 640x480 -- "$@" ;;
