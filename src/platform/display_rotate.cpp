@@ -284,14 +284,14 @@ void display_rotate_start(SDL_Surface* screen, SDL_Surface* video, int rotation,
     turned_video = video;
     turn = rotation;
     factor = std::max(n, 1);
-    display_push = display_rotate_push;
+    display_set_push(display_rotate_push);
 }
 
 void display_rotate_stop() {
     turned_screen = turned_video = nullptr;
     turn = 0;
     factor = 1;
-    display_push = SDL_UpdateRect;
+    display_set_push(SDL_UpdateRect);
 }
 
 int display_rotation() {
