@@ -16,8 +16,9 @@ struct Settings {
     int scrollback_lines = 1000;
     // GENERAL "scale": the window's size in multiples of 320x240, 1 to window_scale_max.
     int window_scale = 1;
-    // GENERAL "frame_ms": while output keeps coming, the console emulation shows
-    // its text at most once every this many ms; 0 (the default) after every read.
+    // GENERAL "frame_ms": while output keeps coming, either emulation shows its
+    // text at most once every this many ms; 0 (the default): the console after
+    // every read, the built-in interpreter every change at once.
     int frame_ms = 0;
     // GENERAL "bell": "none" turns off the console emulation's flash at BEL.
     bool bell_flash = true;

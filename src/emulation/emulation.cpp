@@ -2,6 +2,7 @@
 #include "emulation.h"
 
 #include "escape.h"
+#include "gathering.h"
 
 constexpr TerminalEmulation interpreter_emulation = {interpreter_write,
                                                      interpreter_restart_line,
@@ -15,6 +16,15 @@ constexpr TerminalEmulation interpreter_emulation = {interpreter_write,
                                                      nullptr};
 
 TerminalEmulation terminal_emulation = interpreter_emulation;
+
+void interpreter_start(int frame_ms) {
+    interpreter_gather(frame_ms);
+    terminal_emulation.write = interpreter_emulation.write;
+    terminal_emulation.restart_line = interpreter_emulation.restart_line;
+    bool gathered = interpreter_gathering();
+    terminal_emulation.show = gathered ? interpreter_show : nullptr;
+    terminal_emulation.drawing_held = gathered ? interpreter_drawing_held : nullptr;
+}
 
 void terminal_write(const char* bytes, int length) {
     terminal_emulation.write(bytes, length);

@@ -66,6 +66,11 @@ struct TerminalEmulation {
 extern const TerminalEmulation interpreter_emulation;
 extern TerminalEmulation terminal_emulation;
 
+// The built-in interpreter in use, its pushes gathered into one showing at most
+// every frame_ms while output keeps coming (frame_ms > 0), or each change pushed
+// at once (0). What else the emulation in use asks of the loop stays.
+void interpreter_start(int frame_ms);
+
 // The one entry for text on the screen: hands the bytes to the emulation in use.
 void terminal_write(const char* bytes, int length);
 // Abandons a sequence cut off part-way and returns to column 0 (before the exit message).
