@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "layer_scroll.h"
+
 int cell_width = 6;
 int cell_height = 10;
 const unsigned char* font_table = font_6x10;
@@ -162,6 +164,7 @@ void compose_rect(int x, int y, int w, int h) {
 bool compose_pixels(int x, int y, int w, int h) {
     if (!display_live() || w <= 0 || h <= 0)
         return false;
+    layer_settle();
     if (underline_within(x, y, w, h))
         underline_at = -1;
     if (compose_directly(x, y, w, h))
@@ -194,6 +197,9 @@ void draw_glyph(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer
     int y0 = row * cell_height;
     if (!block_inside(layer, x0, y0, cell_width, cell_height))
         return;
+    // Deferred scrolls leave only the last row as it stands.
+    if (row != term_rows - 1)
+        layer_settle();
     write_glyph(layer, x0, y0, font_table + ch * cell_height, cell_width, cell_height,
                 reverse ? bg : fg, reverse ? fg : bg);
     compose_rect(x0, y0, cell_width, cell_height);
@@ -246,6 +252,7 @@ void terminal_hold_pushes(bool held) {
     if (pushes_held && !held)
         terminal_show_held();
     pushes_held = held;
+    layer_scroll_defer(held);
     // Only the cursor's cell can hold an underline.
     if (underline_at != cursor_drawn_at)
         underline_at = -1;
