@@ -45,10 +45,24 @@ void print_run(const unsigned char* glyphs, int count) {
     erase_cursor();
     int row = cursor_pos / term_cols;
     int col = cursor_pos % term_cols;
-    for (int i = 0; i < count; ++i) {
-        draw_glyph(screen_surface, background_surface, text_surface, row, col, glyphs[i],
-                   current_bg, current_fg, reverse_video);
-        if (++col == term_cols) {
+    const Uint16 on = static_cast<Uint16>(reverse_video ? current_bg : current_fg);
+    const Uint16 off = static_cast<Uint16>(reverse_video ? current_fg : current_bg);
+    // The part of the run in one row goes in at once.
+    GlyphPaint row_run[screen_width];
+    for (int i = 0; i < count;) {
+        int n = count - i < term_cols - col ? count - i : term_cols - col;
+        if (text_surface != nullptr) {
+            for (int k = 0; k < n; ++k)
+                row_run[k] = GlyphPaint{font_table + glyphs[i + k] * cell_height, on, off, false};
+            if (row != term_rows - 1)
+                layer_settle();
+            if (write_glyphs(text_surface, col * cell_width, row * cell_height, row_run, n,
+                             cell_width, cell_height))
+                compose_rect(col * cell_width, row * cell_height, n * cell_width, cell_height);
+        }
+        i += n;
+        col += n;
+        if (col == term_cols) {
             col = 0;
             if (++row == term_rows) {
                 row = term_rows - 1;
