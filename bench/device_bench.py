@@ -354,7 +354,8 @@ def main():
         size, instructions = found[name]
         ipb = instructions / size
         ratio = "%.2f" % (ipb / floor_ipb) if floor_ipb else "-"
-        print("| %s | %d | %.0f | %s |" % (what, size, ipb, ratio))
+        print("| %s | %d | %s | %s |" % (what, size, "%.1f" % ipb if ipb < 10 else "%.0f" % ipb,
+                                         ratio))
     print("\ndevice bench: %.0f s" % (time.monotonic() - started))
     return 0
 
