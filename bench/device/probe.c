@@ -113,9 +113,16 @@ int main(int argc, char** argv) {
             for (ssize_t i = 0; i < n; ++i)
                 sent += buf[i] == '\n';
     }
-    if (drain)
-        while (parent_read() - read_before < sent || !parent_sleeps())
+    if (drain) {
+        pid_t parent = getppid();
+        while (parent_read() - read_before < sent || !parent_sleeps()) {
+            if (getppid() != parent) {
+                fprintf(stderr, "probe: the terminal ended before it had read everything\n");
+                return 1;
+            }
             pause_ms(2);
+        }
+    }
     long long end = boot_ns();
     FILE* out = fopen(result, "w");
     if (out == NULL)
