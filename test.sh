@@ -89,7 +89,7 @@ fi
 tests/system/run.sh
 
 echo "== instructions per byte on the device's processor, in an emulated ARM system (measures, never fails on a figure)"
-# About 25 s: 256 KiB of text (16 and 4 KiB for the two slow cases);
+# About 30 s (22 to 34 s measured): 256 KiB of text (16 and 4 KiB for the two slow cases);
 # bench/device_bench.py alone takes 1 MiB, about 50 s.
 bounded 600 "the device benchmark" bench/device_bench.py --kib 256 ||
     echo "The device benchmark could not run (see above); it does not fail the build."
