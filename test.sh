@@ -15,7 +15,8 @@
 #  - the Debian packages built, checked with lintian, unpacked and run, and (as
 #    root) installed and started as plain dravilune,
 #  - the self-contained ARM programs booted in an emulated ARM system (qemu),
-#    drawing on its framebuffer pixel for pixel as on SDL's dummy driver,
+#    drawing on its framebuffer pixel for pixel as on SDL's dummy driver, and
+#    the instructions per byte of showing text there (bench/device_bench.py),
 #  - every fuzz target for 60 seconds with 2 jobs from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -90,6 +91,12 @@ if ! reap_within "$prefetch_pid" 1800 "the fetch of the emulated systems' packag
     exit 1
 fi
 tests/system/run.sh
+
+echo "== instructions per byte on the device's processor, in an emulated ARM system (measures, never fails on a figure)"
+# About 30 s (22 to 34 s measured): 256 KiB of text (16 and 4 KiB for the two slow cases);
+# bench/device_bench.py alone takes 1 MiB, about 50 s.
+bounded 600 "the device benchmark" bench/device_bench.py --kib 256 ||
+    echo "The device benchmark could not run (see above); it does not fail the build."
 
 echo "== fuzzing: the INI reader, terminal_write, the event dispatcher, libvterm"
 FUZZ_JOBS=2 tests/fuzz/run.sh all 60

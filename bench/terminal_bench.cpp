@@ -2,6 +2,7 @@
 // byte needs. Run with the dummy video driver (set here).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -199,6 +200,39 @@ void BM_Rotate90OverUpright(benchmark::State& state) {
     state.counters["ratio"] = ns[1] / ns[0];
 }
 BENCHMARK(BM_Rotate90OverUpright);
+
+// The built-in mode with its pushes gathered (frame_ms=16, as shipped) against
+// every change pushed at once (frame_ms=0), in one loop: 50-column lines that
+// scroll, in the main loop's pieces of 512 bytes, shown as the loop shows them
+// (more waiting after each piece but the last).
+void BM_GatheredOverEachPush(benchmark::State& state) {
+    setup_bench_display();
+    std::string text;
+    for (int i = 0; text.size() < 16384; ++i)
+        text += plain_line().substr(0, 50 - i % 7) + "\r\n";
+    cursor_pos = (term_rows - 1) * term_cols;
+    double ns[2] = {0, 0};
+    long bytes = 0;
+    for (auto _ : state) {
+        for (int gathered = 0; gathered < 2; ++gathered) {
+            interpreter_start(gathered ? 16 : 0);
+            auto t0 = std::chrono::steady_clock::now();
+            for (size_t at = 0; at < text.size(); at += 512) {
+                int n = static_cast<int>(std::min<size_t>(512, text.size() - at));
+                terminal_write(text.data() + at, n);
+                terminal_show(at + 512 < text.size());
+            }
+            auto t1 = std::chrono::steady_clock::now();
+            ns[gathered] += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        }
+        bytes += static_cast<long>(text.size());
+    }
+    interpreter_start(0);
+    state.counters["each_ns_per_byte"] = ns[0] / bytes;
+    state.counters["gathered_ns_per_byte"] = ns[1] / bytes;
+    state.counters["ratio"] = ns[1] / ns[0];
+}
+BENCHMARK(BM_GatheredOverEachPush);
 
 } // namespace
 

@@ -20,11 +20,13 @@ It measures and never fails on a figure; it fails only when it cannot run.
 st and urxvt are left out, with a note, when they are not installed.
 
 The builds run the built-in interpreter (the shipped configuration without its
-emulation line), except those named with --console, which run the shipped
-configuration and so the console emulation.
+emulation line, so with its frame_ms: the pushes gathered), except those named
+with --console, which run the shipped configuration and so the console
+emulation, and those named with --unpaced, which run the built-in interpreter
+with frame_ms=0, every byte pushed at once.
 
 Usage: window_bench.py --program LABEL=PATH [--env LABEL=NAME=VALUE] [--console LABEL]
-                       [--copies N] ...
+                       [--unpaced LABEL] [--copies N] ...
 """
 
 import argparse
@@ -471,6 +473,8 @@ def main():
                              "(5: the 10000-line scroll and 5x the 256 KiB mixed text)")
     parser.add_argument("--console", action="append", default=[], metavar="LABEL",
                         help="a build that runs the shipped configuration's console emulation")
+    parser.add_argument("--unpaced", action="append", default=[], metavar="LABEL",
+                        help="a build that runs the built-in interpreter with frame_ms=0")
     args = parser.parse_args()
     # a SIGTERM unwinds the runs, which end what they started
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("window_bench: ended by SIGTERM"))
@@ -504,6 +508,12 @@ def main():
             shutil.copy(os.path.join(SOURCE_DIR, "data", name), workdir)
         harness.write_without_emulation(os.path.join(workdir, "dravilune.ini"),
                                         os.path.join(workdir, "builtin.ini"))
+        with open(os.path.join(workdir, "builtin.ini"), encoding="latin-1") as f:
+            lines = [l for l in f if not l.startswith("frame_ms=")]
+        general = lines.index("[GENERAL]\n")
+        lines.insert(general + 1, "frame_ms=0\n")
+        with open(os.path.join(workdir, "builtin0.ini"), "w", encoding="latin-1") as f:
+            f.writelines(lines)
         workloads = write_workloads(workdir, args.copies)
         floor = Floor(workdir, workloads)
         results = []
@@ -516,7 +526,8 @@ def main():
                                    envs.get(label, {}), workdir, workloads,
                                    repeats.get(label, args.repeat), args.keys, rng, fonts, layout,
                                    floor,
-                                   "dravilune.ini" if label in args.console else "builtin.ini"))
+                                   "dravilune.ini" if label in args.console else
+                                   "builtin0.ini" if label in args.unpaced else "builtin.ini"))
         library = floor.result()
     except BenchError as e:
         sys.exit("window_bench: %s" % e)

@@ -202,6 +202,8 @@ LoopState start_program_from_args(int argc, char** argv) {
     keep_arriving_events();
     if (settings.console_emulation)
         console_start(settings.scrollback_lines, settings.frame_ms);
+    else
+        interpreter_start(settings.frame_ms);
     if (settings.usb_auto)
         SDL_EnableUNICODE(1);
     if (command_line.learn_pad)

@@ -22,8 +22,9 @@ struct Settings {
     int rotate = 0;
     // GENERAL "rotate_pad" is not "false": the pad's directions turn with the picture.
     bool rotate_pad = true;
-    // GENERAL "frame_ms": while output keeps coming, the console emulation shows
-    // its text at most once every this many ms; 0 (the default) after every read.
+    // GENERAL "frame_ms": while output keeps coming, either emulation shows its
+    // text at most once every this many ms; 0 (the default): the console after
+    // every read, the built-in interpreter every change at once.
     int frame_ms = 0;
     // GENERAL "bell": "none" turns off the console emulation's flash at BEL.
     bool bell_flash = true;

@@ -2,6 +2,7 @@
 #include "emulation.h"
 
 #include "escape.h"
+#include "gathering.h"
 
 constexpr TerminalEmulation interpreter_emulation = {interpreter_write,
                                                      interpreter_restart_line,
@@ -26,6 +27,15 @@ void set_emulation_touch(const TouchTarget* target) {
 
 void set_emulation_select(const TouchSelect* select) {
     terminal_emulation.select = select;
+}
+
+void interpreter_start(int frame_ms) {
+    interpreter_gather(frame_ms);
+    terminal_emulation.write = interpreter_emulation.write;
+    terminal_emulation.restart_line = interpreter_emulation.restart_line;
+    bool gathered = interpreter_gathering();
+    terminal_emulation.show = gathered ? interpreter_show : nullptr;
+    terminal_emulation.drawing_held = gathered ? interpreter_drawing_held : nullptr;
 }
 
 void terminal_write(const char* bytes, int length) {

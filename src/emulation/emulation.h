@@ -67,6 +67,10 @@ void install_emulation(const TerminalEmulation& emulation);
 // own tests hand theirs here).
 void set_emulation_touch(const TouchTarget* target);
 void set_emulation_select(const TouchSelect* select);
+// The built-in interpreter in use, its pushes gathered into one showing at most
+// every frame_ms while output keeps coming (frame_ms > 0), or each change pushed
+// at once (0). What else the emulation in use asks of the loop stays.
+void interpreter_start(int frame_ms);
 
 // The one entry for text on the screen: hands the bytes to the emulation in use.
 void terminal_write(const char* bytes, int length);

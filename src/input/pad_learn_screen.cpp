@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "display.h"
+#include "emulation.h"
 #include "event_queue.h"
 #include "glyph_blit.h"
 #include "modifiers.h"
@@ -46,6 +47,8 @@ void show_terminal() {
         keyboard->Draw();
         show_indicators();
     }
+    // Pushes gathered for a frame are shown now: no output may come to show them.
+    terminal_show(false);
 }
 
 // Takes the events waiting; false when a request to quit came, which is left

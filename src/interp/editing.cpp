@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "layer_scroll.h"
 #include "terminal.h"
 
 static inline Uint8* layer_row(int text_row) {
@@ -21,12 +22,7 @@ static void fill_layer(int x, int y, int w, int h) {
 static void scroll_up(int k) {
     if (text_surface == nullptr)
         return;
-    if (k < term_rows && lock_surface(text_surface)) {
-        size_t row_bytes = static_cast<size_t>(cell_height) * text_surface->pitch;
-        memmove(layer_row(0), layer_row(k), (term_rows - k) * row_bytes);
-        unlock_surface(text_surface);
-    }
-    fill_layer(0, text_height - k * cell_height, screen_width, k * cell_height);
+    layer_scroll_up(k, static_cast<Uint16>(current_bg));
     compose_rect(0, 0, screen_width, text_height);
 }
 
@@ -42,6 +38,39 @@ void move_cursor(int delta) {
     if (pos < 0)
         pos = 0;
     cursor_pos = static_cast<int>(pos);
+    draw_cursor();
+}
+
+void print_run(const unsigned char* glyphs, int count) {
+    erase_cursor();
+    int row = cursor_pos / term_cols;
+    int col = cursor_pos % term_cols;
+    const Uint16 on = static_cast<Uint16>(reverse_video ? current_bg : current_fg);
+    const Uint16 off = static_cast<Uint16>(reverse_video ? current_fg : current_bg);
+    // The part of the run in one row goes in at once.
+    GlyphPaint row_run[screen_width];
+    for (int i = 0; i < count;) {
+        int n = count - i < term_cols - col ? count - i : term_cols - col;
+        if (text_surface != nullptr) {
+            for (int k = 0; k < n; ++k)
+                row_run[k] = GlyphPaint{font_table + glyphs[i + k] * cell_height, on, off, false};
+            if (row != term_rows - 1)
+                layer_settle();
+            if (write_glyphs(text_surface, col * cell_width, row * cell_height, row_run, n,
+                             cell_width, cell_height))
+                compose_rect(col * cell_width, row * cell_height, n * cell_width, cell_height);
+        }
+        i += n;
+        col += n;
+        if (col == term_cols) {
+            col = 0;
+            if (++row == term_rows) {
+                row = term_rows - 1;
+                scroll_up(1);
+            }
+        }
+    }
+    cursor_pos = row * term_cols + col;
     draw_cursor();
 }
 
@@ -71,6 +100,7 @@ void set_position(int p1, int p2) {
 
 // Shifts the span of the cursor row right (open) or left (close) by n cells.
 static void shift_row(int n, bool open) {
+    layer_settle();
     erase_cursor();
     int row = cursor_pos / term_cols;
     int c = cursor_pos % term_cols;
@@ -110,6 +140,7 @@ void delete_chars(int n) {
 
 void insert_line() {
     int row = cursor_pos / term_cols;
+    layer_settle();
     erase_cursor();
     if (text_surface != nullptr) {
         if (lock_surface(text_surface)) {

@@ -2,6 +2,7 @@
 #include "escape.h"
 
 #include "editing.h"
+#include "gathering.h"
 #include "terminal.h"
 
 unsigned char in_escape = 0;
@@ -208,12 +209,27 @@ static void delete_back() {
                current_bg);
 }
 
+// Whether the byte is drawn as a glyph, outside a sequence.
+static inline bool printed(unsigned char b) {
+    return b != 7 && b != 8 && b != 9 && b != 10 && b != 13 && b != 27 && b != 127;
+}
+
 void interpreter_write(const char* bytes, int length) {
     erase_cursor();
+    const bool runs = interpreter_gathering();
     for (int i = 0; i < length; ++i) {
         unsigned char b = static_cast<unsigned char>(bytes[i]);
         if (in_escape) {
             in_escape = static_cast<unsigned char>(escape_byte(b));
+            continue;
+        }
+        if (runs && printed(b)) {
+            // Held pushes show only the end of the run.
+            int end = i + 1;
+            while (end < length && printed(static_cast<unsigned char>(bytes[end])))
+                ++end;
+            print_run(reinterpret_cast<const unsigned char*>(bytes) + i, end - i);
+            i = end - 1;
             continue;
         }
         switch (b) {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "layer_scroll.h"
+
 int cell_width = 6;
 int cell_height = 10;
 const unsigned char* font_table = font_6x10;
@@ -109,7 +111,52 @@ static bool compose_directly(int x, int y, int w, int h) {
     return done;
 }
 
+// The one-pixel strip under the cell at a linear position.
+static void cursor_strip(int pos, int* x, int* y) {
+    *x = (pos % term_cols) * cell_width;
+    *y = (pos / term_cols + 1) * cell_height - 1;
+}
+
+// Where an underline stands on the screen, -1 for none: drawn by draw_cursor,
+// gone once a composition covers its strip.
+static int underline_at = -1;
+
+static bool underline_within(int x, int y, int w, int h) {
+    if (underline_at < 0)
+        return false;
+    int ux, uy;
+    cursor_strip(underline_at, &ux, &uy);
+    return ux < x + w && x < ux + cell_width && uy < y + h && y <= uy;
+}
+
+// While pushes are held: the box around what was composed or underlined since
+// the last showing.
+static bool pushes_held = false;
+static bool box_gathered = false;
+static int box_x0, box_y0, box_x1, box_y1;
+
+static void gather_box(int x, int y, int w, int h) {
+    if (!box_gathered) {
+        box_x0 = x, box_y0 = y, box_x1 = x + w, box_y1 = y + h;
+        box_gathered = true;
+        return;
+    }
+    box_x0 = x < box_x0 ? x : box_x0;
+    box_y0 = y < box_y0 ? y : box_y0;
+    box_x1 = x + w > box_x1 ? x + w : box_x1;
+    box_y1 = y + h > box_y1 ? y + h : box_y1;
+}
+
 void compose_rect(int x, int y, int w, int h) {
+    if (pushes_held) {
+        if (!display_live() || w <= 0 || h <= 0)
+            return;
+        // The underline this composition would have covered is gone.
+        if (underline_within(x, y, w, h))
+            underline_at = -1;
+        gather_box(x, y, w, h);
+        return;
+    }
     if (compose_pixels(x, y, w, h))
         display_update(screen_surface, x, y, w, h);
 }
@@ -117,6 +164,9 @@ void compose_rect(int x, int y, int w, int h) {
 bool compose_pixels(int x, int y, int w, int h) {
     if (!display_live() || w <= 0 || h <= 0)
         return false;
+    layer_settle();
+    if (underline_within(x, y, w, h))
+        underline_at = -1;
     if (compose_directly(x, y, w, h))
         return true;
     SDL_Rect r = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
@@ -147,6 +197,9 @@ void draw_glyph(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer
     int y0 = row * cell_height;
     if (!block_inside(layer, x0, y0, cell_width, cell_height))
         return;
+    // Deferred scrolls leave only the last row as it stands.
+    if (row != term_rows - 1)
+        layer_settle();
     write_glyph(layer, x0, y0, font_table + ch * cell_height, cell_width, cell_height,
                 reverse ? bg : fg, reverse ? fg : bg);
     compose_rect(x0, y0, cell_width, cell_height);
@@ -157,10 +210,14 @@ void erase_cell(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer
     draw_glyph(screen, background, layer, row, col, 32, colour, 0, 0);
 }
 
-// The one-pixel strip under the cell at a linear position.
-static void cursor_strip(int pos, int* x, int* y) {
-    *x = (pos % term_cols) * cell_width;
-    *y = (pos / term_cols + 1) * cell_height - 1;
+// The underline's pixels at (x, y), straight into the screen.
+static void paint_underline(int x, int y) {
+    if (lock_surface(screen_surface)) {
+        Uint16* out = pixel_row(screen_surface, y) + x;
+        for (int i = 0; i < cell_width; ++i)
+            out[i] = static_cast<Uint16>(cursor_color);
+        unlock_surface(screen_surface);
+    }
 }
 
 void draw_cursor() {
@@ -173,13 +230,12 @@ void draw_cursor() {
     cursor_strip(cursor_pos, &x, &y);
     if (!block_inside(screen_surface, x, y, cell_width, 1))
         return;
-    if (lock_surface(screen_surface)) {
-        Uint16* out = pixel_row(screen_surface, y) + x;
-        for (int i = 0; i < cell_width; ++i)
-            out[i] = static_cast<Uint16>(cursor_color);
-        unlock_surface(screen_surface);
-    }
-    display_update(screen_surface, x, y, cell_width, 1);
+    paint_underline(x, y);
+    underline_at = cursor_pos;
+    if (pushes_held)
+        gather_box(x, y, cell_width, 1);
+    else
+        display_update(screen_surface, x, y, cell_width, 1);
     cursor_drawn_at = cursor_pos;
 }
 
@@ -190,4 +246,36 @@ void erase_cursor() {
     cursor_strip(cursor_drawn_at, &x, &y);
     compose_rect(x, y, cell_width, 1);
     cursor_drawn_at = -1;
+}
+
+void terminal_hold_pushes(bool held) {
+    if (pushes_held && !held)
+        terminal_show_held();
+    pushes_held = held;
+    layer_scroll_defer(held);
+    // Only the cursor's cell can hold an underline.
+    if (underline_at != cursor_drawn_at)
+        underline_at = -1;
+}
+
+bool terminal_pushes_waiting() {
+    return pushes_held && box_gathered;
+}
+
+void terminal_show_held() {
+    if (!box_gathered)
+        return;
+    box_gathered = false;
+    int x = box_x0, y = box_y0, w = box_x1 - box_x0, h = box_y1 - box_y0;
+    // The composition covers the underline; it is drawn again over it.
+    int underline = underline_at;
+    if (!compose_pixels(x, y, w, h))
+        return;
+    if (underline >= 0 && underline_at < 0 && display_live()) {
+        int ux, uy;
+        cursor_strip(underline, &ux, &uy);
+        paint_underline(ux, uy);
+        underline_at = underline;
+    }
+    display_update(screen_surface, x, y, w, h);
 }

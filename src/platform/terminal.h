@@ -47,3 +47,13 @@ void compose_rect(int x, int y, int w, int h);
 bool compose_pixels(int x, int y, int w, int h);
 void draw_cursor();
 void erase_cursor();
+
+// Held pushes: while they are held, compose_rect and the underline only gather
+// the box of what they touched (the underline is still drawn on the screen);
+// terminal_show_held composes that box once, lays the underline again where
+// it stands, and pushes the box. Not held (the start), every change is pushed
+// at once.
+void terminal_hold_pushes(bool held);
+// Whether something gathered waits for terminal_show_held.
+bool terminal_pushes_waiting();
+void terminal_show_held();

@@ -1235,7 +1235,8 @@ class Context:
         data = os.path.join(self.source_dir, "data")
         ini = os.path.join(data, "dravilune.ini")
         if not console:
-            ini = write_without_emulation(ini, os.path.join(self.scratch, "dravilune.ini"))
+            ini = write_without_emulation(ini, os.path.join(self.scratch, "dravilune.ini"),
+                                          getattr(self.args, "frame_ms", None))
         return {"dravilune.ini": ini, "background.png": os.path.join(data, "background.png")}
 
     def predictor(self):
@@ -1247,10 +1248,15 @@ class Context:
         return Session(self, self.shipped() if files is None else files, config_arg, env)
 
 
-def write_without_emulation(source, target):
-    """Copies a configuration without its emulation line, the built-in interpreter's; returns target."""
+def write_without_emulation(source, target, frame_ms=None):
+    """Copies a configuration without its emulation line, the built-in interpreter's; returns target.
+
+    With frame_ms its frame_ms line is that value instead."""
     with open(source, encoding="latin-1") as f:
         lines = [l for l in f if not l.lower().startswith("emulation=")]
+    if frame_ms is not None:
+        lines = [l for l in lines if not l.lower().startswith("frame_ms=")]
+        lines.insert(lines.index("[GENERAL]\n") + 1, "frame_ms=%s\n" % frame_ms)
     with open(target, "w", encoding="latin-1") as f:
         f.writelines(lines)
     return target
@@ -1267,6 +1273,8 @@ def run(name, scenario, extra_args=()):
     parser.add_argument("--program", required=True, help="the built dravilune")
     parser.add_argument("--source-dir", required=True, help="the source tree")
     parser.add_argument("--artifacts", default="artifacts", help="where pictures are kept")
+    parser.add_argument("--frame-ms", help="the built-in interpreter's frame_ms in place of the "
+                        "shipped one (0: every byte pushed at once)")
     for flag, helptext in extra_args:
         parser.add_argument(flag, help=helptext)
     args = parser.parse_args()

@@ -4,8 +4,9 @@
 // Input: one set-up byte, then chunks, each a length byte and that many bytes
 // (the last one may be shorter); every chunk is one call of terminal_write.
 // Set-up byte: bit 0 the 4x6 font, bit 1 without the on-screen keyboard,
-// bit 2 a background picture smaller than the screen, bits 4-7 the emulation
-// (built-in, console, console as shipped, modulo three).
+// bit 2 a background picture smaller than the screen, bit 3 the built-in
+// interpreter's pushes gathered (frame_ms=16, shown after every call), bits
+// 4-7 the emulation (built-in, console, console as shipped, modulo three).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "emulation.h"
 #include "escape.h"
 #include "fuzz_display.h"
+#include "gathering.h"
 #include "terminal.h"
 #include "test_support.h"
 
@@ -109,9 +111,11 @@ bool in_grid(int pos) {
     return pos >= 0 && pos < term_cols * term_rows;
 }
 
-// After every call: the cursor in the grid, every push inside the text area,
+// After every call, the drawing shown: the cursor in the grid, every push inside the text area,
 // the keyboard area as it was, the text layer the same surface and size.
 void check_after_call(const Emulation& emulation, SDL_Surface* layer) {
+    // What a gathering emulation holds is shown, as the main loop shows it.
+    terminal_show(false);
     check(in_grid(cursor_pos));
     check(in_grid(saved_cursor_pos));
     check(cursor_drawn_at == -1 || in_grid(cursor_drawn_at));
@@ -141,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (setup & 4)
         install_background(0x39E7, 200, 150);
     emulation.start();
+    if (emulation.start == builtin_start)
+        interpreter_start((setup & 8) ? 16 : 0);
     paint_below_text();
     record_pushes(true);
     SDL_Surface* layer = text_surface;
@@ -164,5 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(cursor_pos == 4 * term_cols + 7);
     check_after_call(emulation, layer);
     record_pushes(false);
+    // Shown and settled by the last check; the next input may be another emulation's.
+    interpreter_gather(0);
     return 0;
 }

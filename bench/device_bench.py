@@ -1,0 +1,364 @@
+#!/usr/bin/env python3
+"""What showing text costs on the device's own processor, in instructions per byte.
+
+A whole ARM Linux system is emulated as the framebuffer test boots it
+(tests/system/fb_test.py: qemu-system-arm -M virt, Debian's armmp kernel,
+busybox, a virtio GPU as /dev/fb0 at 320x240), with `-icount shift=0,sleep=off`:
+each guest instruction takes one nanosecond of the guest's clock, so the
+guest's time of a run counts its instructions, whatever the host's load.
+
+In the guest a file of ordinary text lines (up to 79 characters a line) is
+copied by the bench's own cat (bench/device/probe.c: the copy timed on the
+boot clock, /proc/uptime's, read in nanoseconds) into
+  - /dev/null;
+  - a pseudo-terminal whose master is read and thrown away
+    (bench/device/pty_floor.c): the floor of any terminal;
+  - the kernel's own console on the same framebuffer (/dev/tty1);
+  - the program (the static armhf program, the shipped configuration with
+    its picture) in the built-in mode with frame_ms=16 and frame_ms=0, and in
+    the console emulation with frame_ms=16 and frame_ms=0; there the time runs
+    until the program has read every byte and waits for more, all drawn.
+It prints each case in instructions per byte and as a multiple of the floor.
+The slow cases (the kernel's console, the built-in mode without frame_ms)
+copy a smaller part of the file, cut at a line's end.
+
+Usage: device_bench.py [--program ARMHF_PROGRAM] [--kib N] [--only CASE]... [--keep]
+                       [--work DIR]
+The kernel and busybox are fetched once into --work (tests/system/fetch.sh);
+the two C programs are cross-built there with arm-linux-gnueabihf-gcc.
+It measures and never fails on a figure; it fails when it cannot measure.
+"""
+
+import argparse
+import gzip
+import os
+import random
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(ROOT, "tests", "system"))
+import fb_test  # noqa: E402
+
+FOLDER = "/mnt/sd"
+CROSS_CC = "arm-linux-gnueabihf-gcc"
+TOOLS = {"probe": ([], "probe.c"), "pty_floor": (["-lutil"], "pty_floor.c")}
+
+# name, what it is, the share of the file it copies, how it runs in the guest
+# (PROBE stands for the probe and its result file, FILE for the text, PROGRAM
+# for the program, run on the text with the probe on /dev/tty1).
+CASES = [
+    ("null", "cat FILE > /dev/null", 1, "PROBE FILE </dev/null >/dev/null"),
+    ("floor", "a pty whose master is read and thrown away", 1,
+     "./pty_floor PROBE_DRAIN FILE </dev/null >/dev/console 2>&1"),
+    ("kernel", "the kernel's console (cat FILE > /dev/tty1)", 16,
+     "PROBE FILE </dev/null >/dev/tty1"),
+    ("builtin16", "ours, built-in interpreter, frame_ms=16", 1, "PROGRAM builtin16.ini"),
+    ("builtin0", "ours, built-in interpreter, frame_ms=0", 64, "PROGRAM builtin0.ini"),
+    ("console16", "ours, console emulation, frame_ms=16 (as shipped)", 1,
+     "PROGRAM console16.ini"),
+    ("console0", "ours, console emulation, frame_ms=0", 1, "PROGRAM console0.ini"),
+]
+
+INIT = r"""#!/bin/busybox sh
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+mkdir -p /dev/pts
+mount -t devpts devpts /dev/pts
+for m in @MODULES@; do
+    insmod /lib/modules/$m.ko || echo "devbench: insmod $m failed"
+done
+n=0
+while [ ! -e /dev/fb0 ] && [ $n -lt 100 ]; do
+    sleep 0.1
+    n=$((n + 1))
+done
+[ -e /dev/fb0 ] || echo "devbench: no /dev/fb0"
+cd @FOLDER@
+echo "devbench: booted"
+@CASES@
+echo "devbench: done"
+sync
+poweroff -f
+"""
+
+CASE = """rm -f /tmp/result
+echo "devbench: start @NAME@"
+@RUN@
+echo "devbench: result @NAME@ $(cat /tmp/result 2>/dev/null)"
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+def text_lines(size, seed=32):
+    """About `size` bytes of ordinary text: words in lines of up to 79 characters,
+    now and then an empty line."""
+    rng = random.Random(seed)
+    words = ("the of and to in is that for it as was with be by on not he this are or his "
+             "from at which but have an they you were her she there been one all we their "
+             "has would when if so no will what can more out about time into only other "
+             "terminal display handheld pseudo framebuffer configuration keyboard output "
+             "interpreter emulation instruction processor benchmark picture").split()
+    out = []
+    total = 0
+    while total < size:
+        if rng.random() < 0.08:
+            line = ""
+        else:
+            target = rng.randint(8, 79)
+            line = rng.choice(words)
+            while True:
+                word = rng.choice(words)
+                if len(line) + 1 + len(word) > target:
+                    break
+                line += " " + word
+            if rng.random() < 0.5:
+                line = line[0].upper() + line[1:] + "."
+        out.append(line + "\n")
+        total += len(line) + 1
+    return "".join(out).encode()
+
+
+def prefix_lines(data, size):
+    """The lines of data that fit in `size` bytes."""
+    cut = data.rfind(b"\n", 0, size)
+    return data[:cut + 1] if cut >= 0 else data[:size]
+
+
+def cross_build(work):
+    """The probe and the pty floor, static for armhf, built again when their source changes."""
+    if shutil.which(CROSS_CC) is None:
+        raise Failure("%s is not installed (tools/install_deps.sh installs the cross compilers)"
+                      % CROSS_CC)
+    built = {}
+    for name, (libs, source) in TOOLS.items():
+        src = os.path.join(HERE, "device", source)
+        out = os.path.join(work, name)
+        if not os.path.exists(out) or os.path.getmtime(out) < os.path.getmtime(src):
+            cmd = [CROSS_CC, "-O2", "-Wall", "-Wextra", "-Werror", "-static", "-o", out, src] + libs
+            done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  timeout=300)
+            if done.returncode != 0:
+                raise Failure("%s failed:\n%s" % (" ".join(cmd), done.stdout.decode()))
+        built[name] = out
+    return built
+
+
+def configs(shipped):
+    """The configurations of the program's cases, from the shipped one."""
+    builtin = "\n".join(l for l in shipped.splitlines() if not l.startswith("emulation=")) + "\n"
+    return {
+        "builtin16.ini": fb_test.with_general(builtin, "frame_ms", "16"),
+        "builtin0.ini": fb_test.with_general(builtin, "frame_ms", "0"),
+        "console16.ini": fb_test.with_general(shipped, "frame_ms", "16"),
+        "console0.ini": fb_test.with_general(shipped, "frame_ms", "0"),
+    }
+
+
+def make_initramfs(args, tools, texts, cases, path):
+    kernel_root = os.path.join(args.work, "kernel-armhf")
+    modules_root = os.path.join(kernel_root, "lib", "modules")
+    versions = os.listdir(modules_root)
+    if len(versions) != 1:
+        raise Failure("the kernel package holds modules for %s" % versions)
+    found = {}
+    for folder, _, files in os.walk(os.path.join(modules_root, versions[0])):
+        for f in files:
+            if f.endswith(".ko"):
+                found.setdefault(f[:-3], os.path.join(folder, f))
+    missing = [m for m in fb_test.MODULES if m not in found]
+    if missing:
+        raise Failure("the kernel package lacks the modules %s" % ", ".join(missing))
+
+    def read(p):
+        with open(p, "rb") as f:
+            return f.read()
+
+    def directory(p):
+        return (p, stat.S_IFDIR | 0o755, b"", (0, 0))
+
+    def regular(p, data, mode=0o644):
+        return (p, stat.S_IFREG | mode, data, (0, 0))
+
+    steps = []
+    for name, _, share, run in cases:
+        text = "text%d" % share
+        run = run.replace("PROGRAM", "./dravilune")
+        run = run.replace("PROBE_DRAIN", "./probe --drain /tmp/result")
+        run = run.replace("PROBE", "./probe /tmp/result")
+        if run.startswith("./dravilune"):
+            run += " -e ./probe --drain /tmp/result FILE"
+            run = "SDL_VIDEODRIVER=fbcon " + run + " </dev/tty1 >/dev/console 2>&1"
+        steps.append(CASE.replace("@NAME@", name).replace("@RUN@", run.replace("FILE", text)))
+    init = (INIT.replace("@MODULES@", " ".join(fb_test.MODULES)).replace("@FOLDER@", FOLDER)
+            .replace("@CASES@", "".join(steps)))
+    entries = [directory(d) for d in ("/bin", "/dev", "/proc", "/sys", "/tmp", "/lib",
+                                      "/lib/modules", "/mnt", FOLDER)]
+    entries.append(("/dev/console", stat.S_IFCHR | 0o600, b"", (5, 1)))
+    entries.append(regular("/init", init.encode(), 0o755))
+    busybox = os.path.join(args.work, "busybox-armhf", "bin", "busybox")
+    entries.append(regular("/bin/busybox", read(busybox), 0o755))
+    for m in fb_test.MODULES:
+        entries.append(regular("/lib/modules/%s.ko" % m, read(found[m])))
+    entries.append(regular(FOLDER + "/dravilune", read(args.program), 0o755))
+    for name, tool in tools.items():
+        entries.append(regular(FOLDER + "/" + name, read(tool), 0o755))
+    with open(os.path.join(args.source_dir, "data", "dravilune.ini")) as f:
+        shipped = f.read()
+    for name, text in configs(shipped).items():
+        entries.append(regular(FOLDER + "/" + name, text.encode()))
+    entries.append(regular(FOLDER + "/background.png",
+                           read(os.path.join(args.source_dir, "data", "background.png"))))
+    for share, data in texts.items():
+        entries.append(regular(FOLDER + "/text%d" % share, data))
+    with open(path, "wb") as f:
+        f.write(gzip.compress(fb_test.cpio_newc(entries), 6))
+
+
+def boot(args, initrd, work, timeout):
+    """Boots the system; its serial console once it has powered off."""
+    boot_dir = os.path.join(args.work, "kernel-armhf", "boot")
+    kernels = [f for f in os.listdir(boot_dir) if f.startswith("vmlinuz-")]
+    if len(kernels) != 1:
+        raise Failure("the kernel package holds the kernels %s" % kernels)
+    qemu = shutil.which("qemu-system-arm")
+    if qemu is None:
+        raise Failure("qemu-system-arm is not installed (Debian's qemu-system-arm)")
+    cmd = [qemu, "-M", "virt", "-cpu", "cortex-a15", "-m", "256", "-nic", "none",
+           "-icount", "shift=0,sleep=off",
+           "-display", "none", "-monitor", "none", "-serial", "stdio", "-no-reboot",
+           "-global", "virtio-mmio.force-legacy=false",
+           "-device", "virtio-gpu-device,xres=320,yres=240",
+           "-device", "virtio-keyboard-device",
+           "-kernel", os.path.join(boot_dir, kernels[0]), "-initrd", initrd,
+           "-append", "console=ttyAMA0 rdinit=/init panic=-1 quiet"]
+    log_path = os.path.join(work, "serial.log")
+    serial = []
+    with open(log_path, "wb") as log:
+        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT)
+
+        def read():
+            for line in iter(proc.stdout.readline, b""):
+                log.write(line)
+                log.flush()
+                text = line.decode(errors="replace").rstrip()
+                serial.append(text)
+                if text.startswith("devbench: start "):
+                    print("  %s ..." % text[len("devbench: start "):], flush=True)
+
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+        try:
+            proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait(10)
+            reader.join(5)
+            raise Failure("the emulated system still ran after %d s; serial console:\n%s"
+                          % (timeout, "\n".join(serial[-25:])))
+        reader.join(5)
+    if "devbench: done" not in serial:
+        raise Failure("the emulated system stopped before its end; serial console:\n%s"
+                      % "\n".join(serial[-25:]))
+    return serial
+
+
+def results(serial, cases):
+    """Each case's (bytes, instructions) from the serial console."""
+    found = {}
+    for line in serial:
+        m = re.match(r"devbench: result (\w+) (\d+) (\d+)$", line)
+        if m:
+            found[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+    missing = [name for name, _, _, _ in cases if name not in found]
+    if missing:
+        raise Failure("no result for %s; serial console:\n%s"
+                      % (", ".join(missing), "\n".join(serial[-40:])))
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    default_program = os.path.join(ROOT, "build-bundles", "dravilune-armhf", "dravilune")
+    if not os.path.exists(default_program):
+        default_program = os.path.join(ROOT, "build-armhf", "static", "program", "dravilune")
+    parser.add_argument("--program", default=default_program,
+                        help="the static armhf program (default: the armhf bundle's)")
+    parser.add_argument("--kib", type=int, default=1024,
+                        help="KiB of text for the fast cases (default 1024)")
+    parser.add_argument("--only", action="append", choices=[c[0] for c in CASES],
+                        help="run only this case (may be given again)")
+    parser.add_argument("--source-dir", default=ROOT)
+    parser.add_argument("--work", default=os.path.join(ROOT, "build-fb"),
+                        help="where the packages are fetched and the tools built")
+    parser.add_argument("--keep", action="store_true",
+                        help="keep the run's initramfs and serial log (in WORK/device-bench-*)")
+    parser.add_argument("--timeout", type=int, default=3600,
+                        help="seconds the emulated system may run (default 3600)")
+    args = parser.parse_args()
+    started = time.monotonic()
+    try:
+        if not os.path.isfile(args.program):
+            raise Failure("no program at %s (packaging/make_static.sh armhf makes it)"
+                          % args.program)
+        if fb_test.check_program(args.program)["arch"] != "armhf":
+            raise Failure("%s is not a 32-bit ARM program" % args.program)
+        fetched = subprocess.run([os.path.join(ROOT, "tests", "system", "fetch.sh"), args.work,
+                                  "armhf"], stdout=subprocess.DEVNULL, timeout=1800)
+        if fetched.returncode != 0:
+            raise Failure("the kernel and busybox packages could not be had (see above)")
+        tools_dir = os.path.join(args.work, "device-bench")
+        os.makedirs(tools_dir, exist_ok=True)
+        tools = cross_build(tools_dir)
+        cases = [c for c in CASES if not args.only or c[0] in args.only]
+        full = text_lines(args.kib * 1024)
+        texts = {share: prefix_lines(full, len(full) // share)
+                 for share in sorted({c[2] for c in cases})}
+        work = tempfile.mkdtemp(prefix="device-bench-", dir=args.work)
+        initrd = os.path.join(work, "initrd.gz")
+        make_initramfs(args, tools, texts, cases, initrd)
+        print("device bench: %s, %d KiB of text (%s for the slow cases), initramfs of %d kB"
+              % (os.path.relpath(args.program, ROOT), args.kib,
+                 ", ".join("%d KiB" % (len(t) // 1024) for s, t in texts.items() if s > 1),
+                 os.path.getsize(initrd) // 1024), flush=True)
+        serial = boot(args, initrd, work, args.timeout)
+        found = results(serial, cases)
+        if args.keep:
+            print("device bench: kept %s" % os.path.relpath(work, ROOT))
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        print("device bench FAILED: %s" % failure, file=sys.stderr)
+        return 1
+    floor = found.get("floor")
+    floor_ipb = floor[1] / floor[0] if floor else None
+    print()
+    print("| what shows the file | bytes | instructions per byte | × the pty floor |")
+    print("|---|---:|---:|---:|")
+    for name, what, _, _ in cases:
+        size, instructions = found[name]
+        ipb = instructions / size
+        ratio = "%.2f" % (ipb / floor_ipb) if floor_ipb else "-"
+        print("| %s | %d | %s | %s |" % (what, size, "%.1f" % ipb if ipb < 10 else "%.0f" % ipb,
+                                         ratio))
+    print("\ndevice bench: %.0f s" % (time.monotonic() - started))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
