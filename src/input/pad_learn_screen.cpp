@@ -10,6 +10,7 @@
 #include "emulation.h"
 #include "event_queue.h"
 #include "glyph_blit.h"
+#include "input.h"
 #include "modifiers.h"
 #include "pad_learn.h"
 #include "pad_map.h"
@@ -112,5 +113,8 @@ void pad_learn_run(const std::string& config_path, const std::string& pad_name) 
         show_lines(lines);
         SDL_Delay(1500);
     }
+    // The learning took every event while it ran, among them the release of
+    // the SELECT held alone to begin it: the dispatcher lets SELECT go.
+    pad_role_released(pad_select);
     show_terminal();
 }

@@ -11,6 +11,8 @@
 #   armel  build-bundles/dravilune-gp2x-armel/dravilune at 320x240;
 #   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto,
 #          under qemu-system-aarch64.
+# For armhf, tests/system/pad_test.py then learns another pad made with uinput
+# in the guest on the program's first run, and types words with it alone.
 # The kernels and busybox packages are fetched once into build-fb.
 # Usage: tests/system/run.sh [armhf|armel|arm64|all] [FB_TEST_ARGS...]   (default: all)
 #   e.g. tests/system/run.sh armhf --display 640x480
@@ -88,5 +90,11 @@ for target in "${targets[@]}"; do
     armel) run "$root/build-bundles/dravilune-gp2x-armel/dravilune" 320x240 -- "$@" ;;
     arm64) run "$root/build-bundles/dravilune-arm64/dravilune" 640x480 -- "$@" ;;
     esac
+    if [ "$target" = armhf ]; then
+        pad_started=$SECONDS
+        bounded 300 "the pad test of the armhf program" "$here/pad_test.py" \
+            --program "$root/build-bundles/dravilune-armhf/dravilune" --work "$root/build-fb"
+        echo "Pad test (armhf): $((SECONDS - pad_started)) s"
+    fi
     echo "Framebuffer test ($target): $((SECONDS - started)) s"
 done
