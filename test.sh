@@ -15,8 +15,8 @@
 #  - the Debian packages built, checked with lintian, unpacked and run, and (as
 #    root) installed and started as plain dravilune,
 #  - the self-contained ARM programs booted in an emulated ARM system (qemu),
-#    drawing on its framebuffer pixel for pixel as on SDL's dummy driver, and
-#    the armhf one learning another pad made there with uinput, and the
+#    drawing on its framebuffer pixel for pixel as on SDL's dummy driver, the
+#    armhf one learning another pad made there with uinput, and the
 #    instructions per byte of showing text there (bench/device_bench.py),
 #  - every fuzz target for 60 seconds with 2 jobs from its seeds.
 set -euo pipefail
