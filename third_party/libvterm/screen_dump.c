@@ -51,12 +51,25 @@ static void mix_rect(char kind, VTermRect rect)
   mix_int(rect.end_col);
 }
 
-/* A cell's meaning as text: its characters up to the first 0, its width, each
- * attribute and both colours as their kinds say */
+/* How many of a cell's characters it holds: up to the first 0. The right half
+ * of a wide character holds its mark alone: what follows the mark is whatever
+ * the cell held before, which vterm_screen_get_cell copies on */
+static int chars_held(const VTermScreenCell *cell)
+{
+  if(cell->chars[0] == (uint32_t)-1)
+    return 1;
+  int i = 0;
+  while(i < VTERM_MAX_CHARS_PER_CELL && cell->chars[i])
+    i++;
+  return i;
+}
+
+/* A cell's meaning as text: its characters, its width, each attribute and both
+ * colours as their kinds say */
 static int cell_text(const VTermScreenCell *cell, char *out, size_t size)
 {
   int n = 0;
-  for(int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell->chars[i]; i++)
+  for(int i = 0; i < chars_held(cell); i++)
     n += snprintf(out + n, size - n, "%s%x", i ? "+" : "", (unsigned)cell->chars[i]);
   const VTermColor *colours[2] = { &cell->fg, &cell->bg };
   n += snprintf(out + n, size - n, " w%d b%d u%d i%d k%d r%d s%d f%d d%d h%d", cell->width,
@@ -79,7 +92,7 @@ static int cell_text(const VTermScreenCell *cell, char *out, size_t size)
 /* A cell into the digest, as cell_text gives it but without the formatting */
 static void mix_cell(const VTermScreenCell *cell)
 {
-  for(int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell->chars[i]; i++)
+  for(int i = 0; i < chars_held(cell); i++)
     mix(&cell->chars[i], sizeof cell->chars[i]);
   int fields[] = { -1, cell->width, cell->attrs.bold, cell->attrs.underline,
     cell->attrs.italic, cell->attrs.blink, cell->attrs.reverse, cell->attrs.strike,
