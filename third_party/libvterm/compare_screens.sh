@@ -1,8 +1,10 @@
 #!/bin/bash
-# Replays every recorded stream of STREAMS (*.stream) through screen_dump built
-# on the library and on the series without its speed patches, at the console's
-# size and at two others, whole and cut into small pieces, and fails naming the
-# stream and the first place where the two differ.
+# Replays every recorded stream of STREAMS (*.stream), and streams of random
+# pieces that STREAMS/random_streams.py writes, through screen_dump built on the
+# library and on the series without its speed patches: the recorded ones at the
+# console's size and at two others, whole and cut into small pieces, the random
+# ones at sizes down to one cell. Fails naming the stream and the first place
+# where the two differ.
 # Usage: third_party/libvterm/compare_screens.sh STREAMS DUMP REFERENCE [EMULATOR ARGS...]
 set -euo pipefail
 
@@ -12,6 +14,7 @@ set -euo pipefail
 }
 streams="$1" dump="$2" reference="$3"
 shift 3
+emulator=("$@")
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -19,7 +22,7 @@ trap 'rm -rf "$work"' EXIT
 replay() {
     local what="$1" out="$2" status=0
     shift 2
-    timeout 120 "$@" >"$out" || status=$?
+    timeout 120 ${emulator[@]+"${emulator[@]}"} "$@" >"$out" || status=$?
     if [ $status -eq 124 ]; then
         echo "$what: screen_dump did not finish within 120 s" >&2
     elif [ $status -ne 0 ]; then
@@ -29,17 +32,25 @@ replay() {
 }
 
 failed=0 count=0
-for stream in "$streams"/*.stream; do
+# compare STREAM PIECES... -- ROWS COLS... : every size, every way of cutting.
+compare() {
+    local stream="$1" name pieces=() size rows cols what
     name="$(basename "$stream" .stream)"
-    # The console's size (6x10 font), the 4x6 font's, a screen of one column.
-    for size in "21 53" "35 80" "8 1"; do
-        for pieces in 0 13; do
+    shift
+    while [ "$1" != -- ]; do
+        pieces+=("$1")
+        shift
+    done
+    shift
+    while [ $# -ge 2 ]; do
+        rows="$1" cols="$2"
+        shift 2
+        for size in "${pieces[@]}"; do
             count=$((count + 1))
-            read -r rows cols <<<"$size"
-            what="$name at $rows x $cols, pieces $pieces"
-            if ! replay "$what" "$work/patched" "$@" "$dump" "$rows" "$cols" "$pieces" "$stream" ||
-                ! replay "$what, the reference" "$work/reference" "$@" "$reference" "$rows" "$cols" \
-                    "$pieces" "$stream"; then
+            what="$name at $rows x $cols, pieces $size"
+            if ! replay "$what" "$work/patched" "$dump" "$rows" "$cols" "$size" "$stream" ||
+                ! replay "$what, the reference" "$work/reference" "$reference" "$rows" "$cols" \
+                    "$size" "$stream"; then
                 failed=1
                 continue
             fi
@@ -50,10 +61,23 @@ for stream in "$streams"/*.stream; do
             fi
         done
     done
+}
+
+recorded=0
+for stream in "$streams"/*.stream; do
+    [ -f "$stream" ] || continue
+    recorded=$((recorded + 1))
+    # The console's size (6x10 font), the 4x6 font's, a screen of one column.
+    compare "$stream" 0 13 -- 21 53 35 80 8 1
 done
-if [ $count -eq 0 ]; then
+if [ $recorded -eq 0 ]; then
     echo "No streams in $streams" >&2
     exit 1
 fi
+mkdir "$work/random"
+python3 "$streams/random_streams.py" 32 40 "$work/random"
+for stream in "$work"/random/*.stream; do
+    compare "$stream" 0 3 -- 21 53 4 9 1 1
+done
 [ $failed -eq 0 ] || exit 1
 echo "The library and the series without its speed patches agree on $count replays"

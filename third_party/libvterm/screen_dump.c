@@ -37,9 +37,16 @@ static void mix(const void *bytes, size_t length)
   }
 }
 
+/* A word at a time, for the cells mixed after every piece */
+static void mix_word(uint32_t word)
+{
+  digest ^= word;
+  digest *= 1099511628211ull;
+}
+
 static void mix_int(int value)
 {
-  mix(&value, sizeof value);
+  mix_word((uint32_t)value);
 }
 
 static void mix_rect(char kind, VTermRect rect)
@@ -93,20 +100,21 @@ static int cell_text(const VTermScreenCell *cell, char *out, size_t size)
 static void mix_cell(const VTermScreenCell *cell)
 {
   for(int i = 0; i < chars_held(cell); i++)
-    mix(&cell->chars[i], sizeof cell->chars[i]);
-  int fields[] = { -1, cell->width, cell->attrs.bold, cell->attrs.underline,
-    cell->attrs.italic, cell->attrs.blink, cell->attrs.reverse, cell->attrs.strike,
-    cell->attrs.font, cell->attrs.dwl, cell->attrs.dhl, cell->fg.type, cell->bg.type };
-  mix(fields, sizeof fields);
+    mix_word(cell->chars[i]);
+  mix_word(0xFFFFFFFEu);
+  mix_word((uint32_t)cell->width | (uint32_t)cell->attrs.bold << 8 |
+      (uint32_t)cell->attrs.underline << 9 | (uint32_t)cell->attrs.italic << 11 |
+      (uint32_t)cell->attrs.blink << 12 | (uint32_t)cell->attrs.reverse << 13 |
+      (uint32_t)cell->attrs.strike << 14 | (uint32_t)cell->attrs.font << 15 |
+      (uint32_t)cell->attrs.dwl << 19 | (uint32_t)cell->attrs.dhl << 20);
   const VTermColor *colours[2] = { &cell->fg, &cell->bg };
   for(int c = 0; c < 2; c++) {
-    if(VTERM_COLOR_IS_INDEXED(colours[c]))
-      mix(&colours[c]->indexed.idx, 1);
-    else {
-      mix(&colours[c]->rgb.red, 1);
-      mix(&colours[c]->rgb.green, 1);
-      mix(&colours[c]->rgb.blue, 1);
-    }
+    const VTermColor *colour = colours[c];
+    if(VTERM_COLOR_IS_INDEXED(colour))
+      mix_word((uint32_t)colour->type << 24 | colour->indexed.idx);
+    else
+      mix_word((uint32_t)colour->type << 24 | (uint32_t)colour->rgb.red << 16 |
+          (uint32_t)colour->rgb.green << 8 | colour->rgb.blue);
   }
 }
 
