@@ -120,12 +120,14 @@ static void mix_cell(const VTermScreenCell *cell)
 
 static int on_damage(VTermRect rect, void *user)
 {
+  (void)user;
   mix_rect('d', rect);
   return 1;
 }
 
 static int on_moverect(VTermRect dest, VTermRect src, void *user)
 {
+  (void)user;
   mix_rect('m', dest);
   mix_rect('s', src);
   return 1;
@@ -133,6 +135,7 @@ static int on_moverect(VTermRect dest, VTermRect src, void *user)
 
 static int on_pushline(int cols, const VTermScreenCell *cells, void *user)
 {
+  (void)user;
   for(int c = 0; c < cols; c++)
     mix_cell(&cells[c]);
   if(kept_count == kept_capacity) {
@@ -150,6 +153,7 @@ static int on_pushline(int cols, const VTermScreenCell *cells, void *user)
 
 static int on_popline(int cols, VTermScreenCell *cells, void *user)
 {
+  (void)user;
   if(kept_count == 0)
     return 0;
   VTermScreenCell *line = kept[--kept_count];
@@ -171,6 +175,7 @@ static int on_popline(int cols, VTermScreenCell *cells, void *user)
 
 static void on_output(const char *bytes, size_t length, void *user)
 {
+  (void)user;
   mix("o", 1);
   mix(bytes, length);
 }
