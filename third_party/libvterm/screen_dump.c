@@ -5,9 +5,10 @@
  * pushed off the top and the damage and moves reported; after the stream every
  * cell of the screen and of the scrollback, then the same again after the
  * screen is made smaller and then larger (the scrollback giving lines back).
- * Usage: screen_dump ROWS COLS PIECES FILE
+ * Usage: screen_dump ROWS COLS PIECES FILE [ROWS COLS PIECES FILE]...
  *   PIECES: 0 for pieces of 64 KiB, else the stream is cut into pieces of 1 to
- *   PIECES bytes, their sizes going round. */
+ *   PIECES bytes, their sizes going round. Each group of four is a replay of
+ *   its own, on a terminal of its own. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -230,21 +231,23 @@ static void dump(const char *when)
     }
 }
 
-int main(int argc, char **argv)
+/* One replay: a fresh terminal of the size given, the stream in its pieces */
+static int replay(const char *program, int rows, int cols, int pieces, const char *path)
 {
-  if(argc != 5) {
-    fprintf(stderr, "usage: %s ROWS COLS PIECES FILE\n", argv[0]);
-    return 2;
-  }
-  int rows = atoi(argv[1]), cols = atoi(argv[2]), pieces = atoi(argv[3]);
-  FILE *file = fopen(argv[4], "rb");
+  FILE *file = fopen(path, "rb");
   if(rows < 1 || cols < 1 || pieces < 0 || !file) {
-    fprintf(stderr, "%s: bad size or pieces, or %s cannot be read\n", argv[0], argv[4]);
-    return 2;
+    fprintf(stderr, "%s: bad size or pieces, or %s cannot be read\n", program, path);
+    if(file)
+      fclose(file);
+    return 0;
   }
   static char stream[1 << 22];
   size_t length = fread(stream, 1, sizeof stream, file);
   fclose(file);
+
+  printf("## %s at %d x %d, pieces %d\n", path, rows, cols, pieces);
+  digest = 1469598103934665603ull;
+  pushed_total = 0;
 
   vt = vterm_new(rows, cols);
   vterm_set_utf8(vt, 1);
@@ -280,5 +283,18 @@ int main(int argc, char **argv)
   vterm_free(vt);
   for(int k = 0; k < kept_count; k++)
     free(kept[k]);
+  kept_count = 0;
+  return 1;
+}
+
+int main(int argc, char **argv)
+{
+  if(argc < 5 || (argc - 1) % 4 != 0) {
+    fprintf(stderr, "usage: %s ROWS COLS PIECES FILE [ROWS COLS PIECES FILE]...\n", argv[0]);
+    return 2;
+  }
+  for(int i = 1; i < argc; i += 4)
+    if(!replay(argv[0], atoi(argv[i]), atoi(argv[i + 1]), atoi(argv[i + 2]), argv[i + 3]))
+      return 2;
   return 0;
 }
