@@ -51,6 +51,9 @@ inline int glyph_from_vterm(const VTermScreenCell& c) {
     uint32_t cp = c.chars[0];
     if (cp - 0x20 < 0x7F - 0x20 && c.chars[1] == 0)
         return static_cast<int>(cp);
+    // A blank, as most of a line's end is.
+    if (cp == 0)
+        return 32;
     return other_glyph_from_vterm(c);
 }
 
