@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "pad_map.h"
-
 const char* const pad_learn_order[] = {"start", "up",     "down",   "left",     "right",
                                        "a",     "b",      "x",      "y",        "l",
                                        "r",     "select", "vol_up", "vol_down", "click"};
@@ -88,7 +86,7 @@ void pad_learn_event(PadLearning& learning, const SDL_Event& event, Uint32 now_m
     if (!learning.held.empty()) {
         // START let go before it counted as held: a press of START, refused
         // as any input already taken.
-        if (pad_input_released(event, learning.held)) {
+        if (pad_input_let_go(learning.inputs, event, learning.held)) {
             if (learning.held == learning.start_input && !learning.hold_skipped) {
                 learning.note = learning.held + " is START already";
                 learning.asked_at = now_ms;
@@ -98,7 +96,7 @@ void pad_learn_event(PadLearning& learning, const SDL_Event& event, Uint32 now_m
         return;
     }
     std::string input;
-    if (!pad_input_of_event(event, &input))
+    if (!pad_input_pressed(learning.inputs, event, &input))
         return;
     learning.held = input;
     learning.held_since = now_ms;
@@ -178,12 +176,12 @@ void pad_offer_event(PadOffer& offer, const SDL_Event& event, Uint32 now_ms) {
         return;
     if (!offer.held.empty()) {
         // Let go before the second was up: a tap, never a yes.
-        if (pad_input_released(event, offer.held))
+        if (pad_input_let_go(offer.inputs, event, offer.held))
             offer.answer = PadOffer::declined;
         return;
     }
     std::string input;
-    if (pad_input_of_event(event, &input)) {
+    if (pad_input_pressed(offer.inputs, event, &input)) {
         offer.held = input;
         offer.held_since = now_ms;
     }

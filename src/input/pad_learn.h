@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include "pad_input.h"
+
 // How long a role waits for a press before it is skipped, how long START
 // (once learned) is held to skip one, and how long the offer waits.
 const Uint32 pad_learn_wait_ms = 6000;
@@ -24,6 +26,7 @@ struct PadLearning {
     std::string start_input;   // what START was learned as, once it was
     std::string note;          // the last word on screen: taken, refused, skipped
     std::vector<std::pair<std::string, std::string>> taken; // role, input
+    PadInputTracker inputs;
 };
 
 // The roles in the order they are asked for: START first, so that holding it
@@ -51,6 +54,7 @@ struct PadOffer {
     Uint32 held_since = 0;
     Uint32 shown_at = 0;
     enum { waiting, accepted, declined } answer = waiting;
+    PadInputTracker inputs;
 };
 void pad_offer_begin(PadOffer& offer, Uint32 now_ms);
 void pad_offer_event(PadOffer& offer, const SDL_Event& event, Uint32 now_ms);

@@ -6,22 +6,13 @@
 #include <cstring>
 #include <list>
 
-#include "key_names.h"
+#include "pad_input.h"
 
 bool pad_log = false;
 
 namespace {
 
-// What drives a role: a button, a hat direction (an SDL_HAT_ bit), an axis
-// direction (-1 or +1) or a key (its SDLKey in index).
-struct Input {
-    enum Kind { button, hat, axis, key } kind;
-    int index;
-    int direction;
-    bool operator==(const Input& o) const {
-        return kind == o.kind && index == o.index && direction == o.direction;
-    }
-};
+using Input = PadInput;
 
 struct Directional {
     Input input;
@@ -29,7 +20,7 @@ struct Directional {
     bool on;
 };
 
-const int numbers = 256; // buttons, hats and axes SDL 1.2 can number
+const int numbers = pad_input_numbers;
 
 bool active = false;
 int button_role[numbers];
@@ -44,87 +35,12 @@ Uint32 held = 0; // the roles hats and axes hold, one bit each
 Uint8 hat_seen[numbers];
 signed char axis_seen[numbers];
 
-const struct {
-    const char* word;
-    int bit;
-} hat_words[4] = {
-    {"up", SDL_HAT_UP}, {"right", SDL_HAT_RIGHT}, {"down", SDL_HAT_DOWN}, {"left", SDL_HAT_LEFT}};
-
-bool same_word(const char* a, const char* b, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        char ca = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        if (ca != b[i])
-            return false;
-    }
-    return true;
-}
-
 int role_named(const std::string& name) {
     for (int i = 0; i < pad_role_count; ++i)
         if (name.size() == strlen(pad_roles[i].name) &&
-            same_word(name.c_str(), pad_roles[i].name, name.size()))
+            pad_word_is(name.c_str(), pad_roles[i].name, name.size()))
             return i;
     return -1;
-}
-
-// Digits at p, a number below 256; the first character after them in *end.
-bool small_number(const char* p, int* value, const char** end) {
-    int v = 0;
-    const char* q = p;
-    while (*q >= '0' && *q <= '9' && q - p < 4)
-        v = v * 10 + (*q++ - '0');
-    if (q == p || v >= numbers || (*q >= '0' && *q <= '9'))
-        return false;
-    *value = v;
-    *end = q;
-    return true;
-}
-
-bool parse_input(const std::string& text, Input* input) {
-    if (text.compare(0, 4, "key:") == 0) {
-        int sym = key_named(text.substr(4));
-        *input = {Input::key, sym, 0};
-        return sym != 0;
-    }
-    const char* p = text.c_str();
-    const char* rest = nullptr;
-    int n = 0;
-    if (small_number(p, &n, &rest)) {
-        *input = {Input::button, n, 0};
-        return *rest == '\0';
-    }
-    if (same_word(p, "hat", 3) && small_number(p + 3, &n, &rest)) {
-        for (const auto& w : hat_words)
-            if (strlen(rest) == strlen(w.word) && same_word(rest, w.word, strlen(w.word))) {
-                *input = {Input::hat, n, w.bit};
-                return true;
-            }
-        return false;
-    }
-    if (same_word(p, "axis", 4) && small_number(p + 4, &n, &rest) && rest[0] != '\0' &&
-        rest[1] == '\0' && (rest[0] == '-' || rest[0] == '+')) {
-        *input = {Input::axis, n, rest[0] == '-' ? -1 : 1};
-        return true;
-    }
-    return false;
-}
-
-std::string input_name(const Input& input) {
-    char text[24];
-    if (input.kind == Input::key)
-        return "key:" + key_name(input.index);
-    if (input.kind == Input::button) {
-        snprintf(text, sizeof text, "%d", input.index);
-    } else if (input.kind == Input::axis) {
-        snprintf(text, sizeof text, "axis%d%c", input.index, input.direction < 0 ? '-' : '+');
-    } else {
-        const char* word = "";
-        for (const auto& w : hat_words)
-            if (w.bit == input.direction)
-                word = w.word;
-        snprintf(text, sizeof text, "hat%d%s", input.index, word);
-    }
-    return text;
 }
 
 // The role an input drives now, -1 for none.
@@ -147,13 +63,9 @@ int role_of(const Input& input) {
 
 void log_input(const Input& input, bool pressed) {
     int role = role_of(input);
-    printf("pad: %s %s (%s)\n", input_name(input).c_str(), pressed ? "pressed" : "released",
+    printf("pad: %s %s (%s)\n", pad_input_name(input).c_str(), pressed ? "pressed" : "released",
            role < 0 ? "no role" : pad_roles[role].name);
     fflush(stdout);
-}
-
-int axis_direction(Sint16 value) {
-    return value <= -pad_dead_zone ? -1 : value >= pad_dead_zone ? 1 : 0;
 }
 
 void log_event(const SDL_Event& event) {
@@ -164,7 +76,7 @@ void log_event(const SDL_Event& event) {
         break;
     case SDL_JOYHATMOTION: {
         Uint8& seen = hat_seen[event.jhat.hat];
-        for (const auto& w : hat_words)
+        for (const auto& w : pad_hat_words)
             if ((seen & w.bit) != (event.jhat.value & w.bit))
                 log_input({Input::hat, event.jhat.hat, w.bit}, (event.jhat.value & w.bit) != 0);
         seen = event.jhat.value;
@@ -172,7 +84,7 @@ void log_event(const SDL_Event& event) {
     }
     case SDL_JOYAXISMOTION: {
         signed char& seen = axis_seen[event.jaxis.axis];
-        int now = axis_direction(event.jaxis.value);
+        int now = pad_axis_direction(event.jaxis.value);
         if (seen != now && seen != 0)
             log_input({Input::axis, event.jaxis.axis, seen}, false);
         if (seen != now && now != 0)
@@ -310,14 +222,14 @@ void pad_map_set(const std::vector<std::pair<std::string, std::string>>& entries
     std::vector<std::pair<int, Input>> given; // role, input
     for (const auto& entry : entries) {
         // The name of the pad the section was learned for drives nothing.
-        if (entry.first.size() == 4 && same_word(entry.first.c_str(), "name", 4))
+        if (entry.first.size() == 4 && pad_word_is(entry.first.c_str(), "name", 4))
             continue;
         int role = role_named(entry.first);
         Input input;
         std::string why;
         if (role < 0) {
             why = "no role of the pad is called \"" + entry.first.substr(0, 40) + "\"";
-        } else if (!parse_input(entry.second, &input)) {
+        } else if (!pad_input_parse(entry.second, &input)) {
             why = entry.second.compare(0, 4, "key:") == 0
                       ? "no key is called \"" + entry.second.substr(4, 40) + "\""
                       : "a button number from 0 to 255, hatN with up, down, left or right, or "
@@ -327,7 +239,7 @@ void pad_map_set(const std::vector<std::pair<std::string, std::string>>& entries
                 if (g.first == role)
                     why = std::string(pad_roles[role].name) + " is given already";
                 else if (g.second == input)
-                    why = input_name(input) + " drives " + pad_roles[g.first].name + " already";
+                    why = pad_input_name(input) + " drives " + pad_roles[g.first].name + " already";
             }
         }
         if (!why.empty()) {
@@ -364,66 +276,6 @@ void pad_map_configure(bool section,
         pad_map_clear();
 }
 
-bool pad_input_of_event(const SDL_Event& event, std::string* input) {
-    switch (event.type) {
-    case SDL_JOYBUTTONDOWN:
-        *input = input_name({Input::button, event.jbutton.button, 0});
-        return true;
-    case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_UNKNOWN)
-            return false;
-        *input = input_name({Input::key, event.key.keysym.sym, 0});
-        return true;
-    case SDL_JOYHATMOTION: {
-        // A direction newly held; two at once (a diagonal) is no one direction.
-        Uint8& seen = hat_seen[event.jhat.hat];
-        Uint8 added = static_cast<Uint8>(event.jhat.value & ~seen);
-        seen = event.jhat.value;
-        for (const auto& w : hat_words)
-            if (added == w.bit) {
-                *input = input_name({Input::hat, event.jhat.hat, w.bit});
-                return true;
-            }
-        return false;
-    }
-    case SDL_JOYAXISMOTION: {
-        // From the centre past the dead zone: a trigger resting at one end never is.
-        signed char& seen = axis_seen[event.jaxis.axis];
-        int now = axis_direction(event.jaxis.value);
-        bool from_centre = seen == 0 && now != 0;
-        seen = static_cast<signed char>(now);
-        if (from_centre)
-            *input = input_name({Input::axis, event.jaxis.axis, now});
-        return from_centre;
-    }
-    default:
-        return false;
-    }
-}
-
-bool pad_input_released(const SDL_Event& event, const std::string& input) {
-    switch (event.type) {
-    case SDL_JOYBUTTONUP:
-        return input == input_name({Input::button, event.jbutton.button, 0});
-    case SDL_KEYUP:
-        return input == input_name({Input::key, event.key.keysym.sym, 0});
-    case SDL_JOYHATMOTION:
-        hat_seen[event.jhat.hat] = event.jhat.value;
-        for (const auto& w : hat_words)
-            if (input == input_name({Input::hat, event.jhat.hat, w.bit}))
-                return (event.jhat.value & w.bit) == 0;
-        return false;
-    case SDL_JOYAXISMOTION:
-        axis_seen[event.jaxis.axis] = static_cast<signed char>(axis_direction(event.jaxis.value));
-        for (int d = -1; d <= 1; d += 2)
-            if (input == input_name({Input::axis, event.jaxis.axis, d}))
-                return axis_direction(event.jaxis.value) != d;
-        return false;
-    default:
-        return false;
-    }
-}
-
 int pad_map_event(const SDL_Event& event, SDL_Event out[pad_events_max]) {
     if (pad_log)
         log_event(event);
@@ -449,7 +301,7 @@ int pad_map_event(const SDL_Event& event, SDL_Event out[pad_events_max]) {
     case SDL_JOYAXISMOTION:
         for (Directional& d : directionals)
             if (d.input.kind == Input::axis && d.input.index == event.jaxis.axis)
-                d.on = axis_direction(event.jaxis.value) == d.input.direction;
+                d.on = pad_axis_direction(event.jaxis.value) == d.input.direction;
         return directions_changed(event.jaxis.which, out);
     case SDL_KEYDOWN:
     case SDL_KEYUP:

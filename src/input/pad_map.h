@@ -3,8 +3,8 @@
 // a hat direction, an axis direction or a key ("key:space": that key then no
 // longer types, and no other key sees the modifier it holds); hat and axis
 // directions become the presses and releases of the original's direction
-// buttons, the diagonal buttons when two directions are held. GENERAL "pad_log" prints each
-// joystick event as it would be written in the section.
+// buttons, the diagonal buttons when two directions are held. GENERAL
+// "pad_log" prints each joystick event as it would be written in the section.
 #pragma once
 
 #include <string>
@@ -14,10 +14,7 @@
 #include <SDL.h>
 
 #include "pad.h"
-
-// An axis drives its direction from this far off its centre on (values run
-// from -32768 to 32767): half way, so that a resting or brushed stick does not.
-const int pad_dead_zone = 16384;
+#include "pad_input.h"
 
 // GENERAL "pad_log" is "true".
 extern bool pad_log;
@@ -32,14 +29,6 @@ void pad_map_set(const std::vector<std::pair<std::string, std::string>>& entries
 // No PAD section: every event stays as it is.
 void pad_map_clear();
 bool pad_map_active();
-
-// The input an event newly presses, as a PAD entry writes it ("3", "hat0up",
-// "axis1-", "key:space"): a button or key pressed, a hat direction newly held
-// alone, an axis moved from its centre past the dead zone. False for any
-// other event. Hats and axes are followed from one event to the next.
-bool pad_input_of_event(const SDL_Event& event, std::string* input);
-// The event lets go of that input.
-bool pad_input_released(const SDL_Event& event, const std::string& input);
 
 // The most events one joystick event becomes.
 const int pad_events_max = 8;
