@@ -1,6 +1,6 @@
 #!/bin/bash
 # Installs the Debian packages the build and the tests need, when missing.
-# Usage: tools/install_deps.sh run|test|arm|static|deb
+# Usage: tools/install_deps.sh run|test|arm|static|gp2x|deb
 set -euo pipefail
 
 # SDL 1.2 is sdl12-compat (over SDL 2); tests/classic/run.sh unpacks the classic one.
@@ -15,7 +15,7 @@ test_packages="$run_packages libgtest-dev libgmock-dev googletest libbenchmark-d
   dpkg-dev file lintian man-db stterm rxvt-unicode valgrind"
 # qemu-system-arm boots the emulated ARM system of tests/system/run.sh (its
 # kernel and busybox come from Debian's armhf packages, fetched privately).
-test_packages="$test_packages qemu-system-arm"
+test_packages="$test_packages qemu-system-arm lld-14 llvm-14 clang-14"
 # The ARM cross builds: their SDL, SDL_image and libvterm come from armel and
 # arm64 packages that tests/arm/sysroot.sh unpacks.
 arm_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user binutils
@@ -25,6 +25,11 @@ arm_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-aarch64-linux-gnu 
 # from the targets' -dev packages, fetched through an apt of the build folder.
 static_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-arm-linux-gnueabihf
   g++-aarch64-linux-gnu qemu-user binutils autoconf automake libtool dpkg-dev patch file"
+# The GP2X program (packaging/gp2x/): clang and lld for ARMv4T over musl and
+# compiler-rt's builtins built from Debian's sources, SDL, SDL_image, libpng
+# and zlib from theirs; binutils-arm-linux-gnueabi's objdump scans the result.
+gp2x_packages="clang-14 lld-14 llvm-14 cmake make pkg-config qemu-user binutils-arm-linux-gnueabi
+  autoconf automake libtool dpkg-dev patch file xz-utils"
 # The Debian packages (packaging/make_debs.sh): CPack's DEB generator runs file
 # and dpkg-shlibdeps.
 deb_packages="$run_packages dpkg-dev file"
@@ -33,6 +38,7 @@ case "${1:-test}" in
 run) wanted=$run_packages ;;
 arm) wanted=$arm_packages ;;
 static) wanted=$static_packages ;;
+gp2x) wanted=$gp2x_packages ;;
 deb) wanted=$deb_packages ;;
 *) wanted=$test_packages ;;
 esac
