@@ -28,12 +28,16 @@ set(_gp2x_sysroot ${DRAVILUNE_GP2X_SYSROOT})
 set(_gp2x_flags "-mcpu=arm920t -mfloat-abi=soft -marm -fno-pic -fno-pie -D_FILE_OFFSET_BITS=64")
 set(_gp2x_includes "-nostdlibinc -isystem ${_gp2x_sysroot}/include")
 set(_gp2x_libs "")
+set(_gp2x_cxx_flags "")
 if(DRAVILUNE_GP2X_PREFIX)
   string(PREPEND _gp2x_includes "-nostdinc++ -isystem ${DRAVILUNE_GP2X_PREFIX}/include/c++/v1 ")
   set(_gp2x_libs "-L${DRAVILUNE_GP2X_PREFIX}/lib")
+  # As libc++ is built (packaging/gp2x/libcxx.sh): no exceptions (there is no
+  # unwinder), no RTTI, and statics guarded by a plain flag (one thread).
+  set(_gp2x_cxx_flags "-fno-exceptions -fno-rtti -fno-threadsafe-statics")
 endif()
 set(CMAKE_C_FLAGS_INIT "${_gp2x_flags} -nostdlibinc -isystem ${_gp2x_sysroot}/include")
-set(CMAKE_CXX_FLAGS_INIT "${_gp2x_flags} ${_gp2x_includes}")
+set(CMAKE_CXX_FLAGS_INIT "${_gp2x_flags} ${_gp2x_includes} ${_gp2x_cxx_flags}")
 set(CMAKE_ASM_FLAGS_INIT "${_gp2x_flags}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-fuse-ld=lld -static -nostdlib -Wl,--gc-sections -Wno-unused-command-line-argument ${_gp2x_libs} ${_gp2x_sysroot}/lib/crt1.o ${_gp2x_sysroot}/lib/crti.o")
