@@ -4,7 +4,8 @@
 #  - the same tests on an optimised build, the benchmarks once, briefly, the
 #    soak run (a flood while typing, faults on purpose) and a short session in
 #    each mode under valgrind on that build,
-#  - the same tests built against the classic SDL 1.2,
+#  - the same tests built against the classic SDL 1.2; our patches to it
+#    (third_party/sdl/patches) built for this machine and tested there,
 #  - the window benchmark of both SDL builds beside xterm, st and urxvt,
 #  - the program and the same tests cross-built for ARM (armel and arm64) and
 #    run under qemu-arm and qemu-aarch64, the memory at the prompt; the
@@ -61,6 +62,9 @@ ctest --test-dir build --output-on-failure -L soak
 
 echo "== the same tests against the classic SDL 1.2"
 tests/classic/run.sh -LE soak
+
+echo "== our patches to the classic SDL 1.2 on this machine: the GP2X pad, fbcon without a console"
+tests/sdl/run.sh
 
 echo "== the program in a window beside xterm, st and urxvt (measures, never fails on a figure)"
 classic_lib="$(find build-classic/prefix -name libSDL-1.2.so.0 | head -n 1)"

@@ -40,7 +40,7 @@ set(CMAKE_C_FLAGS_INIT "${_gp2x_flags} -nostdlibinc -isystem ${_gp2x_sysroot}/in
 set(CMAKE_CXX_FLAGS_INIT "${_gp2x_flags} ${_gp2x_includes} ${_gp2x_cxx_flags}")
 set(CMAKE_ASM_FLAGS_INIT "${_gp2x_flags}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-fuse-ld=lld -static -nostdlib -Wl,--gc-sections -Wno-unused-command-line-argument ${_gp2x_libs} ${_gp2x_sysroot}/lib/crt1.o ${_gp2x_sysroot}/lib/crti.o")
+    "--sysroot=${_gp2x_sysroot} -fuse-ld=lld -static -nostdlib -Wl,--gc-sections -Wno-unused-command-line-argument ${_gp2x_libs} -L${_gp2x_sysroot}/lib ${_gp2x_sysroot}/lib/crt1.o ${_gp2x_sysroot}/lib/crti.o")
 set(_gp2x_c_runtime
     "${_gp2x_sysroot}/lib/libc.a ${_gp2x_sysroot}/lib/libclang_rt.builtins-arm.a ${_gp2x_sysroot}/lib/crtn.o")
 set(CMAKE_C_STANDARD_LIBRARIES "${_gp2x_c_runtime}" CACHE STRING "" FORCE)

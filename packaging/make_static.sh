@@ -2,8 +2,8 @@
 # Builds the self-contained programs for ARM systems: each one statically
 # linked file, with no loader and no shared library, that runs on the kernel
 # alone. Its parts are Debian's, built with the target's cross compiler:
-#   - the classic SDL 1.2 from Debian's source package with its patches
-#     (third_party/sdl/fetch.sh), configured with the framebuffer and dummy
+#   - the classic SDL 1.2 from Debian's source package with its patches and
+#     ours (third_party/sdl/fetch.sh), configured with the framebuffer and dummy
 #     video drivers, the Linux joystick and the console keyboard alone: no X11,
 #     no sound, no OpenGL, no libcaca, aalib or DirectFB;
 #   - SDL_image 1.2 with PNG over libpng and zlib (and BMP): the static
@@ -104,10 +104,12 @@ build_one() {
         fi
     fi
 
-    # SDL, configured and built out of its source tree.
+    # SDL, configured and built out of its source tree; the tree's stamp
+    # changes with our patches.
     local sdl="$static/sdl" prefix="$static/prefix"
     local stamp
-    stamp="$(printf '%s\n' "$sdl_source" "$triplet" "${sdl_cflags[*]}" "${sdl_options[@]}" | sha256sum)"
+    stamp="$(printf '%s\n' "$sdl_source" "$(cat "$sdl_source/.prepared")" "$triplet" "${sdl_cflags[*]}" \
+        "${sdl_options[@]}" | sha256sum)"
     if [ "$(cat "$sdl/.configured" 2>/dev/null)" != "$stamp" ]; then
         rm -rf "$sdl" "$prefix"
         mkdir -p "$sdl"

@@ -10,6 +10,8 @@
 #                       does not have (SYSCALL_LINUX24_GUARD)
 # lib/ holds crt1.o crti.o crtn.o, libc.a (and musl's empty libm.a,
 # libpthread.a...) and libclang_rt.builtins-arm.a; include/ musl's headers.
+# bin/cc is the C compiler for builds that expect one (autoconf's): it
+# compiles, and links when asked to, as below.
 # The flags for the compiler are in OUT/sysroot/flags (one line), to be used
 # as:   clang-14 $(cat OUT/sysroot/flags) -c ...   and linked as
 #   clang-14 $(cat flags) -fuse-ld=lld -static -nostdlib PREFIX/lib/crt1.o
@@ -93,9 +95,30 @@ for i in 0 1; do
     fi
 done
 [ $fail -eq 0 ] || exit 1
-printf '%s\n' "${target_flags[*]} -nostdlibinc -isystem $out/sysroot/include" >"$out/sysroot/flags"
-printf '%s\n' "${target_flags[*]} -nostdlibinc -isystem $out/sysroot-guard/include" \
-    >"$out/sysroot-guard/flags"
+# Each prefix's flags and C compiler.
+for prefix in sysroot sysroot-guard; do
+    p="$out/$prefix"
+    printf '%s\n' "${target_flags[*]} -nostdlibinc -isystem $p/include" >"$p/flags"
+    mkdir -p "$p/bin"
+    cat >"$p/bin/cc" <<CC
+#!/bin/sh
+# clang-14 for the GP2X on this prefix: compiles, and links statically unless
+# -c, -S, -E or -M asks for no link.
+link=yes
+for arg in "\$@"; do
+    case "\$arg" in
+    -c | -S | -E | -M | -MM) link=no ;;
+    esac
+done
+if [ \$link = no ]; then
+    exec $cc ${target_flags[*]} -nostdlibinc -isystem $p/include "\$@"
+fi
+exec $cc ${target_flags[*]} -nostdlibinc -isystem $p/include -Wno-unused-command-line-argument \\
+    --sysroot=$p -L$p/lib -fuse-ld=lld -static -nostdlib $p/lib/crt1.o $p/lib/crti.o "\$@" \\
+    -Wl,--start-group $p/lib/libc.a $p/lib/libclang_rt.builtins-arm.a -Wl,--end-group $p/lib/crtn.o
+CC
+    chmod +x "$p/bin/cc"
+done
 
 # compiler-rt's builtins: its generic sources, with the ARM ones in place of
 # those they replace, less the atomics of later cores (sync_*: ldrex/strex),

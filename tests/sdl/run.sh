@@ -1,0 +1,75 @@
+#!/bin/bash
+# Our patches to the classic SDL 1.2 (third_party/sdl/patches), tested on this
+# machine: the patched source built for the host as the GP2X's build has it
+# (-DSDL_JOYSTICK_GP2X=1, the framebuffer and dummy video drivers, the Linux
+# joystick), once per build folder and again only when the tree's stamp or the
+# options change, and tests/sdl/sdl_patches_test.cpp linked statically against
+# it. The test stands in for /dev/mem, the framebuffer and a joystick device
+# by wrapping open, ioctl and stat at link time (-Wl,--wrap), so the library
+# is built as the device's is, with no hook for the test; it runs in a session
+# of its own (setsid), with no controlling terminal and nothing on standard
+# input, as a program started from a menu.
+# Build folder: build-sdl (sdl/ the build, prefix/ the library, the test).
+# Usage: tests/sdl/run.sh [GTEST_ARGS...]
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+# shellcheck source=../../tools/bounded.sh
+. "$root/tools/bounded.sh"
+out="$root/build-sdl"
+sdl="$out/sdl"
+prefix="$out/prefix"
+jobs="${SDL_TEST_JOBS:-4}"
+
+"$root/tools/install_deps.sh" static
+sdl_source="$("$root/third_party/sdl/fetch.sh")"
+
+# What the GP2X's build is configured with, for the host.
+sdl_options=(--disable-shared --enable-static --disable-rpath
+    --enable-video --enable-video-fbcon --enable-video-dummy --enable-input-events
+    --enable-joystick --enable-events --enable-threads --enable-pthreads --enable-timers
+    --disable-audio --disable-cdrom --disable-loadso --disable-sdl-dlopen
+    --disable-video-x11 --disable-dga --disable-video-dga --disable-video-nanox
+    --disable-video-directfb --disable-video-ps2gs --disable-video-ps3 --disable-video-ggi
+    --disable-video-svga --disable-video-vgl --disable-video-wscons --disable-video-aalib
+    --disable-video-caca --disable-video-qtopia --disable-video-picogui --disable-video-opengl
+    --disable-osmesa-shared --disable-input-tslib --disable-pth --disable-screensaver)
+sdl_cflags=(-O1 -g -DSDL_JOYSTICK_GP2X=1)
+
+stamp="$(printf '%s\n' "$sdl_source" "$(cat "$sdl_source/.prepared")" "${sdl_cflags[*]}" \
+    "${sdl_options[@]}" | sha256sum)"
+if [ "$(cat "$sdl/.built" 2>/dev/null)" != "$stamp" ]; then
+    started=$SECONDS
+    rm -rf "$sdl" "$prefix"
+    mkdir -p "$sdl"
+    echo "Configuring and building the patched SDL for the host"
+    (cd "$sdl" && bounded 900 "SDL's configure for the host" "$sdl_source/configure" \
+        --prefix="$prefix" "${sdl_options[@]}" CFLAGS="${sdl_cflags[*]}" >configure.log 2>&1) || {
+        tail -n 30 "$sdl/configure.log" >&2
+        echo "SDL's configure for the host failed (log: $sdl/configure.log)" >&2
+        exit 1
+    }
+    bounded 1800 "SDL's build for the host" make -C "$sdl" -j"$jobs" -s install \
+        >"$sdl/make.log" 2>&1 || {
+        tail -n 30 "$sdl/make.log" >&2
+        echo "SDL's build for the host failed (log: $sdl/make.log)" >&2
+        exit 1
+    }
+    for define in SDL_VIDEO_DRIVER_FBCON SDL_VIDEO_DRIVER_DUMMY SDL_JOYSTICK_LINUX; do
+        grep -q "^#define $define 1" "$sdl/include/SDL_config.h" || {
+            echo "SDL for the host was configured without $define" >&2
+            exit 1
+        }
+    done
+    printf '%s\n' "$stamp" >"$sdl/.built"
+    echo "The patched SDL for the host: $((SECONDS - started)) s"
+fi
+
+test="$out/sdl_patches_test"
+g++ -std=c++17 -O1 -g -Wall -Wextra -Werror -I"$prefix/include/SDL" -I"$root/src" \
+    "$here/sdl_patches_test.cpp" "$root/src/keys/pad.cpp" -o "$test" \
+    -L"$prefix/lib" -Wl,--wrap=open -Wl,--wrap=ioctl -Wl,--wrap=stat -Wl,-Bstatic -lSDL -Wl,-Bdynamic \
+    -lgtest -lgtest_main -lpthread -lm
+# No controlling terminal, nothing on standard input: as started from a menu.
+bounded 120 "the SDL patches' test" setsid -w "$test" "$@" </dev/null
