@@ -5,11 +5,17 @@
 #   DRAVILUNE_GP2X_SYSROOT   the runtime's prefix (OUT/sysroot or
 #                            OUT/sysroot-guard): include/, lib/
 #   DRAVILUNE_GP2X_PREFIX    the libraries' prefix (SDL, SDL_image, libpng,
-#                            zlib, and libc++ with its headers in
-#                            include/c++/v1), searched by pkg-config and find_*;
+#                            zlib), searched by pkg-config and find_*;
 #                            optional, for the runtime's own builds
-# C++ programs link libc++ and libc++abi from the libraries' prefix.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DRAVILUNE_GP2X_SYSROOT DRAVILUNE_GP2X_PREFIX)
+#   DRAVILUNE_GP2X_CXX_PREFIX  libc++'s prefix (packaging/gp2x/libcxx.sh's
+#                            OUT/prefix: include/c++/v1, lib/libc++.a,
+#                            lib/libc++abi.a); the libraries' prefix when not
+#                            given
+# C++ programs link libc++ and libc++abi from libc++'s prefix, compiled as they
+# are: no exceptions (there is no unwinder), no RTTI, and statics guarded by a
+# plain flag (one thread).
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DRAVILUNE_GP2X_SYSROOT DRAVILUNE_GP2X_PREFIX
+     DRAVILUNE_GP2X_CXX_PREFIX)
 if(NOT DRAVILUNE_GP2X_SYSROOT)
   message(FATAL_ERROR "cmake/gp2x.cmake needs DRAVILUNE_GP2X_SYSROOT")
 endif()
@@ -29,12 +35,16 @@ set(_gp2x_flags "-mcpu=arm920t -mfloat-abi=soft -marm -fno-pic -fno-pie -D_FILE_
 set(_gp2x_includes "-nostdlibinc -isystem ${_gp2x_sysroot}/include")
 set(_gp2x_libs "")
 set(_gp2x_cxx_flags "")
-if(DRAVILUNE_GP2X_PREFIX)
-  string(PREPEND _gp2x_includes "-nostdinc++ -isystem ${DRAVILUNE_GP2X_PREFIX}/include/c++/v1 ")
-  set(_gp2x_libs "-L${DRAVILUNE_GP2X_PREFIX}/lib")
-  # As libc++ is built (packaging/gp2x/libcxx.sh): no exceptions (there is no
-  # unwinder), no RTTI, and statics guarded by a plain flag (one thread).
+if(NOT DRAVILUNE_GP2X_CXX_PREFIX)
+  set(DRAVILUNE_GP2X_CXX_PREFIX ${DRAVILUNE_GP2X_PREFIX})
+endif()
+if(DRAVILUNE_GP2X_CXX_PREFIX)
+  string(PREPEND _gp2x_includes "-nostdinc++ -isystem ${DRAVILUNE_GP2X_CXX_PREFIX}/include/c++/v1 ")
+  set(_gp2x_libs "-L${DRAVILUNE_GP2X_CXX_PREFIX}/lib")
   set(_gp2x_cxx_flags "-fno-exceptions -fno-rtti -fno-threadsafe-statics")
+endif()
+if(DRAVILUNE_GP2X_PREFIX)
+  string(APPEND _gp2x_libs " -L${DRAVILUNE_GP2X_PREFIX}/lib")
 endif()
 set(CMAKE_C_FLAGS_INIT "${_gp2x_flags} -nostdlibinc -isystem ${_gp2x_sysroot}/include")
 set(CMAKE_CXX_FLAGS_INIT "${_gp2x_flags} ${_gp2x_includes} ${_gp2x_cxx_flags}")
@@ -44,7 +54,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT
 set(_gp2x_c_runtime
     "${_gp2x_sysroot}/lib/libc.a ${_gp2x_sysroot}/lib/libclang_rt.builtins-arm.a ${_gp2x_sysroot}/lib/crtn.o")
 set(CMAKE_C_STANDARD_LIBRARIES "${_gp2x_c_runtime}" CACHE STRING "" FORCE)
-if(DRAVILUNE_GP2X_PREFIX)
+if(DRAVILUNE_GP2X_CXX_PREFIX)
   set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,--start-group -lc++ -lc++abi ${_gp2x_c_runtime} -Wl,--end-group"
       CACHE STRING "" FORCE)
 else()
