@@ -3,14 +3,15 @@
 #   DRAVILUNE_GP2X_SYSROOT  the runtime's prefix, packaging/gp2x/runtime.sh's
 #                           OUT/sysroot (or OUT/sysroot-guard): musl for
 #                           Linux 2.4 and the old ARM ABI, compiler-rt's builtins
-#   DRAVILUNE_GP2X_CXX      the C++ library's prefix, packaging/gp2x/libcxx.sh's
+#   DRAVILUNE_GP2X_CXX_PREFIX  the C++ library's prefix, packaging/gp2x/libcxx.sh's
 #                           OUT/prefix: libc++ (libc++abi in it) and its flags
-#                           file (no exceptions, no RTTI, no thread-safe statics)
+#                           file (no exceptions, no RTTI, statics guarded by a
+#                           plain flag: one thread), which C++ is compiled with
 #   DRAVILUNE_GP2X_PREFIX   the libraries' prefix, packaging/gp2x/libraries.sh's
 #                           OUT/prefix (SDL, SDL_image, libpng, zlib), searched
 #                           by pkg-config and find_*
 # The last two are optional, for a C build over the runtime alone.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DRAVILUNE_GP2X_SYSROOT DRAVILUNE_GP2X_CXX
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DRAVILUNE_GP2X_SYSROOT DRAVILUNE_GP2X_CXX_PREFIX
      DRAVILUNE_GP2X_PREFIX)
 if(NOT DRAVILUNE_GP2X_SYSROOT)
   message(FATAL_ERROR "cmake/gp2x.cmake needs DRAVILUNE_GP2X_SYSROOT")
@@ -29,8 +30,8 @@ set(_gp2x_sysroot ${DRAVILUNE_GP2X_SYSROOT})
 set(_gp2x_flags "-mcpu=arm920t -mfloat-abi=soft -marm -fno-pic -fno-pie")
 set(_gp2x_c_includes "-nostdlibinc -isystem ${_gp2x_sysroot}/include")
 set(_gp2x_cxx_flags "")
-if(DRAVILUNE_GP2X_CXX)
-  file(READ ${DRAVILUNE_GP2X_CXX}/flags _gp2x_cxx_flags)
+if(DRAVILUNE_GP2X_CXX_PREFIX)
+  file(READ ${DRAVILUNE_GP2X_CXX_PREFIX}/flags _gp2x_cxx_flags)
   string(STRIP "${_gp2x_cxx_flags}" _gp2x_cxx_flags)
 endif()
 set(CMAKE_C_FLAGS_INIT "${_gp2x_flags} ${_gp2x_c_includes}")
@@ -41,8 +42,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT
 set(_gp2x_c_runtime
     "${_gp2x_sysroot}/lib/libc.a ${_gp2x_sysroot}/lib/libclang_rt.builtins-arm.a ${_gp2x_sysroot}/lib/crtn.o")
 set(CMAKE_C_STANDARD_LIBRARIES "${_gp2x_c_runtime}" CACHE STRING "" FORCE)
-if(DRAVILUNE_GP2X_CXX)
-  set(CMAKE_CXX_STANDARD_LIBRARIES "${DRAVILUNE_GP2X_CXX}/lib/libc++.a ${_gp2x_c_runtime}"
+if(DRAVILUNE_GP2X_CXX_PREFIX)
+  set(CMAKE_CXX_STANDARD_LIBRARIES "${DRAVILUNE_GP2X_CXX_PREFIX}/lib/libc++.a ${_gp2x_c_runtime}"
       CACHE STRING "" FORCE)
 else()
   set(CMAKE_CXX_STANDARD_LIBRARIES "${_gp2x_c_runtime}" CACHE STRING "" FORCE)

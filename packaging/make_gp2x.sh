@@ -27,6 +27,10 @@ started=$SECONDS
 
 "$root/tools/install_deps.sh" gp2x
 mkdir -p "$out"
+# The LLVM folders of the runtime and of libcxx.sh, taken in one pass over the
+# tarball (each pass unpacks all of it).
+"$root/third_party/llvm/fetch.sh" compiler-rt/lib/builtins libcxx libcxxabi runtimes cmake \
+    llvm/cmake >/dev/null
 "$here/gp2x/runtime.sh" "$out/runtime"
 
 "$here/gp2x/libraries.sh" "$out/runtime" "$out/libraries" >"$out/libraries.log" 2>&1 &
@@ -49,7 +53,7 @@ tail -n 1 "$out/libraries.log"
 build="$out/program"
 rm -f "$build/CMakeCache.txt"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/gp2x.cmake" \
-    -DDRAVILUNE_GP2X_SYSROOT="$out/runtime/sysroot" -DDRAVILUNE_GP2X_CXX="$out/libcxx/prefix" \
+    -DDRAVILUNE_GP2X_SYSROOT="$out/runtime/sysroot" -DDRAVILUNE_GP2X_CXX_PREFIX="$out/libcxx/prefix" \
     -DDRAVILUNE_GP2X_PREFIX="$out/libraries/prefix" \
     -DCMAKE_BUILD_TYPE=Release -DDRAVILUNE_TESTS=OFF -DDRAVILUNE_BENCH=OFF >"$out/cmake.log"
 bounded 1800 "the GP2X program's build" cmake --build "$build" -j"$(nproc)" --target dravilune \
