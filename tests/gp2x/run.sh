@@ -83,7 +83,7 @@ if [ $status -ne 127 ] || ! grep -qxF "$expected" <<<"$output"; then
     echo "$output" | tail -n 3
     fail "the guarded C library let a call Linux 2.4 lacks through (status $status)"
 fi
-"$here/libcxx_test.sh" "$runtime/sysroot" "$out/libcxx" || fail "the C++ library's smoke test"
+"$here/libcxx_test.sh" "$runtime" "$out/libcxx" || fail "the C++ library's smoke test"
 
 # The instruction set, and the system calls of the old ABI alone.
 if ! findings="$("$root/packaging/gp2x/check_armv4t.sh" "$program" "$guarded" \
