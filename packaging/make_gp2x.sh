@@ -49,13 +49,15 @@ reap_within "$libcxx_pid" 1800 "the GP2X C++ library" || {
 [ $fail -eq 0 ] || exit 1
 tail -n 1 "$out/libraries.log"
 
-# The program. A fresh cache: pkg-config is asked again.
+# The program, at -O2: at -O3 it is larger for the ARM920T's 16 KiB caches and
+# takes longer to build. A fresh cache: pkg-config is asked again.
 build="$out/program"
 rm -f "$build/CMakeCache.txt"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/gp2x.cmake" \
     -DDRAVILUNE_GP2X_SYSROOT="$out/runtime/sysroot" -DDRAVILUNE_GP2X_CXX_PREFIX="$out/libcxx/prefix" \
     -DDRAVILUNE_GP2X_PREFIX="$out/libraries/prefix" \
-    -DCMAKE_BUILD_TYPE=Release -DDRAVILUNE_TESTS=OFF -DDRAVILUNE_BENCH=OFF >"$out/cmake.log"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DDRAVILUNE_TESTS=OFF -DDRAVILUNE_BENCH=OFF >"$out/cmake.log"
 bounded 1800 "the GP2X program's build" cmake --build "$build" -j"$(nproc)" --target dravilune \
     >"$out/link.log" 2>&1 || {
     grep -E "error|undefined" "$out/link.log" | cut -c1-300 | tail -n 30 >&2

@@ -7,7 +7,8 @@
 #   OUT/sysroot         what the program is linked with
 #   OUT/sysroot-guard   the same but musl's test build, whose system calls
 #                       stop the program, naming the call, at any one Linux 2.4
-#                       does not have (SYSCALL_LINUX24_GUARD)
+#                       does not have: one object of libc.a compiled with
+#                       SYSCALL_LINUX24_GUARD
 # lib/ holds crt1.o crti.o crtn.o, libc.a (and musl's empty libm.a,
 # libpthread.a...) and libclang_rt.builtins-arm.a; include/ musl's headers.
 # bin/cc is the C compiler for builds that expect one (autoconf's): it
@@ -64,37 +65,44 @@ fi
 started=$SECONDS
 rm -f "$out/.built"
 
-# musl, shipped and guarded, configured and built side by side.
-build_musl() {
-    local name="$1" extra="$2" dir="$out/musl-$1" prefix="$out/$3"
-    rm -rf "$dir" "$prefix"
-    mkdir -p "$dir"
-    (cd "$dir" && CC="$cc ${target_flags[*]}" CFLAGS="$extra" \
-        "$musl_tree/configure" --target=arm-linux-musleabi --prefix="$prefix" \
-        --disable-shared AR=llvm-ar-14 RANLIB=llvm-ranlib-14 >"$out/musl-$name.log" 2>&1) || return 1
-    # shellcheck disable=SC2016 # make's variables
-    if grep -q '^AOBJS = $(LOBJS)' "$dir/config.mak"; then
-        echo "musl ($name) would build position-independent objects" >>"$out/musl-$name.log"
-        return 1
-    fi
-    bounded 1800 "musl's build ($name)" make -C "$dir" -j"$jobs" install-headers install-libs \
-        >>"$out/musl-$name.log" 2>&1
+# musl, built once; the guarded prefix is the same but for libc.a's answer to
+# a call Linux 2.4 lacks (src/internal/syscall_linux24.c), compiled with
+# SYSCALL_LINUX24_GUARD in its place.
+dir="$out/musl"
+rm -rf "$dir" "$out/sysroot" "$out/sysroot-guard"
+mkdir -p "$dir"
+(cd "$dir" && CC="$cc ${target_flags[*]}" "$musl_tree/configure" --target=arm-linux-musleabi \
+    --prefix="$out/sysroot" --disable-shared AR=llvm-ar-14 RANLIB=llvm-ranlib-14 \
+    >"$out/musl.log" 2>&1) || {
+    tail -n 5 "$out/musl.log" >&2
+    echo "musl's configure failed (log: $out/musl.log)" >&2
+    exit 1
 }
-build_musl shipped "" sysroot &
-musl_pids=($!)
-build_musl guard "-DSYSCALL_LINUX24_GUARD" sysroot-guard &
-musl_pids+=($!)
-fail=0
-musl_names=(shipped guard)
-for i in 0 1; do
-    name="${musl_names[$i]}"
-    if ! reap_within "${musl_pids[$i]}" 1800 "musl's build ($name)"; then
-        grep -E "error|Error|failed" "$out/musl-$name.log" | cut -c1-300 | tail -n 20 >&2
-        echo "musl's build ($name) failed (log: $out/musl-$name.log)" >&2
-        fail=1
-    fi
-done
-[ $fail -eq 0 ] || exit 1
+# shellcheck disable=SC2016 # make's variables
+if grep -q '^AOBJS = $(LOBJS)' "$dir/config.mak"; then
+    echo "musl would build position-independent objects for libc.a" >&2
+    exit 1
+fi
+answer=obj/src/internal/syscall_linux24.o
+if ! bounded 1800 "musl's build" make -C "$dir" -j"$jobs" install-headers install-libs \
+    >>"$out/musl.log" 2>&1 || ! rm "$dir/$answer" ||
+    ! bounded 300 "musl's guard" make -C "$dir" CFLAGS=-DSYSCALL_LINUX24_GUARD "$answer" \
+        >>"$out/musl.log" 2>&1; then
+    grep -E "error|Error|failed" "$out/musl.log" | cut -c1-300 | tail -n 20 >&2
+    echo "musl's build failed (log: $out/musl.log)" >&2
+    exit 1
+fi
+cp -a "$out/sysroot" "$out/sysroot-guard"
+llvm-ar-14 r "$out/sysroot-guard/lib/libc.a" "$dir/$answer"
+grep -qa "stopped before it was issued" "$out/sysroot-guard/lib/libc.a" || {
+    echo "The guarded libc.a holds no guard" >&2
+    exit 1
+}
+if grep -qa "stopped before it was issued" "$out/sysroot/lib/libc.a"; then
+    echo "The shipped libc.a holds the guard" >&2
+    exit 1
+fi
+
 # Each prefix's flags and C compiler.
 for prefix in sysroot sysroot-guard; do
     p="$out/$prefix"
