@@ -23,8 +23,17 @@ update into the framebuffer. The 16-bit reference is widened the way that
 conversion does it: each channel shifted up into the top bits of its byte,
 the low bits left zero (red 0x1F -> 0xF8, green 0x3F -> 0xFC).
 
+With --no-console the program is started as from a handheld's menu: in a
+session of its own (no controlling terminal), nothing on its standard input,
+and the consoles' devices removed, so that SDL's framebuffer driver finds no
+console terminal to take the keyboard from. Its video must start all the
+same, saying so on standard output (the serial console), and show the
+reference's prompt; a key on the emulated keyboard, which the program cannot
+read then, makes /init end it with SIGTERM, and its status must be 0.
+
 Usage: fb_test.py --program ARM_PROGRAM --reference FB_REFERENCE
-                  [--library-path DIR] [--display 320x240|640x480] ...
+                  [--library-path DIR] [--display 320x240|640x480]
+                  [--no-console] ...
 The kernel and busybox packages are fetched once into --work (fetch.sh).
 """
 
@@ -88,8 +97,7 @@ echo "fbtest: starting the program"
 # The mode SDL leaves the framebuffer in, once it has set its own.
 mode=/sys/class/graphics/fb0/bits_per_pixel
 (sleep 4; echo "fbtest: while the program runs: $(cat $mode) bits") &
-SDL_VIDEODRIVER=fbcon ./dravilune dravilune.ini </dev/tty1 >/dev/console 2>&1
-status=$?
+@START@
 wait
 echo
 echo "fbtest: status $status"
@@ -104,6 +112,34 @@ echo "fbtest: left running:$left"
 sync
 poweroff -f
 """
+
+
+# The program on the console of tty1, its keyboard typed on.
+START_ON_CONSOLE = """SDL_VIDEODRIVER=fbcon ./dravilune dravilune.ini </dev/tty1 >/dev/console 2>&1
+status=$?"""
+
+# The program as from a menu: no controlling terminal, no console devices; a
+# key on the emulated keyboard's event device ends it with SIGTERM.
+# The kernel's console on the framebuffer stays in text mode then, as no
+# program told it otherwise: its cursor is hidden first, as a menu that drew
+# there leaves it, so that it does not blink over the program's picture.
+START_WITHOUT_CONSOLE = """printf '\\033[?25l' >/dev/tty1
+rm -rf /dev/tty0 /dev/tty[1-9]* /dev/vc
+keyboard=""
+for e in /sys/class/input/event*; do
+    grep -q Keyboard $e/device/name 2>/dev/null && keyboard=/dev/input/${e##*/}
+done
+[ -n "$keyboard" ] || echo "fbtest: no keyboard event device"
+SDL_VIDEODRIVER=fbcon setsid ./dravilune dravilune.ini </dev/null >/dev/console 2>&1 &
+pid=$!
+head -c 1 $keyboard >/dev/null
+echo "fbtest: a key, the program is sent SIGTERM"
+kill $pid
+wait $pid
+status=$?"""
+
+# What SDL's framebuffer driver says when it finds no console terminal.
+NO_CONSOLE_SAID = "the framebuffer works without the console's keyboard"
 
 
 class Failure(Exception):
@@ -416,7 +452,8 @@ def make_initramfs(args, config_text, path):
     def regular(p, data, mode=0o644):
         return (p, stat.S_IFREG | mode, data, (0, 0))
 
-    init = INIT.replace("@MODULES@", " ".join(MODULES)).replace("@FOLDER@", FOLDER)
+    init = INIT.replace("@MODULES@", " ".join(MODULES)).replace("@FOLDER@", FOLDER).replace(
+        "@START@", START_WITHOUT_CONSOLE if args.no_console else START_ON_CONSOLE)
     entries = [directory(d) for d in ("/bin", "/dev", "/proc", "/sys", "/tmp", "/lib",
                                       "/lib/modules", "/mnt", FOLDER)]
     # Init's own stdio, before devtmpfs is mounted.
@@ -740,6 +777,11 @@ def run(args, width, height):
         serial = machine.wait_serial(said, "the framebuffer's mode", BOOT_WAIT)
         print("%dx%d: the framebuffer while the program runs: %s" %
               (width, height, serial.split(said)[1].splitlines()[0]))
+        if args.no_console:
+            ended_without_console(machine, width, height)
+            return work
+        if NO_CONSOLE_SAID in serial:
+            raise Failure("SDL found no console terminal on tty1:\n%s" % machine.serial_tail())
 
         def step(strokes, what, rows=None, wait=ECHO_WAIT):
             """Keys typed on both; the emulated display must come to the
@@ -807,6 +849,27 @@ def run(args, width, height):
     return work
 
 
+def ended_without_console(machine, width, height):
+    """Without a console: SDL said so; a key makes /init end the program."""
+    serial = machine.serial_text()
+    if NO_CONSOLE_SAID not in serial:
+        raise Failure("SDL did not say it goes without the console's keyboard:\n%s" %
+                      machine.serial_tail())
+    print("%dx%d: SDL said: %s" % (width, height, next(
+        l for l in serial.splitlines() if NO_CONSOLE_SAID in l).strip()))
+    machine.type(key_strokes("q"))
+    serial = machine.wait_serial("fbtest: left running:", "the program's status", EXIT_WAIT)
+    status_line = next(l for l in serial.splitlines() if "fbtest: status" in l)
+    if status_line.strip() != "fbtest: status 0":
+        raise Failure("the program ended with %r after SIGTERM" % status_line)
+    left = next(l for l in serial.splitlines() if "fbtest: left running:" in l)
+    if left.strip() != "fbtest: left running:":
+        raise Failure("processes were left running after the program: %r" % left)
+    machine.wait_off(POWEROFF_WAIT)
+    print("%dx%d: status 0 after SIGTERM, nothing left running, powered off at %.1f s" %
+          (width, height, machine.elapsed()))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", required=True, help="the self-contained ARM program")
@@ -820,6 +883,8 @@ def main():
                         help="where the packages are fetched and the runs kept")
     parser.add_argument("--artifacts", default=None,
                         help="where each run keeps its files (default: WORK/runs)")
+    parser.add_argument("--no-console", action="store_true",
+                        help="start the program with no controlling terminal and no console")
     parser.add_argument("--keep", action="store_true",
                         help="keep a passed run's files and pictures too")
     args = parser.parse_args()

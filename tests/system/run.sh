@@ -4,7 +4,8 @@
 # fb_reference built against the classic SDL 1.2 (build-classic, made by
 # tests/classic/run.sh when it is not there):
 #   armhf  build-bundles/dravilune-armhf/dravilune at 320x240 and at 640x480
-#          with scale=auto;
+#          with scale=auto, and at 320x240 started as from a menu, with no
+#          controlling terminal and no console (fb_test.py --no-console);
 #   armel  build-bundles/dravilune-armel/dravilune at 320x240;
 #   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto,
 #          under qemu-system-aarch64.
@@ -78,7 +79,10 @@ for target in "${targets[@]}"; do
     echo "== $target on the emulated framebuffer"
     started=$SECONDS
     case "$target" in
-    armhf) run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 640x480 -- "$@" ;;
+    armhf)
+        run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 640x480 -- "$@"
+        run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 -- --no-console "$@"
+        ;;
     armel) run "$root/build-bundles/dravilune-armel/dravilune" 320x240 -- "$@" ;;
     arm64) run "$root/build-bundles/dravilune-arm64/dravilune" 640x480 -- "$@" ;;
     esac
