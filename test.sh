@@ -12,6 +12,8 @@
 #    self-contained programs for armel, armhf and arm64 started under qemu with
 #    no sysroot, their memory, the bundles for the SD card; the sysroot script
 #    twice at once,
+#  - the GP2X's C++ library (libc++ for ARMv4T over the GP2X runtime) checked
+#    for later instructions and its smoke program run under qemu's ARMv4T core,
 #  - the Debian packages built, checked with lintian, unpacked and run, and (as
 #    root) installed and started as plain dravilune,
 #  - the self-contained ARM programs booted in an emulated ARM system (qemu),
@@ -80,6 +82,12 @@ bench/window_bench.py --program console=build/dravilune --console console --copi
 
 echo "== ARM cross builds (armel, arm64) under qemu, the self-contained programs and the bundles"
 tests/arm/run.sh
+
+echo "== the GP2X's C++ library: libc++ for ARMv4T over musl, its smoke program on qemu's ARMv4T core"
+tools/install_deps.sh gp2x
+tests/gp2x/check_armv4t_test.sh
+packaging/gp2x/runtime.sh build-gp2x/runtime
+tests/gp2x/libcxx_test.sh build-gp2x/runtime build-gp2x/libcxx
 
 echo "== Debian packages"
 tests/packaging/install_test.py "$(dpkg --print-architecture)" armel arm64
