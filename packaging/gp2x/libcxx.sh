@@ -24,9 +24,10 @@
 #   ld.lld-14 -static SYSROOT/lib/crt1.o SYSROOT/lib/crti.o OBJECTS...
 #     OUT/prefix/lib/libc++.a SYSROOT/lib/libc.a
 #     SYSROOT/lib/libclang_rt.builtins-arm.a SYSROOT/lib/crtn.o
-# (libc++.a needs nothing but the C library and the compiler's builtins).
-# The archives are checked by packaging/gp2x/check_armv4t.sh before they are
-# installed: ARMv4T instructions alone, no kernel helper, no atomic call.
+# (libc++.a needs nothing but the C library and the compiler's builtins;
+# cmake/gp2x.cmake does this with DRAVILUNE_GP2X_CXX_PREFIX=OUT/prefix).
+# The archives are checked by packaging/gp2x/check_armv4t.sh before the prefix
+# counts as built: ARMv4T instructions alone, no kernel helper, no atomic call.
 #
 # The source's few folders needed come from third_party/llvm/fetch.sh (Debian's
 # llvm-toolchain-14, 130 MB, downloaded once for the runtime's builtins and
