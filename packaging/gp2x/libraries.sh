@@ -145,7 +145,7 @@ step() {
     local name="$1"
     shift
     if ! bounded 1200 "$name" "$@" >>"$out/$name.log" 2>&1; then
-        tail -n 30 "$out/$name.log" >&2
+        grep -E "error|Error|failed" "$out/$name.log" | cut -c1-300 | tail -n 20 >&2
         echo "$name failed (log: $out/$name.log)" >&2
         return 1
     fi
@@ -205,8 +205,8 @@ cp "$root/third_party/sdl_image/gp2x/SDL_image.h" "$prefix/include/SDL/"
     echo "Name: SDL_image"
     echo "Description: IMG_Load of PNG and BMP files for the GP2X program"
     echo "Version: 1.2.12"
-    echo "Requires: sdl libpng"
-    echo "Libs: -L\${libdir} -lSDL_image"
+    echo "Requires: sdl"
+    echo "Libs: -L\${libdir} -lSDL_image -lpng16 -lz -lm"
     echo "Cflags: -I\${includedir}/SDL"
 } >"$prefix/lib/pkgconfig/SDL_image.pc"
 

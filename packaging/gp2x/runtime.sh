@@ -89,7 +89,7 @@ musl_names=(shipped guard)
 for i in 0 1; do
     name="${musl_names[$i]}"
     if ! reap_within "${musl_pids[$i]}" 1800 "musl's build ($name)"; then
-        tail -n 30 "$out/musl-$name.log" >&2
+        grep -E "error|Error|failed" "$out/musl-$name.log" | cut -c1-300 | tail -n 20 >&2
         echo "musl's build ($name) failed (log: $out/musl-$name.log)" >&2
         fail=1
     fi
@@ -168,7 +168,7 @@ export target_flags_line="${target_flags[*]}"
 # shellcheck disable=SC2016 # expanded by the inner shell
 if ! printf '%s\n' "${sources[@]}" | bounded 900 "the builtins' compiles" xargs -P "$jobs" -n 1 \
     bash -c 'target_flags=($target_flags_line); compile_builtin "$1"' _ >"$out/builtins.log" 2>&1; then
-    tail -n 30 "$out/builtins.log" >&2
+    grep -E "error|Error" "$out/builtins.log" | cut -c1-300 | tail -n 20 >&2
     echo "compiler-rt's builtins did not build (log: $out/builtins.log)" >&2
     exit 1
 fi

@@ -5,7 +5,7 @@
 # tests/classic/run.sh when it is not there):
 #   armhf  build-bundles/dravilune-armhf/dravilune at 320x240 and at 640x480
 #          with scale=auto;
-#   armel  build-bundles/dravilune-gp2x-armel/dravilune at 320x240;
+#   armel  build-bundles/dravilune-armel/dravilune at 320x240;
 #   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto,
 #          under qemu-system-aarch64.
 # The kernels and busybox packages are fetched once into build-fb.
@@ -79,7 +79,7 @@ for target in "${targets[@]}"; do
     started=$SECONDS
     case "$target" in
     armhf) run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 640x480 -- "$@" ;;
-    armel) run "$root/build-bundles/dravilune-gp2x-armel/dravilune" 320x240 -- "$@" ;;
+    armel) run "$root/build-bundles/dravilune-armel/dravilune" 320x240 -- "$@" ;;
     arm64) run "$root/build-bundles/dravilune-arm64/dravilune" 640x480 -- "$@" ;;
     esac
     echo "Framebuffer test ($target): $((SECONDS - started)) s"
