@@ -12,9 +12,10 @@
 #    self-contained programs for armel, armhf and arm64 started under qemu with
 #    no sysroot, their memory, the bundles for the SD card; the sysroot script
 #    twice at once,
-#  - beside those, the GP2X program (ARMv4T, Linux 2.4, the old ARM ABI) and
-#    its runtime built from Debian's sources, run under qemu's ARMv4T core, also
-#    linked with a C library that stops at any call Linux 2.4 lacks,
+#  - beside those, the GP2X program (ARMv4T, Linux 2.4, the old ARM ABI), its
+#    runtime and C++ library built from Debian's sources, run under qemu's
+#    ARMv4T core, also linked with a C library that stops at any call Linux 2.4
+#    lacks; the ARMv4T check tested on each kind of later instruction,
 #  - the Debian packages built, checked with lintian, unpacked and run, and (as
 #    root) installed and started as plain dravilune,
 #  - the self-contained ARM programs booted in an emulated ARM system (qemu),

@@ -24,9 +24,10 @@
 #   ld.lld-14 -static SYSROOT/lib/crt1.o SYSROOT/lib/crti.o OBJECTS...
 #     OUT/prefix/lib/libc++.a SYSROOT/lib/libc.a
 #     SYSROOT/lib/libclang_rt.builtins-arm.a SYSROOT/lib/crtn.o
-# (libc++.a needs nothing but the C library and the compiler's builtins).
-# The archives are checked by packaging/gp2x/check_armv4t.sh before they are
-# installed: ARMv4T instructions alone, no kernel helper, no atomic call.
+# (libc++.a needs nothing but the C library and the compiler's builtins;
+# cmake/gp2x.cmake does this with DRAVILUNE_GP2X_CXX_PREFIX=OUT/prefix).
+# The archives are checked by packaging/gp2x/check_armv4t.sh before the prefix
+# counts as built: ARMv4T instructions alone, no kernel helper, no atomic call.
 #
 # The source's few folders needed come from third_party/llvm/fetch.sh (Debian's
 # llvm-toolchain-14, 130 MB, downloaded once for the runtime's builtins and
@@ -77,10 +78,8 @@ cmake_options=(
     # Nothing links here (there is no C library to link yet), so the checks for
     # libraries to link are answered, not probed.
     -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY
-    -DLIBCXX_HAS_PTHREAD_LIB=OFF -DLIBCXX_HAS_RT_LIB=OFF -DLIBCXX_HAS_ATOMIC_LIB=OFF
-    -DLIBCXX_HAS_C_LIB=OFF -DLIBCXX_HAS_M_LIB=OFF -DLIBCXX_HAS_GCC_LIB=OFF -DLIBCXX_HAS_GCC_S_LIB=OFF
-    -DLIBCXXABI_HAS_PTHREAD_LIB=OFF -DLIBCXXABI_HAS_C_LIB=OFF -DLIBCXXABI_HAS_DL_LIB=OFF
-    -DLIBCXXABI_HAS_GCC_LIB=OFF -DLIBCXXABI_HAS_GCC_S_LIB=OFF
+    -DLIBCXX_HAS_PTHREAD_LIB=OFF -DLIBCXX_HAS_RT_LIB=OFF -DLIBCXX_HAS_C_LIB=OFF -DLIBCXX_HAS_M_LIB=OFF
+    -DLIBCXXABI_HAS_PTHREAD_LIB=OFF -DLIBCXXABI_HAS_C_LIB=OFF -DLIBCXXABI_HAS_GCC_S_LIB=OFF
     -DLIBCXX_ENABLE_SHARED=OFF -DLIBCXXABI_ENABLE_SHARED=OFF
     -DLIBCXX_ENABLE_EXCEPTIONS=OFF -DLIBCXXABI_ENABLE_EXCEPTIONS=OFF
     -DLIBCXX_ENABLE_RTTI=OFF

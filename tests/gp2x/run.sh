@@ -9,7 +9,8 @@
 #     one stops a program at a call Linux 2.4 lacks, naming it; the C++
 #     library's smoke test (libcxx_test.sh);
 #   - the instruction set: nothing later than ARMv4T in the program, its
-#     guarded twin and the tests (packaging/gp2x/check_armv4t.sh), and every
+#     guarded twin and the tests (packaging/gp2x/check_armv4t.sh, itself tested
+#     on each kind of later instruction by check_armv4t_test.sh), and every
 #     system call an old-ABI swi 0x9xxxxx;
 #   - the bundle's program to its prompt, a typed echo into a file and exit
 #     with status 0, and its first run's copy (tests/arm/static_test.py), its
@@ -84,6 +85,7 @@ if [ $status -ne 127 ] || ! grep -qxF "$expected" <<<"$output"; then
     fail "the guarded C library let a call Linux 2.4 lacks through (status $status)"
 fi
 "$here/libcxx_test.sh" "$runtime" "$out/libcxx" || fail "the C++ library's smoke test"
+"$here/check_armv4t_test.sh" || fail "the ARMv4T check on each kind of later instruction"
 
 # The instruction set, and the system calls of the old ABI alone.
 if ! findings="$("$root/packaging/gp2x/check_armv4t.sh" "$program" "$guarded" \
