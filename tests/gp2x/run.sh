@@ -7,7 +7,8 @@
 #     2.4 lacks answered unissued) and oabi_stat.c (stat64's layout), each
 #     linked with the shipped C library and with the guarded one; the guarded
 #     one stops a program at a call Linux 2.4 lacks, naming it; the C++
-#     library's smoke test (libcxx_test.sh);
+#     library's smoke test (libcxx_test.sh); IMG_Load on pictures of each kind
+#     (image_test.c, image_fixtures.py), pixel for pixel;
 #   - the instruction set: nothing later than ARMv4T in the program, its
 #     guarded twin and the tests (packaging/gp2x/check_armv4t.sh, itself tested
 #     on each kind of later instruction by check_armv4t_test.sh), and every
@@ -85,6 +86,23 @@ if [ $status -ne 127 ] || ! grep -qxF "$expected" <<<"$output"; then
     fail "the guarded C library let a call Linux 2.4 lacks through (status $status)"
 fi
 "$here/libcxx_test.sh" "$runtime" "$out/libcxx" || fail "the C++ library's smoke test"
+
+# IMG_Load on pictures of each kind, pixel for pixel.
+prefix="$out/libraries/prefix"
+pictures="$work/pictures"
+mkdir -p "$pictures"
+"$here/image_fixtures.py" "$pictures" >"$work/pictures.expected"
+if "$runtime/sysroot/bin/cc" -O2 -Wall -Wextra -Werror -I"$prefix/include/SDL" -I"$prefix/include" \
+    "$here/image_test.c" -L"$prefix/lib" -lSDL_image -lpng16 -lz -lSDL -lm \
+    -o "$pictures/image_test" 2>"$work/image_test.log"; then
+    # shellcheck disable=SC2046 # the pictures' names, one word each
+    (cd "$pictures" && bounded 120 "image_test" qemu-arm -cpu ti925t ./image_test \
+        $(sed 's/:.*//' "$work/pictures.expected")) >"$work/pictures.got" 2>&1 || true
+    diff "$work/pictures.expected" "$work/pictures.got" || fail "IMG_Load's pictures"
+else
+    cat "$work/image_test.log"
+    fail "image_test.c did not build"
+fi
 "$here/check_armv4t_test.sh" || fail "the ARMv4T check on each kind of later instruction"
 
 # The instruction set, and the system calls of the old ABI alone.
