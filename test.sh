@@ -12,6 +12,10 @@
 #    self-contained programs for armel, armhf and arm64 started under qemu with
 #    no sysroot, their memory, the bundles for the SD card; the sysroot script
 #    twice at once,
+#  - beside those, the GP2X program (ARMv4T, Linux 2.4, the old ARM ABI), its
+#    runtime and C++ library built from Debian's sources, run under qemu's
+#    ARMv4T core, also linked with a C library that stops at any call Linux 2.4
+#    lacks; the ARMv4T check tested on each kind of later instruction,
 #  - the Debian packages built, checked with lintian, unpacked and run, and (as
 #    root) installed and started as plain dravilune,
 #  - the self-contained ARM programs booted in an emulated ARM system (qemu),
@@ -36,7 +40,13 @@ tools/install_deps.sh test
 mkdir -p build-fb
 tests/system/fetch.sh build-fb armhf arm64 >build-fb/prefetch.log 2>&1 &
 prefetch_pid=$!
-trap 'kill "$prefetch_pid" 2>/dev/null || true' EXIT
+# The GP2X program, its runtime and libraries built from Debian's sources and
+# tested on qemu's ARMv4T core (tests/gp2x/run.sh), beside the other stages;
+# its log is shown after the ARM step.
+mkdir -p build-gp2x
+tests/gp2x/run.sh >build-gp2x/stage.log 2>&1 &
+gp2x_pid=$!
+trap 'kill "$prefetch_pid" "$gp2x_pid" 2>/dev/null || true' EXIT
 
 echo "== sanitized build and tests"
 # Every option is named: build/ is shared with run.sh, which turns the tests
@@ -82,6 +92,15 @@ bench/window_bench.py --program console=build/dravilune --console console --copi
 
 echo "== ARM cross builds (armel, arm64) under qemu, the self-contained programs and the bundles"
 tests/arm/run.sh
+
+echo "== the GP2X program on qemu's ARMv4T core (run beside the stages above)"
+gp2x_status=0
+reap_within "$gp2x_pid" 2400 "the GP2X stage (tests/gp2x/run.sh)" || gp2x_status=$?
+cat build-gp2x/stage.log
+if [ $gp2x_status -ne 0 ]; then
+    echo "The GP2X stage failed (status $gp2x_status)" >&2
+    exit 1
+fi
 
 echo "== Debian packages"
 tests/packaging/install_test.py "$(dpkg --print-architecture)" armel arm64

@@ -1,28 +1,47 @@
 #!/bin/bash
 # Lays out what goes onto a handheld's SD card, from the self-contained
-# programs (packaging/make_static.sh, built first), in build-bundles/:
-#   dravilune-gp2x-armel/  the program, dravilune.ini, background.png and
-#                          dravilune.gpe, the launcher for the original's menu
-#   dravilune-armhf/       the program, dravilune.ini, background.png and
-#   dravilune-arm64/       dravilune.sh, the launcher for a firmware's
-#                          applications or ports folder
+# programs (packaging/make_static.sh and packaging/make_gp2x.sh, built first),
+# in build-bundles/:
+#   dravilune-gp2x/    the program for the GP2X itself (Linux 2.4, the old ARM
+#                      ABI), dravilune.ini, background.png and dravilune.gpe,
+#                      the launcher for the GP2X's menu
+#   dravilune-armel/   the program, dravilune.ini, background.png and
+#   dravilune-armhf/   dravilune.sh, the launcher for a firmware's
+#   dravilune-arm64/   applications or ports folder
 # each also packed as build-bundles/<folder>.tar.gz. The programs are stripped.
-# Usage: packaging/make_bundles.sh
+# Usage: packaging/make_bundles.sh [gp2x|armel|armhf|arm64]...   (default: all four)
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 out="$root/build-bundles"
 
-"$here/make_static.sh" armel armhf arm64
+kinds=("$@")
+if [ ${#kinds[@]} -eq 0 ]; then
+    kinds=(gp2x armel armhf arm64)
+fi
+static=()
+for kind in "${kinds[@]}"; do
+    case "$kind" in
+    gp2x) ;;
+    armel | armhf | arm64) static+=("$kind") ;;
+    *)
+        echo "Usage: $0 [gp2x|armel|armhf|arm64]..." >&2
+        exit 2
+        ;;
+    esac
+done
+if [ ${#static[@]} -gt 0 ]; then
+    "$here/make_static.sh" "${static[@]}"
+fi
 
-# bundle NAME BUILD_FOLDER TRIPLET LAUNCHER
+# bundle NAME PROGRAM STRIP LAUNCHER
 bundle() {
-    local name="$1" program="$root/$2/static/program/dravilune" triplet="$3" launcher="$4"
+    local name="$1" program="$root/$2" strip="$3" launcher="$4"
     local folder="$out/$name"
     rm -rf "$folder" "$out/$name.tar.gz"
     mkdir -p "$folder"
-    "$triplet-strip" -o "$folder/dravilune" "$program"
+    "$strip" -o "$folder/dravilune" "$program"
     cp -p "$root/data/dravilune.ini" "$root/data/background.png" "$folder/"
     chmod 644 "$folder/dravilune.ini" "$folder/background.png"
     cp -p "$root/data/$launcher" "$folder/"
@@ -32,6 +51,14 @@ bundle() {
 }
 
 mkdir -p "$out"
-bundle dravilune-gp2x-armel build-arm arm-linux-gnueabi dravilune.gpe
-bundle dravilune-armhf build-armhf arm-linux-gnueabihf dravilune.sh
-bundle dravilune-arm64 build-arm64 aarch64-linux-gnu dravilune.sh
+for kind in "${kinds[@]}"; do
+    case "$kind" in
+    gp2x)
+        "$here/make_gp2x.sh"
+        bundle dravilune-gp2x build-gp2x/program/dravilune llvm-strip-14 dravilune.gpe
+        ;;
+    armel) bundle dravilune-armel build-arm/static/program/dravilune arm-linux-gnueabi-strip dravilune.sh ;;
+    armhf) bundle dravilune-armhf build-armhf/static/program/dravilune arm-linux-gnueabihf-strip dravilune.sh ;;
+    arm64) bundle dravilune-arm64 build-arm64/static/program/dravilune aarch64-linux-gnu-strip dravilune.sh ;;
+    esac
+done

@@ -24,15 +24,16 @@
 #   ld.lld-14 -static SYSROOT/lib/crt1.o SYSROOT/lib/crti.o OBJECTS...
 #     OUT/prefix/lib/libc++.a SYSROOT/lib/libc.a
 #     SYSROOT/lib/libclang_rt.builtins-arm.a SYSROOT/lib/crtn.o
-# (libc++.a needs nothing but the C library and the compiler's builtins).
-# The archives are checked by packaging/gp2x/check_armv4t.sh before they are
-# installed: ARMv4T instructions alone, no kernel helper, no atomic call.
+# (libc++.a needs nothing but the C library and the compiler's builtins;
+# cmake/gp2x.cmake does this with DRAVILUNE_GP2X_CXX_PREFIX=OUT/prefix).
+# The archives are checked by packaging/gp2x/check_armv4t.sh before the prefix
+# counts as built: ARMv4T instructions alone, no kernel helper, no atomic call.
 #
-# The source (about 130 MB, of which the few folders needed are unpacked) is
-# fetched once into OUT/download through an apt of OUT's own
-# (tools/private_apt.sh); Debian's patches that touch only those folders are
-# applied. Everything is reused while this script, the source's version and the
-# C library's headers are unchanged. Compiles run LIBCXX_JOBS at once (default:
+# The source's few folders needed come from third_party/llvm/fetch.sh (Debian's
+# llvm-toolchain-14, 130 MB, downloaded once for the runtime's builtins and
+# this, with Debian's patches to those folders). Everything is reused while
+# this script, the fetch script, the compiler and the C library's headers and
+# flags are unchanged. Compiles run LIBCXX_JOBS at once (default:
 # the number of cores). The log of a build is OUT/build.log.
 # Exits non-zero, saying why on stderr, when the source cannot be had or a step
 # fails.
@@ -42,38 +43,27 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 # shellcheck source=../../tools/bounded.sh
 . "$root/tools/bounded.sh"
-# shellcheck source=../../tools/private_apt.sh
-. "$root/tools/private_apt.sh"
 
 if [ $# -ne 2 ]; then
     echo "Usage: $0 SYSROOT OUT" >&2
     exit 2
 fi
 libc="$(cd "$1" && pwd)"
-[ -f "$libc/include/stdlib.h" ] && [ -f "$libc/flags" ] || {
+if [ ! -f "$libc/include/stdlib.h" ] || [ ! -f "$libc/flags" ]; then
     echo "$libc has no include/stdlib.h and flags: not the GP2X runtime's prefix" >&2
     exit 1
-}
+fi
 read -r -a libc_flags <"$libc/flags"
 mkdir -p "$2"
 out="$(cd "$2" && pwd)"
 
-package=llvm-toolchain-14
-version=1:14.0.6-12
-upstream=14.0.6
-orig="${package}_$upstream.orig.tar.xz"
-debian_tar="${package}_${version#*:}.debian.tar.xz"
-top="${package}_$upstream"
-# The parts of the source tree the build reads.
+# The parts of Debian's LLVM source the build reads.
 parts=(libcxx libcxxabi runtimes cmake llvm/cmake)
-# Folders of those parts it never reads.
-left_out=(libcxx/test libcxx/benchmarks libcxx/docs libcxxabi/test)
-
 target=armv4t-linux-musleabi
-# With no threads, a function's static is guarded by a plain flag: a guard
-# read as an atomic would be a call to __sync_val_compare_and_swap_1, which on
-# Linux reaches the kernel's user helpers (Linux 2.4 has none).
-# The same goes for the program: it is in the flags a C++ compile adds.
+# With no threads, a function's static is guarded by a plain flag: read as an
+# atomic, each guard would be a call to __sync_val_compare_and_swap_1, which
+# Linux's own builtins serve through the kernel's user helpers (Linux 2.4 has
+# none). The flags a C++ compile adds have it too.
 cxx_flags=(-fno-exceptions -fno-rtti -fno-threadsafe-statics)
 compile_flags=("${libc_flags[@]}" -ffunction-sections -fdata-sections -fno-threadsafe-statics)
 cmake_options=(
@@ -88,10 +78,8 @@ cmake_options=(
     # Nothing links here (there is no C library to link yet), so the checks for
     # libraries to link are answered, not probed.
     -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY
-    -DLIBCXX_HAS_PTHREAD_LIB=OFF -DLIBCXX_HAS_RT_LIB=OFF -DLIBCXX_HAS_ATOMIC_LIB=OFF
-    -DLIBCXX_HAS_C_LIB=OFF -DLIBCXX_HAS_M_LIB=OFF -DLIBCXX_HAS_GCC_LIB=OFF -DLIBCXX_HAS_GCC_S_LIB=OFF
-    -DLIBCXXABI_HAS_PTHREAD_LIB=OFF -DLIBCXXABI_HAS_C_LIB=OFF -DLIBCXXABI_HAS_DL_LIB=OFF
-    -DLIBCXXABI_HAS_GCC_LIB=OFF -DLIBCXXABI_HAS_GCC_S_LIB=OFF
+    -DLIBCXX_HAS_PTHREAD_LIB=OFF -DLIBCXX_HAS_RT_LIB=OFF -DLIBCXX_HAS_C_LIB=OFF -DLIBCXX_HAS_M_LIB=OFF
+    -DLIBCXXABI_HAS_PTHREAD_LIB=OFF -DLIBCXXABI_HAS_C_LIB=OFF -DLIBCXXABI_HAS_GCC_S_LIB=OFF
     -DLIBCXX_ENABLE_SHARED=OFF -DLIBCXXABI_ENABLE_SHARED=OFF
     -DLIBCXX_ENABLE_EXCEPTIONS=OFF -DLIBCXXABI_ENABLE_EXCEPTIONS=OFF
     -DLIBCXX_ENABLE_RTTI=OFF
@@ -107,9 +95,9 @@ cmake_options=(
     -DLIBCXX_INCLUDE_BENCHMARKS=OFF -DLIBCXX_INCLUDE_DOCS=OFF
 )
 
-for tool in clang-14 clang++-14 llvm-ar-14 llvm-ranlib-14 cmake ninja xz; do
+for tool in clang-14 clang++-14 llvm-ar-14 llvm-ranlib-14 cmake make; do
     command -v "$tool" >/dev/null || {
-        echo "$tool is missing (tools/install_deps.sh static installs it)" >&2
+        echo "$tool is missing (tools/install_deps.sh gp2x installs it)" >&2
         exit 1
     }
 done
@@ -120,11 +108,13 @@ flock -w 1800 9 || {
     exit 1
 }
 
+tree="$("$root/third_party/llvm/fetch.sh" "${parts[@]}")"
+
 # What the build is made from; a change builds it anew.
 libc_headers="$(cd "$libc/include" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum)"
 stamp="$(
-    printf '%s\n' "$version" "$libc" "$libc_headers" "${libc_flags[*]}"
-    cat "${BASH_SOURCE[0]}" "$here/check_armv4t.sh"
+    printf '%s\n' "$tree" "$libc" "$libc_headers" "${libc_flags[*]}"
+    cat "${BASH_SOURCE[0]}" "$here/check_armv4t.sh" "$root/third_party/llvm/fetch.sh"
     clang-14 --version
 ) | sha256sum)"
 prefix="$out/prefix"
@@ -134,78 +124,12 @@ if [ "$(cat "$prefix/.built" 2>/dev/null)" = "$stamp" ]; then
 fi
 started=$SECONDS
 
-# The download, kept while it is whole.
-download="$out/download"
-if [ ! -f "$download/.fetched" ] || [ "$(cat "$download/.fetched")" != "$version" ]; then
-    private_apt_init "$out/apt" source
-    rm -rf "$download" "$download.part"
-    mkdir -p "$download.part"
-    echo "Fetching Debian's source of $package $version (about 130 MB)" >&2
-    if ! (cd "$download.part" && papt "$out/apt" apt-get source --download-only "$package=$version" >&2); then
-        echo "Debian's source of $package $version could not be had" >&2
-        exit 1
-    fi
-    for f in "$orig" "$debian_tar"; do
-        [ -f "$download.part/$f" ] || {
-            echo "apt-get source brought no $f" >&2
-            exit 1
-        }
-    done
-    printf '%s\n' "$version" >"$download.part/.fetched"
-    mv "$download.part" "$download"
-fi
-
-# The source tree: the parts the build reads, with the Debian patches that
-# touch nothing else.
-tree="$out/source"
-if [ "$(cat "$tree/.prepared" 2>/dev/null)" != "$version" ]; then
-    rm -rf "$tree" "$tree.part"
-    mkdir -p "$tree.part/debian-tar"
-    echo "Unpacking ${parts[*]} of $package" >&2
-    excludes=()
-    members=()
-    for p in "${left_out[@]}"; do excludes+=("--exclude=$top/$p"); done
-    for p in "${parts[@]}"; do members+=("$top/$p"); done
-    bounded 600 "unpacking $orig" tar -xJf "$download/$orig" -C "$tree.part" --strip-components=1 \
-        "${excludes[@]}" "${members[@]}" || {
-        echo "$orig could not be unpacked" >&2
-        exit 1
-    }
-    tar -xJf "$download/$debian_tar" -C "$tree.part/debian-tar" debian/patches
-    applied=0
-    while read -r name _; do
-        case "$name" in '' | '#'*) continue ;; esac
-        patchfile="$tree.part/debian-tar/debian/patches/$name"
-        # Each patched file, its first folder (the patch's top) taken away.
-        mapfile -t files < <(sed -n 's|^+++ [^/[:space:]]*/\([^[:space:]]*\).*|\1|p' "$patchfile")
-        [ ${#files[@]} -gt 0 ] || continue
-        ours=1
-        for f in "${files[@]}"; do
-            [ -f "$tree.part/$f" ] || ours=0
-        done
-        [ $ours -eq 1 ] || continue
-        patch -d "$tree.part" -p1 -s -f --no-backup-if-mismatch <"$patchfile" >&2 || {
-            echo "Debian's patch $name does not apply to $package $upstream" >&2
-            exit 1
-        }
-        echo "Applied Debian's $name" >&2
-        applied=$((applied + 1))
-    done <"$tree.part/debian-tar/debian/patches/series"
-    [ $applied -gt 0 ] || {
-        echo "No patch of Debian's series applied: the series or its paths changed" >&2
-        exit 1
-    }
-    rm -rf "$tree.part/debian-tar"
-    printf '%s\n' "$version" >"$tree.part/.prepared"
-    mv "$tree.part" "$tree"
-fi
-
 # Configured and built out of the source tree, installed into a fresh prefix.
 build="$out/build"
 log="$out/build.log"
 rm -rf "$build" "$prefix"
 echo "Configuring libc++ and libc++abi for $target" >&2
-bounded 600 "cmake of libc++ for $target" cmake -G Ninja -S "$tree/runtimes" -B "$build" \
+bounded 600 "cmake of libc++ for $target" cmake -G "Unix Makefiles" -S "$tree/runtimes" -B "$build" \
     "${cmake_options[@]}" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_C_FLAGS="${compile_flags[*]}" -DCMAKE_CXX_FLAGS="${compile_flags[*]}" \
     -DCMAKE_ASM_FLAGS="${compile_flags[*]}" >"$log" 2>&1 || {
@@ -214,7 +138,7 @@ bounded 600 "cmake of libc++ for $target" cmake -G Ninja -S "$tree/runtimes" -B 
     exit 1
 }
 echo "Building libc++ and libc++abi" >&2
-bounded 1800 "the build of libc++ for $target" ninja -C "$build" -j"${LIBCXX_JOBS:-$(nproc)}" \
+bounded 1800 "the build of libc++ for $target" make -C "$build" -j"${LIBCXX_JOBS:-$(nproc)}" \
     install-cxx install-cxxabi >>"$log" 2>&1 || {
     tail -n 30 "$log" >&2
     echo "The build of libc++ for $target failed (log: $log)" >&2

@@ -7,9 +7,12 @@
 #   OUT/sysroot         what the program is linked with
 #   OUT/sysroot-guard   the same but musl's test build, whose system calls
 #                       stop the program, naming the call, at any one Linux 2.4
-#                       does not have (SYSCALL_LINUX24_GUARD)
+#                       does not have: one object of libc.a compiled with
+#                       SYSCALL_LINUX24_GUARD
 # lib/ holds crt1.o crti.o crtn.o, libc.a (and musl's empty libm.a,
 # libpthread.a...) and libclang_rt.builtins-arm.a; include/ musl's headers.
+# bin/cc is the C compiler for builds that expect one (autoconf's): it
+# compiles, and links when asked to, as below.
 # The flags for the compiler are in OUT/sysroot/flags (one line), to be used
 # as:   clang-14 $(cat OUT/sysroot/flags) -c ...   and linked as
 #   clang-14 $(cat flags) -fuse-ld=lld -static -nostdlib PREFIX/lib/crt1.o
@@ -62,40 +65,68 @@ fi
 started=$SECONDS
 rm -f "$out/.built"
 
-# musl, shipped and guarded, configured and built side by side.
-build_musl() {
-    local name="$1" extra="$2" dir="$out/musl-$1" prefix="$out/$3"
-    rm -rf "$dir" "$prefix"
-    mkdir -p "$dir"
-    (cd "$dir" && CC="$cc ${target_flags[*]}" CFLAGS="$extra" \
-        "$musl_tree/configure" --target=arm-linux-musleabi --prefix="$prefix" \
-        --disable-shared AR=llvm-ar-14 RANLIB=llvm-ranlib-14 >"$out/musl-$name.log" 2>&1) || return 1
-    # shellcheck disable=SC2016 # make's variables
-    if grep -q '^AOBJS = $(LOBJS)' "$dir/config.mak"; then
-        echo "musl ($name) would build position-independent objects" >>"$out/musl-$name.log"
-        return 1
-    fi
-    bounded 1800 "musl's build ($name)" make -C "$dir" -j"$jobs" install-headers install-libs \
-        >>"$out/musl-$name.log" 2>&1
+# musl, built once; the guarded prefix is the same but for libc.a's answer to
+# a call Linux 2.4 lacks (src/internal/syscall_linux24.c), compiled with
+# SYSCALL_LINUX24_GUARD in its place.
+dir="$out/musl"
+rm -rf "$dir" "$out/sysroot" "$out/sysroot-guard"
+mkdir -p "$dir"
+(cd "$dir" && CC="$cc ${target_flags[*]}" "$musl_tree/configure" --target=arm-linux-musleabi \
+    --prefix="$out/sysroot" --disable-shared AR=llvm-ar-14 RANLIB=llvm-ranlib-14 \
+    >"$out/musl.log" 2>&1) || {
+    tail -n 5 "$out/musl.log" >&2
+    echo "musl's configure failed (log: $out/musl.log)" >&2
+    exit 1
 }
-build_musl shipped "" sysroot &
-musl_pids=($!)
-build_musl guard "-DSYSCALL_LINUX24_GUARD" sysroot-guard &
-musl_pids+=($!)
-fail=0
-musl_names=(shipped guard)
-for i in 0 1; do
-    name="${musl_names[$i]}"
-    if ! reap_within "${musl_pids[$i]}" 1800 "musl's build ($name)"; then
-        tail -n 30 "$out/musl-$name.log" >&2
-        echo "musl's build ($name) failed (log: $out/musl-$name.log)" >&2
-        fail=1
-    fi
+# shellcheck disable=SC2016 # make's variables
+if grep -q '^AOBJS = $(LOBJS)' "$dir/config.mak"; then
+    echo "musl would build position-independent objects for libc.a" >&2
+    exit 1
+fi
+answer=obj/src/internal/syscall_linux24.o
+if ! bounded 1800 "musl's build" make -C "$dir" -j"$jobs" install-headers install-libs \
+    >>"$out/musl.log" 2>&1 || ! rm "$dir/$answer" ||
+    ! bounded 300 "musl's guard" make -C "$dir" CFLAGS=-DSYSCALL_LINUX24_GUARD "$answer" \
+        >>"$out/musl.log" 2>&1; then
+    grep -E "error|Error|failed" "$out/musl.log" | cut -c1-300 | tail -n 20 >&2
+    echo "musl's build failed (log: $out/musl.log)" >&2
+    exit 1
+fi
+cp -a "$out/sysroot" "$out/sysroot-guard"
+llvm-ar-14 r "$out/sysroot-guard/lib/libc.a" "$dir/$answer"
+grep -qa "stopped before it was issued" "$out/sysroot-guard/lib/libc.a" || {
+    echo "The guarded libc.a holds no guard" >&2
+    exit 1
+}
+if grep -qa "stopped before it was issued" "$out/sysroot/lib/libc.a"; then
+    echo "The shipped libc.a holds the guard" >&2
+    exit 1
+fi
+
+# Each prefix's flags and C compiler.
+for prefix in sysroot sysroot-guard; do
+    p="$out/$prefix"
+    printf '%s\n' "${target_flags[*]} -nostdlibinc -isystem $p/include" >"$p/flags"
+    mkdir -p "$p/bin"
+    cat >"$p/bin/cc" <<CC
+#!/bin/sh
+# clang-14 for the GP2X on this prefix: compiles, and links statically unless
+# -c, -S, -E or -M asks for no link.
+link=yes
+for arg in "\$@"; do
+    case "\$arg" in
+    -c | -S | -E | -M | -MM) link=no ;;
+    esac
 done
-[ $fail -eq 0 ] || exit 1
-printf '%s\n' "${target_flags[*]} -nostdlibinc -isystem $out/sysroot/include" >"$out/sysroot/flags"
-printf '%s\n' "${target_flags[*]} -nostdlibinc -isystem $out/sysroot-guard/include" \
-    >"$out/sysroot-guard/flags"
+if [ \$link = no ]; then
+    exec $cc ${target_flags[*]} -nostdlibinc -isystem $p/include "\$@"
+fi
+exec $cc ${target_flags[*]} -nostdlibinc -isystem $p/include -Wno-unused-command-line-argument \\
+    --sysroot=$p -L$p/lib -fuse-ld=lld -static -nostdlib $p/lib/crt1.o $p/lib/crti.o "\$@" \\
+    -Wl,--start-group $p/lib/libc.a $p/lib/libclang_rt.builtins-arm.a -Wl,--end-group $p/lib/crtn.o
+CC
+    chmod +x "$p/bin/cc"
+done
 
 # compiler-rt's builtins: its generic sources, with the ARM ones in place of
 # those they replace, less the atomics of later cores (sync_*: ldrex/strex),
@@ -145,7 +176,7 @@ export target_flags_line="${target_flags[*]}"
 # shellcheck disable=SC2016 # expanded by the inner shell
 if ! printf '%s\n' "${sources[@]}" | bounded 900 "the builtins' compiles" xargs -P "$jobs" -n 1 \
     bash -c 'target_flags=($target_flags_line); compile_builtin "$1"' _ >"$out/builtins.log" 2>&1; then
-    tail -n 30 "$out/builtins.log" >&2
+    grep -E "error|Error" "$out/builtins.log" | cut -c1-300 | tail -n 20 >&2
     echo "compiler-rt's builtins did not build (log: $out/builtins.log)" >&2
     exit 1
 fi

@@ -12,7 +12,7 @@
 # CMAKE_BUILD_TYPE=RelWithDebInfo and DRAVILUNE_ARM_SYSROOT set to their
 # sysroot, through cmake/arm-linux-gnueabi.cmake and cmake/aarch64-linux-gnu.cmake.
 # And:
-#   static the self-contained programs for armel, armhf and arm64 and the SD
+#   static the self-contained programs for armel, armhf and arm64 and their SD
 #          card bundles (packaging/make_bundles.sh, build-bundles/): each program
 #          statically linked and started to its prompt under qemu with no
 #          sysroot (tests/arm/static_test.py), its memory at the prompt, the
@@ -110,14 +110,14 @@ try_launcher() {
 
 static() {
     local started=$SECONDS fail=0
-    "$root/packaging/make_bundles.sh"
+    "$root/packaging/make_bundles.sh" armel armhf arm64
     bounded 600 "the static programs under qemu" "$here/static_test.py" \
         "$root/build-arm/static/program/dravilune" "$root/build-armhf/static/program/dravilune" \
         "$root/build-arm64/static/program/dravilune"
 
     local bundles="$root/build-bundles"
     local name build folder f launcher packed expected env_set
-    for name in dravilune-gp2x-armel:build-arm:dravilune.gpe dravilune-armhf:build-armhf:dravilune.sh \
+    for name in dravilune-armel:build-arm:dravilune.sh dravilune-armhf:build-armhf:dravilune.sh \
         dravilune-arm64:build-arm64:dravilune.sh; do
         IFS=: read -r name build launcher <<<"$name"
         folder="$bundles/$name"
@@ -138,15 +138,10 @@ static() {
         fi
     done
 
-    # The launchers run the program in its own folder on its configuration;
-    # dravilune.sh picks the framebuffer only where nothing else is named, and
-    # passes the program's status on.
+    # The launcher runs the program in its own folder on its configuration,
+    # picks the framebuffer only where nothing else is named, and passes the
+    # program's status on; the three bundles share it.
     local got
-    got="$(try_launcher "$bundles/dravilune-gp2x-armel/dravilune.gpe")"
-    if [ "$(head -n 2 <<<"$got")" != $'CARD\ndravilune.ini' ]; then
-        echo "dravilune.gpe did not start the program in its folder on dravilune.ini: $got" >&2
-        fail=1
-    fi
     local case want
     for case in "|CARD,dravilune.ini,fbcon /dev/fb0,status 3" \
         "SDL_VIDEODRIVER=dummy SDL_FBDEV=/dev/fb1|CARD,dravilune.ini,dummy /dev/fb1,status 3"; do
@@ -158,10 +153,12 @@ static() {
             fail=1
         fi
     done
-    cmp -s "$bundles/dravilune-armhf/dravilune.sh" "$bundles/dravilune-arm64/dravilune.sh" || {
-        echo "The arm64 bundle's dravilune.sh differs from the armhf one's" >&2
-        fail=1
-    }
+    for name in dravilune-armel dravilune-arm64; do
+        cmp -s "$bundles/dravilune-armhf/dravilune.sh" "$bundles/$name/dravilune.sh" || {
+            echo "The $name bundle's dravilune.sh differs from the armhf one's" >&2
+            fail=1
+        }
+    done
 
     if ! reap_within "$twice_pid" 1200 "the sysroot script twice at once"; then
         cat "$twice_log" >&2

@@ -18,8 +18,14 @@ test's; the configuration must be copied into that home. Only under
 qemu-arm: under qemu-aarch64 (7.2) the program did not see the shipped folder
 of the -L tree.
 
-    tests/arm/static_test.py [PROGRAM...]   (default: the three static programs)
+--cpu CPU runs the ARM programs on qemu-arm's CPU (ti925t: the GP2X's ARMv4T),
+which stops at any instruction that core lacks. --strace FILE logs the
+session's system calls (qemu's -d strace) into FILE.
+
+    tests/arm/static_test.py [--cpu CPU] [--strace FILE] [PROGRAM...]
+    (default: the three static programs)
 """
+import argparse
 import fcntl
 import os
 import re
@@ -85,7 +91,20 @@ def type_into(shell, text):
             fcntl.ioctl(tty, termios.TIOCSTI, bytes([byte]))
 
 
-def start_to_prompt(program, machine, folder):
+def emulator(machine, strace=None):
+    """The emulator's command line for the machine, on the CPU asked for."""
+    command = list(EMULATORS[machine])
+    if machine == "ARM" and CPU:
+        command += ["-cpu", CPU]
+    if strace:
+        command += ["-d", "strace", "-D", strace]
+    return command
+
+
+CPU = None
+
+
+def start_to_prompt(program, machine, folder, strace=None):
     for name in ("dravilune.ini", "background.png"):
         shutil.copy(os.path.join(ROOT, "data", name), folder)
     shutil.copy(program, os.path.join(folder, "dravilune"))
@@ -93,7 +112,7 @@ def start_to_prompt(program, machine, folder):
            if not k.startswith(("SDL_", "QEMU_", "LD_")) and k != "DISPLAY"}
     env["SDL_VIDEODRIVER"] = "dummy"
     log = open(os.path.join(folder, "..", "out.log"), "wb")
-    proc = subprocess.Popen(EMULATORS[machine] + ["./dravilune", "dravilune.ini"], cwd=folder,
+    proc = subprocess.Popen(emulator(machine, strace) + ["./dravilune", "dravilune.ini"], cwd=folder,
                             env=env, stdin=subprocess.DEVNULL, stdout=log,
                             stderr=subprocess.STDOUT)
     log.close()
@@ -119,12 +138,12 @@ def printed(folder):
         return f.read().decode("latin-1")[-2000:]
 
 
-def check_run(program, machine):
+def check_run(program, machine, strace=None):
     scratch = tempfile.mkdtemp(prefix="dravilune-static-")
     folder = os.path.join(scratch, "card")
     os.mkdir(folder)
     try:
-        proc, shell = start_to_prompt(program, machine, folder)
+        proc, shell = start_to_prompt(program, machine, folder, strace)
         try:
             mapped = guest_files(proc.pid)
             if mapped != {os.path.join(folder, "dravilune")}:
@@ -179,7 +198,7 @@ def check_first_run(program, machine):
         env = {"SDL_VIDEODRIVER": "dummy", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         log_path = os.path.join(scratch, "out.log")
         with open(log_path, "wb") as log:
-            proc = subprocess.Popen(EMULATORS[machine] + ["-L", tree, os.path.abspath(program)],
+            proc = subprocess.Popen(emulator(machine) + ["-L", tree, os.path.abspath(program)],
                                     cwd=folder, env=env, stdin=subprocess.DEVNULL, stdout=log,
                                     stderr=subprocess.STDOUT)
         copy = os.path.join(home, ".config", "dravilune", "dravilune.ini")
@@ -204,17 +223,26 @@ def check_first_run(program, machine):
 
 
 def main():
-    programs = sys.argv[1:] or [os.path.join(ROOT, p) for p in DEFAULT]
+    global CPU
+    parser = argparse.ArgumentParser(description="The self-contained ARM programs under qemu.")
+    parser.add_argument("--cpu", help="qemu-arm's CPU for the ARM programs")
+    parser.add_argument("--strace", help="a file for the session's system calls (one program)")
+    parser.add_argument("programs", nargs="*")
+    args = parser.parse_args()
+    CPU = args.cpu
+    programs = args.programs or [os.path.join(ROOT, p) for p in DEFAULT]
+    if args.strace and len(programs) != 1:
+        parser.error("--strace logs the calls of one program")
     failed = []
     for program in programs:
         try:
             machine = check_file(program)
-            how = check_run(program, machine)
+            how = check_run(program, machine, args.strace)
             if machine == "ARM":
                 check_first_run(program, machine)
                 how += "; the first run's home from /etc/passwd"
             print("PASS %s: statically linked, its prompt under %s with no sysroot; %s"
-                  % (os.path.relpath(program, ROOT), EMULATORS[machine][0], how))
+                  % (os.path.relpath(program, ROOT), " ".join(emulator(machine)), how))
         except (Failure, OSError) as e:
             print("FAIL %s: %s" % (os.path.relpath(program, ROOT), e))
             failed.append(program)

@@ -3,11 +3,12 @@
 # builds it over the GP2X runtime (musl and the builtins), the smoke program
 # tests/gp2x/libcxx_smoke.cpp is linked statically with all three, objdump
 # finds nothing in it the ARM920T lacks (packaging/gp2x/check_armv4t.sh), and
-# it passes its checks under `qemu-arm -cpu ti925t`, alone in an empty folder.
-# That core is first shown to stop at an ARMv5 instruction, so that a pass
-# means something.
-# Usage: tests/gp2x/libcxx_test.sh SYSROOT OUT
-#   SYSROOT  the runtime's prefix (packaging/gp2x/runtime.sh: OUT/sysroot)
+# it passes its checks under `qemu-arm -cpu ti925t`, alone in an empty folder;
+# so does the same program over the runtime's test build of musl, which stops
+# it at any system call Linux 2.4 does not have. That core is first shown to
+# stop at an ARMv5 instruction, so that a pass means something.
+# Usage: tests/gp2x/libcxx_test.sh RUNTIME OUT
+#   RUNTIME  packaging/gp2x/runtime.sh's folder (its sysroot/ and sysroot-guard/)
 #   OUT      the C++ library's build folder (e.g. build-gp2x/libcxx); the test's
 #            programs go to OUT/test
 set -euo pipefail
@@ -18,10 +19,11 @@ root="$(cd "$here/../.." && pwd)"
 . "$root/tools/bounded.sh"
 
 [ $# -eq 2 ] || {
-    echo "Usage: $0 SYSROOT OUT" >&2
+    echo "Usage: $0 RUNTIME OUT" >&2
     exit 2
 }
-sysroot="$(cd "$1" && pwd)"
+sysroot="$(cd "$1/sysroot" && pwd)"
+guard="$(cd "$1/sysroot-guard" && pwd)"
 command -v qemu-arm >/dev/null || {
     echo "qemu-arm is missing (tools/install_deps.sh test installs qemu-user)" >&2
     exit 1
@@ -33,13 +35,14 @@ mkdir -p "$work"
 read -r -a c_flags <"$sysroot/flags"
 read -r -a cxx_flags <"$prefix/flags"
 
-# link OUTPUT OBJECT...: a static program of the objects over the runtime.
+# link SYSROOT OUTPUT OBJECT...: a static program of the objects over the
+# runtime in SYSROOT.
 link() {
-    local output="$1"
-    shift
-    ld.lld-14 -static --gc-sections -o "$output" "$sysroot/lib/crt1.o" "$sysroot/lib/crti.o" "$@" \
-        "$prefix/lib/libc++.a" "$sysroot/lib/libc.a" "$sysroot/lib/libclang_rt.builtins-arm.a" \
-        "$sysroot/lib/crtn.o"
+    local libc="$1" output="$2"
+    shift 2
+    ld.lld-14 -static --gc-sections -o "$output" "$libc/lib/crt1.o" "$libc/lib/crti.o" "$@" \
+        "$prefix/lib/libc++.a" "$libc/lib/libc.a" "$libc/lib/libclang_rt.builtins-arm.a" \
+        "$libc/lib/crtn.o"
 }
 
 # run CPU PROGRAM ARGS...: under qemu's CPU in an empty folder of its own.
@@ -58,7 +61,7 @@ failures=0
 printf '%s\n' 'int main(void) { int r; __asm__(".arch armv5te\n clz %0, %1" : "=r"(r) : "r"(1)); return r != 31; }' \
     >"$work/clz.c"
 clang-14 "${c_flags[@]}" -O2 -c "$work/clz.c" -o "$work/clz.o"
-link "$work/clz" "$work/clz.o"
+link "$sysroot" "$work/clz" "$work/clz.o"
 status=0
 run ti925t "$work/clz" >/dev/null 2>&1 || status=$?
 if [ $status -ne 132 ]; then
@@ -74,18 +77,21 @@ fi
 
 clang++-14 "${cxx_flags[@]}" "${c_flags[@]}" -std=c++17 -O2 -ffunction-sections -fdata-sections \
     -Wall -Wextra -Werror -c "$here/libcxx_smoke.cpp" -o "$work/libcxx_smoke.o"
-link "$work/libcxx_smoke" "$work/libcxx_smoke.o"
+link "$sysroot" "$work/libcxx_smoke" "$work/libcxx_smoke.o"
+link "$guard" "$work/libcxx_smoke_guarded" "$work/libcxx_smoke.o"
 if ! findings="$("$root/packaging/gp2x/check_armv4t.sh" "$work/libcxx_smoke")"; then
     echo "$findings" | head -n 20
     echo "FAIL the smoke program holds code the ARM920T cannot run"
     failures=$((failures + 1))
 fi
-status=0
-output="$(run ti925t "$work/libcxx_smoke" . 2>&1)" || status=$?
-echo "$output"
-if [ $status -ne 0 ] || ! grep -Eq '^[0-9]+ passed, 0 failed$' <<<"$output"; then
-    echo "FAIL the smoke program under qemu-arm -cpu ti925t (status $status)"
-    failures=$((failures + 1))
-fi
+for program in libcxx_smoke libcxx_smoke_guarded; do
+    status=0
+    output="$(run ti925t "$work/$program" . 2>&1)" || status=$?
+    echo "$program: $output"
+    if [ $status -ne 0 ] || ! grep -Eq '^[0-9]+ passed, 0 failed$' <<<"$output"; then
+        echo "FAIL $program under qemu-arm -cpu ti925t (status $status)"
+        failures=$((failures + 1))
+    fi
+done
 [ $failures -eq 0 ] || exit 1
 echo "libc++ for the GP2X: the smoke program passed on the ARMv4T core"

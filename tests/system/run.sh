@@ -8,7 +8,7 @@
 #          rotate=auto (the picture turned a quarter), and at 320x240 started
 #          as from a menu, with no controlling terminal and no console
 #          (fb_test.py --no-console);
-#   armel  build-bundles/dravilune-gp2x-armel/dravilune at 320x240;
+#   armel  build-bundles/dravilune-armel/dravilune at 320x240;
 #   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto,
 #          under qemu-system-aarch64.
 # For armhf, tests/system/pad_test.py then learns another pad made with uinput
@@ -87,7 +87,7 @@ for target in "${targets[@]}"; do
         run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 640x480 240x320 480x640 -- "$@"
         run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 -- --no-console --no-bare "$@"
         ;;
-    armel) run "$root/build-bundles/dravilune-gp2x-armel/dravilune" 320x240 -- "$@" ;;
+    armel) run "$root/build-bundles/dravilune-armel/dravilune" 320x240 -- "$@" ;;
     arm64) run "$root/build-bundles/dravilune-arm64/dravilune" 640x480 -- "$@" ;;
     esac
     if [ "$target" = armhf ]; then

@@ -3,9 +3,9 @@
 # runtime, shared by the scripts that build from it (packaging/gp2x/): the
 # source package is downloaded once with `apt-get source --download-only`
 # through an apt of its own (tools/private_apt.sh, in the download folder),
-# and each folder asked for is taken from the upstream tarball once, with
-# those of Debian's patches (debian/patches/series) that change nothing but
-# files inside it. The whole tree (about 1.5 GB unpacked) is never made.
+# and each folder asked for is taken from the upstream tarball once (those not
+# taken yet in one pass), with those of Debian's patches
+# (debian/patches/series) that change nothing but files inside it. The whole tree (about 1.5 GB unpacked) is never made.
 # Usage: third_party/llvm/fetch.sh FOLDER...   e.g. compiler-rt/lib/builtins
 #        libcxx libcxxabi libunwind
 # Prints the path of the tree that holds the folders, each as
@@ -69,41 +69,51 @@ if [ ! -f "$download/.downloaded" ]; then
 fi
 
 mkdir -p "$tree"
+# The folders not taken yet, all in one pass over the tarball (each pass
+# unpacks the whole of its 130 MB).
+missing=()
 for folder in "$@"; do
-    mark="$tree/.taken-$(printf '%s' "$folder" | tr / _)"
-    [ -f "$mark" ] && continue
-    echo "Taking $folder from $(basename "$orig")" >&2
+    [ -f "$tree/.taken-$(printf '%s' "$folder" | tr / _)" ] || missing+=("$folder")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Taking ${missing[*]} from $(basename "$orig")" >&2
     work="$download/work"
     rm -rf "$work"
     mkdir -p "$work"
-    if ! bounded 600 "the extraction of $folder" tar -xJf "$orig" -C "$work" \
-        "${package}_$upstream/$folder" >&2; then
-        echo "$(basename "$orig") has no folder $folder" >&2
+    members=()
+    for folder in "${missing[@]}"; do
+        members+=("${package}_$upstream/$folder")
+    done
+    if ! bounded 600 "the extraction of ${missing[*]}" tar -xJf "$orig" -C "$work" \
+        "${members[@]}" >&2; then
+        echo "$(basename "$orig") lacks one of the folders ${missing[*]}" >&2
         exit 1
     fi
-    # Debian's patches that touch this folder alone, in the series' order.
-    while read -r name _; do
-        case "$name" in
-        "" | "#"*) continue ;;
-        esac
-        patch_file="$download/debian/patches/$name"
-        [ -f "$patch_file" ] || continue
-        files="$(sed -n 's/^+++ [^/]*\/\([^[:space:]]*\).*/\1/p' "$patch_file")"
-        [ -n "$files" ] || continue
-        if grep -qv "^$folder/" <<<"$files"; then
-            continue
-        fi
-        if ! patch -d "$work/${package}_$upstream" -p1 -s --no-backup-if-mismatch -r - \
-            <"$patch_file" >&2; then
-            echo "Debian's patch $name does not apply to $folder" >&2
-            exit 1
-        fi
-        echo "  with Debian's $name" >&2
-    done <"$download/debian/patches/series"
-    rm -rf "${tree:?}/$folder"
-    mkdir -p "$(dirname "$tree/$folder")"
-    mv "$work/${package}_$upstream/$folder" "$tree/$folder"
+    for folder in "${missing[@]}"; do
+        # Debian's patches that touch this folder alone, in the series' order.
+        while read -r name _; do
+            case "$name" in
+            "" | "#"*) continue ;;
+            esac
+            patch_file="$download/debian/patches/$name"
+            [ -f "$patch_file" ] || continue
+            files="$(sed -n 's/^+++ [^/]*\/\([^[:space:]]*\).*/\1/p' "$patch_file")"
+            [ -n "$files" ] || continue
+            if grep -qv "^$folder/" <<<"$files"; then
+                continue
+            fi
+            if ! patch -d "$work/${package}_$upstream" -p1 -s --no-backup-if-mismatch -r - \
+                <"$patch_file" >&2; then
+                echo "Debian's patch $name does not apply to $folder" >&2
+                exit 1
+            fi
+            echo "  $folder with Debian's $name" >&2
+        done <"$download/debian/patches/series"
+        rm -rf "${tree:?}/$folder"
+        mkdir -p "$(dirname "$tree/$folder")"
+        mv "$work/${package}_$upstream/$folder" "$tree/$folder"
+        : >"$tree/.taken-$(printf '%s' "$folder" | tr / _)"
+    done
     rm -rf "$work"
-    : >"$mark"
-done
+fi
 echo "$tree"
