@@ -35,7 +35,6 @@ import os
 import random
 import re
 import shutil
-import stat
 import subprocess
 import sys
 import tempfile
@@ -48,7 +47,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(ROOT, "tests", "system"))
 import fb_test  # noqa: E402
 
-FOLDER = "/mnt/sd"
+FOLDER = fb_test.FOLDER
 CROSS_CC = "arm-linux-gnueabihf-gcc"
 TOOLS = {"probe": ([], "probe.c"), "pty_floor": (["-lutil"], "pty_floor.c")}
 
@@ -170,30 +169,7 @@ def configs(shipped):
 
 
 def make_initramfs(args, tools, texts, cases, path):
-    kernel_root = os.path.join(args.work, "kernel-armhf")
-    modules_root = os.path.join(kernel_root, "lib", "modules")
-    versions = os.listdir(modules_root)
-    if len(versions) != 1:
-        raise Failure("the kernel package holds modules for %s" % versions)
-    found = {}
-    for folder, _, files in os.walk(os.path.join(modules_root, versions[0])):
-        for f in files:
-            if f.endswith(".ko"):
-                found.setdefault(f[:-3], os.path.join(folder, f))
-    missing = [m for m in fb_test.MODULES if m not in found]
-    if missing:
-        raise Failure("the kernel package lacks the modules %s" % ", ".join(missing))
-
-    def read(p):
-        with open(p, "rb") as f:
-            return f.read()
-
-    def directory(p):
-        return (p, stat.S_IFDIR | 0o755, b"", (0, 0))
-
-    def regular(p, data, mode=0o644):
-        return (p, stat.S_IFREG | mode, data, (0, 0))
-
+    read, regular = fb_test.read_file, fb_test.regular
     steps = []
     for name, _, share, run in cases:
         text = "text%d" % share
@@ -206,14 +182,7 @@ def make_initramfs(args, tools, texts, cases, path):
         steps.append(CASE.replace("@NAME@", name).replace("@RUN@", run.replace("FILE", text)))
     init = (INIT.replace("@MODULES@", " ".join(fb_test.MODULES)).replace("@FOLDER@", FOLDER)
             .replace("@CASES@", "".join(steps)))
-    entries = [directory(d) for d in ("/bin", "/dev", "/proc", "/sys", "/tmp", "/lib",
-                                      "/lib/modules", "/mnt", FOLDER)]
-    entries.append(("/dev/console", stat.S_IFCHR | 0o600, b"", (5, 1)))
-    entries.append(regular("/init", init.encode(), 0o755))
-    busybox = os.path.join(args.work, "busybox-armhf", "bin", "busybox")
-    entries.append(regular("/bin/busybox", read(busybox), 0o755))
-    for m in fb_test.MODULES:
-        entries.append(regular("/lib/modules/%s.ko" % m, read(found[m])))
+    entries = fb_test.system_entries(args, "armhf", init)
     entries.append(regular(FOLDER + "/dravilune", read(args.program), 0o755))
     for name, tool in tools.items():
         entries.append(regular(FOLDER + "/" + name, read(tool), 0o755))

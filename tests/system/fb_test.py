@@ -448,8 +448,23 @@ def cpio_newc(entries):
     return bytes(out)
 
 
-def make_initramfs(args, config_text, path, init=INIT, extra=()):
-    kernel_root = os.path.join(args.work, "kernel-" + args.system["arch"])
+def read_file(p):
+    with open(p, "rb") as f:
+        return f.read()
+
+
+def directory(p):
+    return (p, stat.S_IFDIR | 0o755, b"", (0, 0))
+
+
+def regular(p, data, mode=0o644):
+    return (p, stat.S_IFREG | mode, data, (0, 0))
+
+
+def system_entries(args, arch, init):
+    """What every initramfs of the emulated system holds: its folders, init's
+    console, /init (the text given), busybox and the kernel's modules of MODULES."""
+    kernel_root = os.path.join(args.work, "kernel-" + arch)
     modules_root = os.path.join(kernel_root, "lib", "modules")
     versions = os.listdir(modules_root)
     if len(versions) != 1:
@@ -462,32 +477,26 @@ def make_initramfs(args, config_text, path, init=INIT, extra=()):
     missing = [m for m in MODULES if m not in found]
     if missing:
         raise Failure("the kernel package lacks the modules %s" % ", ".join(missing))
-
-    def read(p):
-        with open(p, "rb") as f:
-            return f.read()
-
-    def directory(p):
-        return (p, stat.S_IFDIR | 0o755, b"", (0, 0))
-
-    def regular(p, data, mode=0o644):
-        return (p, stat.S_IFREG | mode, data, (0, 0))
-
-    init = init.replace("@MODULES@", " ".join(MODULES)).replace("@FOLDER@", FOLDER).replace(
-        "@START@", START_WITHOUT_CONSOLE if args.no_console else START_ON_CONSOLE)
     entries = [directory(d) for d in ("/bin", "/dev", "/proc", "/sys", "/tmp", "/lib",
                                       "/lib/modules", "/mnt", FOLDER)]
     # Init's own stdio, before devtmpfs is mounted.
     entries.append(("/dev/console", stat.S_IFCHR | 0o600, b"", (5, 1)))
     entries.append(regular("/init", init.encode(), 0o755))
-    busybox = os.path.join(args.work, "busybox-" + args.system["arch"], "bin", "busybox")
-    entries.append(regular("/bin/busybox", read(busybox), 0o755))
+    busybox = os.path.join(args.work, "busybox-" + arch, "bin", "busybox")
+    entries.append(regular("/bin/busybox", read_file(busybox), 0o755))
     for m in MODULES:
-        entries.append(regular("/lib/modules/%s.ko" % m, read(found[m])))
-    entries.append(regular(FOLDER + "/dravilune", read(args.program), 0o755))
+        entries.append(regular("/lib/modules/%s.ko" % m, read_file(found[m])))
+    return entries
+
+
+def make_initramfs(args, config_text, path, init=INIT, extra=()):
+    init = init.replace("@MODULES@", " ".join(MODULES)).replace("@FOLDER@", FOLDER).replace(
+        "@START@", START_WITHOUT_CONSOLE if args.no_console else START_ON_CONSOLE)
+    entries = system_entries(args, args.system["arch"], init)
+    entries.append(regular(FOLDER + "/dravilune", read_file(args.program), 0o755))
     entries.append(regular(FOLDER + "/dravilune.ini", config_text.encode()))
     entries.append(regular(FOLDER + "/background.png",
-                           read(os.path.join(args.source_dir, "data", "background.png"))))
+                           read_file(os.path.join(args.source_dir, "data", "background.png"))))
     entries += extra_entries(args)
     entries += list(extra)
     with open(path, "wb") as f:
