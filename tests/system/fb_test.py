@@ -83,6 +83,7 @@ ECHO_WAIT = 20
 EXIT_WAIT = 20
 POWEROFF_WAIT = 15
 REFERENCE_WAIT = 20
+CHANNEL_CLOSE_WAIT = 5
 
 INIT = r"""#!/bin/busybox sh
 /bin/busybox --install -s /bin
@@ -352,7 +353,15 @@ exec "$@"
             if ready:
                 chunk = os.read(self.ans_r, 4096)
                 if not chunk:
-                    raise Failure("the reference closed its channel on %r" % line)
+                    # The channel closes as the program ends, a moment
+                    # before the process can be waited for.
+                    try:
+                        self.proc.wait(CHANNEL_CLOSE_WAIT)
+                    except subprocess.TimeoutExpired:
+                        raise Failure("the reference closed its channel on %r and had not "
+                                      "ended %d s later" % (line, CHANNEL_CLOSE_WAIT))
+                    raise Failure("the reference ended (status %s) on %r:\n%s" %
+                                  (self.proc.returncode, line, self.log_tail()))
                 self.answers += chunk
         answer, self.answers = self.answers.split(b"\n", 1)
         answer = answer.decode()
