@@ -21,7 +21,8 @@
 #  - the self-contained ARM programs booted in an emulated ARM system (qemu),
 #    drawing on its framebuffer pixel for pixel as on SDL's dummy driver, the
 #    armhf one learning another pad made there with uinput, and the
-#    instructions per byte of showing text there (bench/device_bench.py),
+#    instructions per byte of showing text there (bench/device_bench.py;
+#    beside it the GP2X program's own and the armhf one's under qemu-arm),
 #  - every fuzz target for 60 seconds with 2 jobs from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -113,8 +114,9 @@ fi
 tests/system/run.sh
 
 echo "== instructions per byte on the device's processor, in an emulated ARM system (measures, never fails on a figure)"
-# About 30 s (22 to 34 s measured): 256 KiB of text (16 and 4 KiB for the two slow cases);
-# bench/device_bench.py alone takes 1 MiB, about 50 s.
+# About 30 s (22 to 34 s measured; the first run fetches Debian's qemu source,
+# 24 MB, for the counting plugin): 256 KiB of text (16 and 4 KiB for the two
+# slow cases); bench/device_bench.py alone takes 1 MiB, about 50 s.
 bounded 600 "the device benchmark" bench/device_bench.py --kib 256 ||
     echo "The device benchmark could not run (see above); it does not fail the build."
 

@@ -22,14 +22,29 @@ It prints each case in instructions per byte and as a multiple of the floor.
 The slow cases (the kernel's console, the built-in mode without frame_ms)
 copy a smaller part of the file, cut at a line's end.
 
-Usage: device_bench.py [--program ARMHF_PROGRAM] [--kib N] [--only CASE]... [--keep]
-                       [--work DIR]
+The GP2X program (build-bundles/dravilune-gp2x/dravilune: ARMv4T, the old
+ABI's system calls, which the armmp kernel does not take) runs under qemu-arm
+-cpu ti925t instead, in the same four configurations, on SDL's dummy display,
+the text shown by the host's own cat through the pty. qemu's instruction-
+counting plugin (bench/device/count_plugin.sh) counts the program's own
+instructions only: no kernel, no pty, no cat, and no conversion of the
+picture (the GP2X's panel takes the program's 16 bits as they are). The
+armhf program is counted the same way on qemu-arm's cortex-a15, beside it. Each case
+runs on the text and on a quarter of it, and the difference of the two counts
+over the difference of the two lengths is its figure per byte, the start and
+the end left out. The frames of frame_ms=16 follow the host's clock there, so
+that figure moves by a few parts in a thousand from run to run.
+
+Usage: device_bench.py [--program ARMHF_PROGRAM] [--gp2x GP2X_PROGRAM|none] [--kib N]
+                       [--only CASE]... [--keep] [--work DIR]
 The kernel and busybox are fetched once into --work (tests/system/fetch.sh);
-the two C programs are cross-built there with arm-linux-gnueabihf-gcc.
+the two C programs are cross-built there with arm-linux-gnueabihf-gcc, and
+the counting plugin built there from Debian's qemu source.
 It measures and never fails on a figure; it fails when it cannot measure.
 """
 
 import argparse
+import concurrent.futures
 import gzip
 import os
 import random
@@ -168,6 +183,51 @@ def configs(shipped):
     }
 
 
+def user_counts(args, program, cpu, texts, cases, work):
+    """Each case's (bytes, instructions) of PROGRAM under qemu-arm -cpu CPU, between
+    the text and a quarter of it."""
+    plugin = subprocess.run([os.path.join(HERE, "device", "count_plugin.sh"), args.work],
+                            stdout=subprocess.PIPE, timeout=1800)
+    if plugin.returncode != 0:
+        raise Failure("qemu's counting plugin could not be had (see above)")
+    plugin = plugin.stdout.decode().strip()
+    qemu, cat = shutil.which("qemu-arm"), shutil.which("cat")
+    if qemu is None:
+        raise Failure("qemu-arm is not installed (Debian's qemu-user)")
+    folder = os.path.join(work, "user-" + cpu)
+    os.makedirs(folder)
+    shutil.copy(program, os.path.join(folder, "dravilune"))
+    shutil.copy(os.path.join(args.source_dir, "data", "background.png"), folder)
+    with open(os.path.join(args.source_dir, "data", "dravilune.ini")) as f:
+        for name, text in configs(f.read()).items():
+            with open(os.path.join(folder, name), "w") as out:
+                out.write(text)
+    env = {"SDL_VIDEODRIVER": "dummy", "HOME": folder, "PATH": os.environ.get("PATH", "")}
+    found = {}
+    for name, _, share, _ in cases:
+        counted = []
+        for part, data in (("whole", texts[share]), ("quarter", prefix_lines(texts[share],
+                                                                              len(texts[share]) // 4))):
+            text = os.path.join(folder, "text-%s-%s" % (name, part))
+            with open(text, "wb") as f:
+                f.write(data)
+            log = os.path.join(folder, "count-%s-%s" % (name, part))
+            cmd = [qemu, "-cpu", cpu, "-plugin", plugin + ",inline=on", "-d", "plugin",
+                   "-D", log, "./dravilune", "%s.ini" % name, "-e", cat, text]
+            done = subprocess.run(cmd, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+            with open(log, errors="replace") as f:
+                m = re.search(r"^insns: (\d+)$", f.read(), re.M)
+            if done.returncode != 0 or not m:
+                raise Failure("%s on %s (%s) ended with status %d and counted %s:\n%s"
+                              % (program, name, part, done.returncode, "nothing" if not m else m.group(1),
+                                 done.stdout.decode(errors="replace")[-2000:]))
+            counted.append((len(data), int(m.group(1))))
+        (size, whole), (quarter_size, quarter) = counted
+        found[name] = (size - quarter_size, whole - quarter)
+    return found
+
+
 def make_initramfs(args, tools, texts, cases, path):
     read, regular = fb_test.read_file, fb_test.regular
     steps = []
@@ -268,6 +328,10 @@ def main():
         default_program = os.path.join(ROOT, "build-armhf", "static", "program", "dravilune")
     parser.add_argument("--program", default=default_program,
                         help="the static armhf program (default: the armhf bundle's)")
+    default_gp2x = os.path.join(ROOT, "build-bundles", "dravilune-gp2x", "dravilune")
+    parser.add_argument("--gp2x", default=default_gp2x,
+                        help="the GP2X program, or none (default: the GP2X bundle's, when "
+                        "it is there)")
     parser.add_argument("--kib", type=int, default=1024,
                         help="KiB of text for the fast cases (default 1024)")
     parser.add_argument("--only", action="append", choices=[c[0] for c in CASES],
@@ -305,8 +369,35 @@ def main():
               % (os.path.relpath(args.program, ROOT), args.kib,
                  ", ".join("%d KiB" % (len(t) // 1024) for s, t in texts.items() if s > 1),
                  os.path.getsize(initrd) // 1024), flush=True)
-        serial = boot(args, initrd, work, args.timeout)
-        found = results(serial, cases)
+        # The counts under qemu-user run beside the emulated system, whose
+        # figures do not depend on the host's load.
+        gp2x_cases = [c for c in cases if c[3].startswith("PROGRAM")]
+        counting = None
+        if args.gp2x == "none" or not gp2x_cases:
+            pass
+        elif not os.path.isfile(args.gp2x):
+            if args.gp2x != default_gp2x:
+                raise Failure("no GP2X program at %s" % args.gp2x)
+            print("device bench: no GP2X program at %s (packaging/make_bundles.sh gp2x makes it)"
+                  % os.path.relpath(args.gp2x, ROOT))
+        else:
+            print("device bench: %s under qemu-arm -cpu ti925t, beside it"
+                  % os.path.relpath(args.gp2x, ROOT), flush=True)
+
+            def count():
+                # The armhf program counted the same way: what the older
+                # instruction set and its C library cost.
+                return (user_counts(args, args.gp2x, "ti925t", texts, gp2x_cases, work),
+                        user_counts(args, args.program, "cortex-a15", texts, gp2x_cases, work))
+            counting = concurrent.futures.ThreadPoolExecutor(1).submit(count)
+        try:
+            serial = boot(args, initrd, work, args.timeout)
+            found = results(serial, cases)
+        except BaseException:
+            if counting:
+                concurrent.futures.wait([counting])
+            raise
+        gp2x, gp2x_armhf = counting.result() if counting else (None, None)
         if args.keep:
             print("device bench: kept %s" % os.path.relpath(work, ROOT))
         else:
@@ -325,6 +416,17 @@ def main():
         ratio = "%.2f" % (ipb / floor_ipb) if floor_ipb else "-"
         print("| %s | %d | %s | %s |" % (what, size, "%.1f" % ipb if ipb < 10 else "%.0f" % ipb,
                                          ratio))
+    if gp2x:
+        print()
+        print("| the program's own instructions under qemu-arm | bytes | GP2X (ti925t) "
+              "| armhf (cortex-a15) | GP2X ÷ armhf |")
+        print("|---|---:|---:|---:|---:|")
+        for name, what, _, _ in gp2x_cases:
+            size, instructions = gp2x[name]
+            armhf_size, armhf_instructions = gp2x_armhf[name]
+            ipb, armhf_ipb = instructions / size, armhf_instructions / armhf_size
+            print("| %s | %d | %.0f | %.0f | %.2f |" % (what.replace("ours, ", ""), size, ipb,
+                                                       armhf_ipb, ipb / armhf_ipb))
     print("\ndevice bench: %.0f s" % (time.monotonic() - started))
     return 0
 

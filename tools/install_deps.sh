@@ -14,8 +14,9 @@ test_packages="$run_packages libgtest-dev libgmock-dev googletest libbenchmark-d
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf autoconf automake libtool qemu-user binutils libsdl2-2.0-0 libxtst6 xterm xfonts-base htop less pcf2bdf perl
   dpkg-dev file lintian man-db stterm rxvt-unicode valgrind"
 # qemu-system-arm boots the emulated ARM system of tests/system/run.sh (its
-# kernel and busybox come from Debian's armhf packages, fetched privately).
-test_packages="$test_packages qemu-system-arm lld-14 llvm-14 clang-14 xz-utils"
+# kernel and busybox come from Debian's armhf packages, fetched privately);
+# glib's headers build qemu's instruction-counting plugin for the device bench.
+test_packages="$test_packages qemu-system-arm lld-14 llvm-14 clang-14 xz-utils libglib2.0-dev"
 # The ARM cross builds: their SDL, SDL_image and libvterm come from armel and
 # arm64 packages that tests/arm/sysroot.sh unpacks.
 arm_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user binutils
