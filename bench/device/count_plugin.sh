@@ -2,8 +2,8 @@
 # qemu's instruction-counting plugin (tests/plugin/insn.c of Debian's qemu
 # source) built for this machine's qemu-user, for the count of a program's own
 # instructions under qemu-arm (bench/device_bench.py). The source package of
-# the installed qemu-user's version (or, where the mirror no longer has it, of
-# the newest there) is downloaded once with `apt-get source --download-only`
+# the installed qemu-user's version (or, where the mirror does not serve it,
+# the release's own) is downloaded once with `apt-get source --download-only`
 # through an apt of its own in WORK; only the plugin and its header are taken
 # from the tarball. Built again when the source's version changes.
 # Usage: bench/device/count_plugin.sh WORK
@@ -50,8 +50,11 @@ rm -f "$dir"/*.tar.* "$dir"/*.dsc "$dir/.built-for"
 private_apt_init "$dir/apt" source
 echo "Fetching Debian's source of qemu $installed (24 MB)" >&2
 if ! (cd "$dir" && papt "$dir/apt" apt-get source --download-only "qemu=$installed" >&2); then
-    echo "qemu $installed is no longer on the mirror; taking its newest source" >&2
-    if ! (cd "$dir" && papt "$dir/apt" apt-get source --download-only qemu >&2); then
+    # The release's own suite: a security suite's list may name what its
+    # mirror does not serve.
+    suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+    echo "qemu $installed could not be had; taking the source of ${suite:-the release}" >&2
+    if ! (cd "$dir" && papt "$dir/apt" apt-get source --download-only "qemu${suite:+/$suite}" >&2); then
         echo "Debian's source of qemu could not be had" >&2
         exit 1
     fi
