@@ -32,8 +32,8 @@ picture (the GP2X's panel takes the program's 16 bits as they are). The
 armhf program is counted the same way on qemu-arm's cortex-a15, beside it. Each case
 runs on the text and on a quarter of it, and the difference of the two counts
 over the difference of the two lengths is its figure per byte, the start and
-the end left out. The frames of frame_ms=16 follow the host's clock there, so
-that figure moves by a few parts in a thousand from run to run.
+the end left out. The frames follow the host's clock there, so those figures
+move by a few percent from run to run.
 
 Usage: device_bench.py [--program ARMHF_PROGRAM] [--gp2x GP2X_PROGRAM|none] [--kib N]
                        [--only CASE]... [--keep] [--work DIR]
