@@ -71,7 +71,9 @@ echo "== valgrind: a short session in each mode (optimised build)"
 bounded 600 "the valgrind sessions" tests/valgrind/run.sh build/dravilune
 
 echo "== soak: a flood while typing, faults on purpose (optimised build)"
-ctest --test-dir build --output-on-failure -L soak
+# They mostly wait on typing and timers: together, but for the one that times
+# a start-up against another (it runs alone, tests/e2e/CMakeLists.txt).
+ctest --test-dir build --output-on-failure -j"$test_jobs" -L soak
 
 echo "== the same tests against the classic SDL 1.2"
 tests/classic/run.sh -LE soak

@@ -192,6 +192,7 @@ def scenario(ctx):
     which = ctx.args.fault or "all"
     faults = {"pictures": bad_pictures, "configuration": big_configuration,
               "sigkill": shell_killed, "eio": master_eio}
+    check(which == "all" or which in faults, "no fault is called %s" % which)
     for name, run in faults.items():
         if which in ("all", name):
             run(ctx)
