@@ -23,7 +23,7 @@
 #    armhf one learning another pad made there with uinput, and the
 #    instructions per byte of showing text there (bench/device_bench.py;
 #    beside it the GP2X program's own and the armhf one's under qemu-arm),
-#  - every fuzz target for 60 seconds with 2 jobs from its seeds.
+#  - beside those, every fuzz target for 60 seconds with 2 jobs from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -113,16 +113,33 @@ if ! reap_within "$prefetch_pid" 1800 "the fetch of the emulated systems' packag
     cat build-fb/prefetch.log >&2
     exit 1
 fi
+# The emulated systems mostly wait on their guests (three quarters of two
+# cores idle, measured): the device bench and the fuzzing, which compute, run
+# beside them at the lowest priority, so that the systems' own timing is not
+# theirs to share; their log is shown after. The device bench's figures in
+# the emulated system count instructions, whatever the load.
+(
+    renice -n 19 -p "$BASHPID" >/dev/null
+    echo "== instructions per byte on the device's processor, in an emulated ARM system (measures, never fails on a figure)"
+    # About 30 s (22 to 34 s measured; the first run fetches Debian's qemu
+    # source, 24 MB, for the counting plugin): 256 KiB of text (16 and 4 KiB
+    # for the two slow cases); bench/device_bench.py alone takes 1 MiB, about 50 s.
+    bounded 600 "the device benchmark" bench/device_bench.py --kib 256 ||
+        echo "The device benchmark could not run (see above); it does not fail the build."
+    echo "== fuzzing: the INI reader, terminal_write, the event dispatcher, libvterm"
+    FUZZ_JOBS=2 tests/fuzz/run.sh all 60
+) </dev/null >build-fb/beside.log 2>&1 &
+beside_pid=$!
+trap 'kill "$prefetch_pid" "$gp2x_pid" "$beside_pid" 2>/dev/null || true' EXIT
 tests/system/run.sh
 
-echo "== instructions per byte on the device's processor, in an emulated ARM system (measures, never fails on a figure)"
-# About 30 s (22 to 34 s measured; the first run fetches Debian's qemu source,
-# 24 MB, for the counting plugin): 256 KiB of text (16 and 4 KiB for the two
-# slow cases); bench/device_bench.py alone takes 1 MiB, about 50 s.
-bounded 600 "the device benchmark" bench/device_bench.py --kib 256 ||
-    echo "The device benchmark could not run (see above); it does not fail the build."
-
-echo "== fuzzing: the INI reader, terminal_write, the event dispatcher, libvterm"
-FUZZ_JOBS=2 tests/fuzz/run.sh all 60
+echo "== the device bench and fuzzing (run beside the emulated systems)"
+beside_status=0
+reap_within "$beside_pid" 1800 "the device bench and fuzzing" || beside_status=$?
+cat build-fb/beside.log
+if [ $beside_status -ne 0 ]; then
+    echo "Fuzzing failed (status $beside_status)" >&2
+    exit 1
+fi
 
 echo "All tests passed."
