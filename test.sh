@@ -34,6 +34,18 @@ export DRAVILUNE_TEST_JOBS=$test_jobs
 # shellcheck source=tools/bounded.sh
 . tools/bounded.sh
 
+# reap_stage PID SECONDS WHAT LOG: waits for a stage run in the background,
+# shows its log, and ends the run when the stage failed.
+reap_stage() {
+    local status=0
+    reap_within "$1" "$2" "$3" || status=$?
+    cat "$4"
+    if [ $status -ne 0 ]; then
+        echo "$3 failed (status $status)" >&2
+        exit 1
+    fi
+}
+
 tools/install_deps.sh test
 
 # The emulated ARM systems' kernels and busybox, fetched while the builds run;
@@ -97,13 +109,7 @@ echo "== ARM cross builds (armel, arm64) under qemu, the self-contained programs
 tests/arm/run.sh
 
 echo "== the GP2X program on qemu's ARMv4T core (run beside the stages above)"
-gp2x_status=0
-reap_within "$gp2x_pid" 2400 "the GP2X stage (tests/gp2x/run.sh)" || gp2x_status=$?
-cat build-gp2x/stage.log
-if [ $gp2x_status -ne 0 ]; then
-    echo "The GP2X stage failed (status $gp2x_status)" >&2
-    exit 1
-fi
+reap_stage "$gp2x_pid" 2400 "the GP2X stage (tests/gp2x/run.sh)" build-gp2x/stage.log
 
 echo "== Debian packages"
 tests/packaging/install_test.py "$(dpkg --print-architecture)" armel arm64
@@ -134,12 +140,6 @@ trap 'kill "$prefetch_pid" "$gp2x_pid" "$beside_pid" 2>/dev/null || true' EXIT
 tests/system/run.sh
 
 echo "== the device bench and fuzzing (run beside the emulated systems)"
-beside_status=0
-reap_within "$beside_pid" 1800 "the device bench and fuzzing" || beside_status=$?
-cat build-fb/beside.log
-if [ $beside_status -ne 0 ]; then
-    echo "Fuzzing failed (status $beside_status)" >&2
-    exit 1
-fi
+reap_stage "$beside_pid" 1800 "the fuzzing (tests/fuzz/run.sh)" build-fb/beside.log
 
 echo "All tests passed."
