@@ -82,24 +82,7 @@ CASES = [
     ("console0", "ours, console emulation, frame_ms=0", 1, "PROGRAM console0.ini"),
 ]
 
-INIT = r"""#!/bin/busybox sh
-/bin/busybox --install -s /bin
-export PATH=/bin
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs devtmpfs /dev
-mkdir -p /dev/pts
-mount -t devpts devpts /dev/pts
-for m in @MODULES@; do
-    insmod /lib/modules/$m.ko || echo "devbench: insmod $m failed"
-done
-n=0
-while [ ! -e /dev/fb0 ] && [ $n -lt 100 ]; do
-    sleep 0.1
-    n=$((n + 1))
-done
-[ -e /dev/fb0 ] || echo "devbench: no /dev/fb0"
-cd @FOLDER@
+INIT = fb_test.SYSTEM_UP.replace("@TAG@", "devbench") + r"""cd @FOLDER@
 echo "devbench: booted"
 @CASES@
 echo "devbench: done"

@@ -85,7 +85,10 @@ POWEROFF_WAIT = 15
 REFERENCE_WAIT = 20
 CHANNEL_CLOSE_WAIT = 5
 
-INIT = r"""#!/bin/busybox sh
+# The guest's start, for every /init here: busybox's commands, the kernel's
+# file systems, the modules and a wait for the framebuffer; @TAG@ begins each
+# line it says.
+SYSTEM_UP = r"""#!/bin/busybox sh
 /bin/busybox --install -s /bin
 export PATH=/bin
 mount -t proc proc /proc
@@ -94,15 +97,17 @@ mount -t devtmpfs devtmpfs /dev
 mkdir -p /dev/pts
 mount -t devpts devpts /dev/pts
 for m in @MODULES@; do
-    insmod /lib/modules/$m.ko || echo "fbtest: insmod $m failed"
+    insmod /lib/modules/$m.ko || echo "@TAG@: insmod $m failed"
 done
 n=0
 while [ ! -e /dev/fb0 ] && [ $n -lt 100 ]; do
     sleep 0.1
     n=$((n + 1))
 done
-[ -e /dev/fb0 ] || echo "fbtest: no /dev/fb0"
-echo "fbtest: framebuffer $(cat /sys/class/graphics/fb0/virtual_size 2>/dev/null)" \
+[ -e /dev/fb0 ] || echo "@TAG@: no /dev/fb0"
+"""
+
+INIT = SYSTEM_UP.replace("@TAG@", "fbtest") + r"""echo "fbtest: framebuffer $(cat /sys/class/graphics/fb0/virtual_size 2>/dev/null)" \
     "$(cat /sys/class/graphics/fb0/bits_per_pixel 2>/dev/null) bits"
 cd @FOLDER@
 echo "fbtest: starting the program"
