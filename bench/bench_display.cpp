@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "emulation.h"
-#include "escape.h"
-#include "terminal.h"
+#include "emulation/emulation.h"
+#include "interp/escape.h"
+#include "screen/terminal.h"
 
 void setup_bench_display() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -20,10 +20,10 @@
 
 #include "app.h"
 #include "bench_display.h"
-#include "console.h"
-#include "emulation.h"
-#include "escape.h"
-#include "terminal.h"
+#include "console/console.h"
+#include "emulation/emulation.h"
+#include "interp/escape.h"
+#include "screen/terminal.h"
 
 #include <vterm.h>
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "bench_display.h"
-#include "display_rotate.h"
-#include "display_scale.h"
-#include "emulation.h"
-#include "escape.h"
-#include "terminal.h"
+#include "display/display_rotate.h"
+#include "display/display_scale.h"
+#include "emulation/emulation.h"
+#include "interp/escape.h"
+#include "screen/terminal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The program's entry: the stop signals held first, then start-up and the main loop.
 #include "app.h"
-#include "stop_signals.h"
+#include "shell/stop_signals.h"
 
 // Before the shared libraries' initialisers: sdl12-compat's loads SDL 2 with
 // its libraries there, for several milliseconds with the default handlers.

@@ -16,16 +16,16 @@
 #include <unistd.h>
 
 #include "app.h"
-#include "config.h"
-#include "console.h"
-#include "emulation.h"
-#include "escape.h"
-#include "pty.h"
+#include "config/config.h"
+#include "console/console.h"
+#include "emulation/emulation.h"
+#include "interp/escape.h"
+#include "shell/pty.h"
 #include "settings.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 #include "test_support.h"
-#include "touch.h"
-#include "touchscreen.h"
+#include "input/touch.h"
+#include "device/touchscreen.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <thread>
 #include <unistd.h>
 
-#include "console_glyphs.h"
-#include "emulation.h"
-#include "escape.h"
-#include "terminal.h"
-#include "touch.h"
-#include "vornabutton.h"
-#include "vornakey.h"
-#include "vornakeyboard.h"
-#include "vornasection.h"
+#include "console/console_glyphs.h"
+#include "emulation/emulation.h"
+#include "interp/escape.h"
+#include "screen/terminal.h"
+#include "input/touch.h"
+#include "osk/vornabutton.h"
+#include "osk/vornakey.h"
+#include "osk/vornakeyboard.h"
+#include "osk/vornasection.h"
 
 void setup_display(int term_size, bool with_keyboard) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);

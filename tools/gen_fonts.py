@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Generate the terminal's glyph tables: src/platform/terminal_fonts.inc, the two
-256-glyph tables, and src/platform/unicode_fonts.inc, every glyph of the two fonts'
+"""Generate the terminal's glyph tables: src/screen/terminal_fonts.inc, the two
+256-glyph tables, and src/screen/unicode_fonts.inc, every glyph of the two fonts'
 ISO 10646 forms with its code point.
 
 To regenerate, install the Debian packages xfonts-base (the public-domain X11
@@ -28,7 +28,7 @@ DEFAULT_6X10 = os.path.join(FONT_DIR, "6x10-ISO8859-1.pcf.gz")
 DEFAULT_4X6 = os.path.join(FONT_DIR, "4x6-ISO8859-1.pcf.gz")
 DEFAULT_UNICODE_6X10 = os.path.join(FONT_DIR, "6x10.pcf.gz")
 DEFAULT_UNICODE_4X6 = os.path.join(FONT_DIR, "4x6.pcf.gz")
-SRC_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "platform")
+SRC_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "screen")
 DEFAULT_OUT = os.path.join(SRC_DIR, "terminal_fonts.inc")
 DEFAULT_UNICODE_OUT = os.path.join(SRC_DIR, "unicode_fonts.inc")
 

@@ -1,5 +1,5 @@
 // The command line: --learn-pad, the configuration file and -e PROGRAM [ARGS...].
-#include "command_line.h"
+#include "config/command_line.h"
 
 #include <cstring>
 #include <vector>

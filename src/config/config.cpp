@@ -1,6 +1,6 @@
 // The configuration file read into settings, the colours, the USB key map and the on-screen
 // keyboard.
-#include "config.h"
+#include "config/config.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,20 +10,20 @@
 
 #include <SDL.h>
 
-#include "console_glyphs.h"
-#include "console_palette.h"
-#include "display_rotate.h"
-#include "display_scale.h"
-#include "home.h"
-#include "ini_reader.h"
-#include "keymap.h"
-#include "pty.h"
+#include "console/console_glyphs.h"
+#include "console/console_palette.h"
+#include "display/display_rotate.h"
+#include "display/display_scale.h"
+#include "shell/home.h"
+#include "config/ini_reader.h"
+#include "keys/keymap.h"
+#include "shell/pty.h"
 #include "settings.h"
-#include "terminal.h"
-#include "vornabutton.h"
-#include "vornakey.h"
-#include "vornakeyboard.h"
-#include "vornasection.h"
+#include "screen/terminal.h"
+#include "osk/vornabutton.h"
+#include "osk/vornakey.h"
+#include "osk/vornakeyboard.h"
+#include "osk/vornasection.h"
 
 // A number read like atoi, kept within low..high (strtol saturates instead of overflowing).
 static int clamped_number(const char* text, long low, long high) {

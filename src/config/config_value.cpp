@@ -1,7 +1,7 @@
 // Decoding of "#nnn#" escapes and of colour lists in key values.
-#include "config.h"
+#include "config/config.h"
 
-#include "console_palette.h"
+#include "console/console_palette.h"
 
 #include <cctype>
 #include <cstdlib>

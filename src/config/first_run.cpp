@@ -1,5 +1,5 @@
 // The first run of the installed program: a copy of the shipped configuration in the user's folder.
-#include "first_run.h"
+#include "config/first_run.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "home.h"
-#include "ini_reader.h"
+#include "shell/home.h"
+#include "config/ini_reader.h"
 
 #ifndef DRAVILUNE_DATA_DIR
 // Built without the build system's definition: no shipped folder, the usual lookup only.

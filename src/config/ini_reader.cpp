@@ -1,5 +1,5 @@
 // The INI reader: the whole file read once, its names and values terminated in place.
-#include "ini_reader.h"
+#include "config/ini_reader.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The PAD section written into the configuration file: the lines found as the
 // INI reader finds them, the rest of the file byte for byte, the old one kept.
-#include "pad_section_file.h"
+#include "config/pad_section_file.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The bell's flash: when it starts and ends.
-#include "bell.h"
+#include "console/bell.h"
 
 bool BellFlash::ring(long long now_ms) {
     if (on)

@@ -1,10 +1,10 @@
 // The copy, its paste into the shell's input, and OSC 52 read from the output.
-#include "clipboard.h"
+#include "console/clipboard.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "pty.h"
+#include "shell/pty.h"
 
 namespace {
 

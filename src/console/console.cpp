@@ -1,6 +1,6 @@
 // The console emulation on libvterm: the library's lifetime and callbacks,
 // the filter in front of it, the bell and the title, pacing, paging and resizing.
-#include "console.h"
+#include "console/console.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,20 +10,20 @@
 #include <SDL.h>
 #include <vterm.h>
 
-#include "bell.h"
-#include "clipboard.h"
-#include "console_copy.h"
-#include "console_core.h"
-#include "console_filter.h"
-#include "console_keys.h"
-#include "console_render.h"
-#include "console_scrollback.h"
-#include "emulation.h"
-#include "frame_pacing.h"
-#include "pty.h"
+#include "console/bell.h"
+#include "console/clipboard.h"
+#include "console/console_copy.h"
+#include "console/console_core.h"
+#include "console/console_filter.h"
+#include "keys/console_keys.h"
+#include "console/console_render.h"
+#include "console/console_scrollback.h"
+#include "emulation/emulation.h"
+#include "base/frame_pacing.h"
+#include "shell/pty.h"
 #include "settings.h"
-#include "terminal.h"
-#include "window_title.h"
+#include "screen/terminal.h"
+#include "display/window_title.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // asks of the emulation is carried out here.
 #pragma once
 
-#include "console_glyphs.h"
-#include "console_palette.h"
-#include "emulation.h"
+#include "console/console_glyphs.h"
+#include "console/console_palette.h"
+#include "emulation/emulation.h"
 
 union SDL_Event;
 

@@ -1,11 +1,11 @@
 // Selecting, copying and pasting on the console emulation's screen and scrollback.
-#include "console_copy.h"
+#include "console/console_copy.h"
 
 #include <string>
 
-#include "clipboard.h"
-#include "console_glyphs.h"
-#include "console_selection.h"
+#include "console/clipboard.h"
+#include "console/console_glyphs.h"
+#include "console/console_selection.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <vterm.h>
 
-#include "console_render.h"
-#include "console_scrollback.h"
-#include "emulation.h"
+#include "console/console_render.h"
+#include "console/console_scrollback.h"
+#include "emulation/emulation.h"
 
 // What the selecting needs of the console emulation.
 struct CopyHost {

@@ -3,7 +3,7 @@
 
 #include <vterm.h>
 
-#include "emulation.h"
+#include "emulation/emulation.h"
 
 // The library's terminal; null while the emulation is stopped.
 VTerm* console_vterm();

@@ -1,8 +1,8 @@
 // The filter in front of the console emulation's library: the Linux console's own forms taken out.
-#include "console_filter.h"
+#include "console/console_filter.h"
 
-#include "console_palette.h"
-#include "utf8.h"
+#include "console/console_palette.h"
+#include "base/utf8.h"
 
 // Held back until they are known to be a palette change (ESC ] P nrrggbb),
 // a palette reset (ESC ] R), a cursor shape (ESC [ ? n c), a secondary

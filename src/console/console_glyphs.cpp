@@ -1,12 +1,12 @@
 // The glyph of the font in use for each code point in the console emulation.
-#include "console_glyphs.h"
+#include "console/console_glyphs.h"
 
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
-#include "terminal.h"
-#include "unicode_fonts.h"
+#include "screen/terminal.h"
+#include "screen/unicode_fonts.h"
 
 const int replacement_glyph = 0;
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "terminal.h"
+#include "screen/terminal.h"
 
 // The glyph shown for code points the tables do not hold.
 extern const int replacement_glyph;

@@ -5,12 +5,12 @@
 #include <SDL.h>
 #include <vterm.h>
 
-#include "console.h"
-#include "console_copy.h"
-#include "console_core.h"
-#include "console_keys.h"
-#include "pad.h"
-#include "pty.h"
+#include "console/console.h"
+#include "console/console_copy.h"
+#include "console/console_core.h"
+#include "keys/console_keys.h"
+#include "keys/pad.h"
+#include "shell/pty.h"
 
 namespace {
 

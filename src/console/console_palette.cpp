@@ -1,7 +1,7 @@
 // The console emulation's colours: its palette of 16, the cube and the greys.
-#include "console_palette.h"
+#include "console/console_palette.h"
 
-#include "terminal.h"
+#include "screen/terminal.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // their shadow with the cells to look at again, and the redraw that paints
 // what differs and pushes it. One room, so that the redraw's loop is compiled
 // with the conversion it calls.
-#include "console_render.h"
+#include "console/console_render.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "console_glyphs.h"
-#include "console_palette.h"
-#include "terminal.h"
-#include "view_indicator.h"
+#include "console/console_glyphs.h"
+#include "console/console_palette.h"
+#include "screen/terminal.h"
+#include "console/view_indicator.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vterm.h>
 
-#include "console_scrollback.h"
+#include "console/console_scrollback.h"
 
 // count cells of the library converted one after another into out, as the text layer draws them.
 void cells_from_vterm(const VTermScreenCell* cells, int count, TextCell* out);

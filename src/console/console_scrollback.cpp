@@ -1,5 +1,5 @@
 // The console emulation's scrollback: the ring of lines and the view's offset into it.
-#include "console_scrollback.h"
+#include "console/console_scrollback.h"
 
 #include <algorithm>
 

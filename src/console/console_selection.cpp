@@ -1,9 +1,9 @@
 // Gestures at cells of the view made into a selection over its lines.
-#include "console_selection.h"
+#include "console/console_selection.h"
 
 #include <algorithm>
 
-#include "clipboard.h"
+#include "console/clipboard.h"
 
 namespace {
 

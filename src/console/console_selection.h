@@ -3,7 +3,7 @@
 // cells shown reversed while it is marked, its text copied when it is made.
 #pragma once
 
-#include "selection.h"
+#include "console/selection.h"
 
 // What the selection needs of the view it is made on.
 struct SelectionView {

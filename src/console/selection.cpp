@@ -1,9 +1,9 @@
 // A selection over lines of cells: its ends, the word at a cell, its text.
-#include "selection.h"
+#include "console/selection.h"
 
 #include <algorithm>
 
-#include "utf8.h"
+#include "base/utf8.h"
 
 void Selection::start(SelectionPoint at) {
     anchor = moving = at;

@@ -1,10 +1,10 @@
 // Where the view is in the scrollback, drawn over the text.
-#include "view_indicator.h"
+#include "console/view_indicator.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "terminal.h"
+#include "screen/terminal.h"
 
 namespace {
 

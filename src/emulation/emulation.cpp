@@ -1,8 +1,8 @@
 // The emulation in use, and the calls that hand on to it.
-#include "emulation.h"
+#include "emulation/emulation.h"
 
-#include "escape.h"
-#include "gathering.h"
+#include "interp/escape.h"
+#include "interp/gathering.h"
 
 constexpr TerminalEmulation interpreter_emulation = {interpreter_write,
                                                      interpreter_restart_line,

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "keymap.h"
+#include "keys/keymap.h"
 
 // What gestures in the text area act on.
 struct TouchTarget {

@@ -1,15 +1,15 @@
 // The event queue and auto-repeat.
-#include "event_queue.h"
+#include "input/event_queue.h"
 
 #include <cstring>
 #include <deque>
 #include <vector>
 
-#include "display_rotate.h"
-#include "display_scale.h"
-#include "input.h"
-#include "pad_learn.h"
-#include "pad_map.h"
+#include "display/display_rotate.h"
+#include "display/display_scale.h"
+#include "input/input.h"
+#include "input/pad_learn.h"
+#include "input/pad_map.h"
 
 // Events SDL delivers, kept here in order. SDL's own queue holds 128 and drops
 // the rest when drawing a long stretch of output keeps the loop from its tick.

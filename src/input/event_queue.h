@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "repeat.h"
+#include "input/repeat.h"
 
 // Dispatches every queued event, then counts down the auto-repeat (one tick).
 void poll_events();

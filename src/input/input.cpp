@@ -1,6 +1,6 @@
 // The dispatcher: each event translated once, by the translator of the mode,
 // and the decision carried out.
-#include "input.h"
+#include "input/input.h"
 
 #include <csignal>
 #include <cstdio>
@@ -10,16 +10,16 @@
 
 #include <SDL.h>
 
-#include "emulation.h"
-#include "pty.h"
-#include "repeat.h"
-#include "screenshot.h"
-#include "stop_signals.h"
-#include "terminal.h"
-#include "text_area.h"
-#include "touch.h"
-#include "vornakeyboard.h"
-#include "vornasection.h"
+#include "emulation/emulation.h"
+#include "shell/pty.h"
+#include "input/repeat.h"
+#include "ui/screenshot.h"
+#include "shell/stop_signals.h"
+#include "screen/terminal.h"
+#include "ui/text_area.h"
+#include "input/touch.h"
+#include "osk/vornakeyboard.h"
+#include "osk/vornasection.h"
 
 static bool keyboard_usable() {
     return keyboard_shown() && keyboard != nullptr;

@@ -3,9 +3,9 @@
 // under the modifiers.
 #pragma once
 
-#include "keymap.h"
-#include "modifiers.h"
-#include "pad.h"
+#include "keys/keymap.h"
+#include "keys/modifiers.h"
+#include "keys/pad.h"
 
 union SDL_Event;
 

@@ -1,10 +1,10 @@
 // A pad's inputs: their texts read and written, presses and releases read from SDL's events.
-#include "pad_input.h"
+#include "input/pad_input.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "key_names.h"
+#include "keys/key_names.h"
 
 const PadHatWord pad_hat_words[4] = {
     {"up", SDL_HAT_UP}, {"right", SDL_HAT_RIGHT}, {"down", SDL_HAT_DOWN}, {"left", SDL_HAT_LEFT}};

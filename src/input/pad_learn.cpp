@@ -1,5 +1,5 @@
 // Learning the pad: the roles asked for in turn, presses taken, skipped or refused.
-#include "pad_learn.h"
+#include "input/pad_learn.h"
 
 #include <cstring>
 

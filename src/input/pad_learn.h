@@ -8,7 +8,7 @@
 
 #include <SDL.h>
 
-#include "pad_input.h"
+#include "input/pad_input.h"
 
 // How long a role waits for a press before it is skipped, how long START
 // (once learned) is held to skip one, and how long the offer waits.

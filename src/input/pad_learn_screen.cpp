@@ -1,22 +1,22 @@
 // The learning of the pad on the screen: its own events, its text, then the
 // section saved and laid over the pad, and the screen as it was.
-#include "pad_learn_screen.h"
+#include "input/pad_learn_screen.h"
 
 #include <vector>
 
 #include <SDL.h>
 
-#include "display.h"
-#include "emulation.h"
-#include "event_queue.h"
-#include "glyph_blit.h"
-#include "input.h"
-#include "modifiers.h"
-#include "pad_learn.h"
-#include "pad_map.h"
-#include "pad_section_file.h"
-#include "terminal.h"
-#include "vornakeyboard.h"
+#include "display/display.h"
+#include "emulation/emulation.h"
+#include "input/event_queue.h"
+#include "display/glyph_blit.h"
+#include "input/input.h"
+#include "keys/modifiers.h"
+#include "input/pad_learn.h"
+#include "input/pad_map.h"
+#include "config/pad_section_file.h"
+#include "screen/terminal.h"
+#include "osk/vornakeyboard.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Section PAD: another pad's buttons, hats, axes and keys as the original's buttons.
-#include "pad_map.h"
+#include "input/pad_map.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <list>
 
-#include "pad_input.h"
+#include "input/pad_input.h"
 
 bool pad_log = false;
 

@@ -13,8 +13,8 @@
 
 #include <SDL.h>
 
-#include "pad.h"
-#include "pad_input.h"
+#include "keys/pad.h"
+#include "input/pad_input.h"
 
 // GENERAL "pad_log" is "true".
 extern bool pad_log;

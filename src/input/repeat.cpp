@@ -1,5 +1,5 @@
 // The auto-repeat's state, shared by the dispatcher and the event queue.
-#include "repeat.h"
+#include "input/repeat.h"
 
 SDL_Event repeat_event;
 int repeat_countdown = repeat_delay;

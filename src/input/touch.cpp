@@ -1,14 +1,14 @@
 // Touch gestures: taps, drags and holds of the stylus or the pointer, told apart.
-#include "touch.h"
+#include "input/touch.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include <SDL.h>
 
-#include "frame_pacing.h"
-#include "terminal.h"
-#include "vornakeyboard.h"
+#include "base/frame_pacing.h"
+#include "screen/terminal.h"
+#include "osk/vornakeyboard.h"
 
 namespace {
 

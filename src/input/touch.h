@@ -3,8 +3,8 @@
 // keyboard rows to the on-screen keyboard.
 #pragma once
 
-#include "emulation.h"
-#include "keymap.h"
+#include "emulation/emulation.h"
+#include "keys/keymap.h"
 
 union SDL_Event;
 

@@ -1,10 +1,10 @@
 // The built-in interpreter's cursor movement, scrolling and editing of the text layer.
-#include "editing.h"
+#include "interp/editing.h"
 
 #include <cstring>
 
-#include "layer_scroll.h"
-#include "terminal.h"
+#include "screen/layer_scroll.h"
+#include "screen/terminal.h"
 
 static inline Uint8* layer_row(int text_row) {
     return static_cast<Uint8*>(text_surface->pixels) + text_row * cell_height * text_surface->pitch;

@@ -1,9 +1,9 @@
 // The built-in interpreter: control characters, escape sequences and SGR.
-#include "escape.h"
+#include "interp/escape.h"
 
-#include "editing.h"
-#include "gathering.h"
-#include "terminal.h"
+#include "interp/editing.h"
+#include "interp/gathering.h"
+#include "screen/terminal.h"
 
 unsigned char in_escape = 0;
 int escape_state = Escape;

@@ -1,8 +1,8 @@
 // The built-in interpreter's pushes gathered into one showing a frame.
-#include "gathering.h"
+#include "interp/gathering.h"
 
-#include "frame_pacing.h"
-#include "terminal.h"
+#include "base/frame_pacing.h"
+#include "screen/terminal.h"
 
 static bool gathering = false;
 static FramePacing pacing;

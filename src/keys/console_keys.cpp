@@ -1,10 +1,10 @@
 // The console emulation's translator: keys as the Linux console's keyboard sends them.
-#include "console_keys.h"
+#include "keys/console_keys.h"
 
 #include <cstdint>
 
-#include "pad.h"
-#include "utf8.h"
+#include "keys/pad.h"
+#include "base/utf8.h"
 
 namespace {
 

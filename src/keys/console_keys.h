@@ -7,7 +7,7 @@
 
 #include <SDL.h>
 
-#include "keymap.h"
+#include "keys/keymap.h"
 
 // The console emulation's translator: a key press comes to the console's
 // keyboard sequences, a paste, a page of scrollback or a switch of the font

@@ -1,5 +1,5 @@
 // The USB keyboard's keys by name: SDL's names, and short ones for the modifiers.
-#include "key_names.h"
+#include "keys/key_names.h"
 
 #include <SDL.h>
 

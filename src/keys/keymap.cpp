@@ -1,10 +1,10 @@
 // Key translation for the USB keyboard, the pad and the on-screen keyboard.
-#include "keymap.h"
+#include "keys/keymap.h"
 
 #include <utility>
 
-#include "pad.h"
-#include "vornakeyboard.h"
+#include "keys/pad.h"
+#include "osk/vornakeyboard.h"
 
 ShiftMap usb_key_map;
 

@@ -1,10 +1,10 @@
 // The modifier flags, changed only here, and the indicators that show them.
-#include "modifiers.h"
+#include "keys/modifiers.h"
 
-#include "display_rotate.h"
+#include "display/display_rotate.h"
 #include "settings.h"
-#include "vornabutton.h"
-#include "vornakeyboard.h"
+#include "osk/vornabutton.h"
+#include "osk/vornakeyboard.h"
 
 bool shift_active = false;
 bool caps_lock = false;

@@ -2,7 +2,7 @@
 // context a translation reads.
 #pragma once
 
-#include "keymap.h"
+#include "keys/keymap.h"
 
 extern bool shift_active;
 extern bool caps_lock;

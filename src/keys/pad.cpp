@@ -1,5 +1,5 @@
 // The roles of the pad's buttons.
-#include "pad.h"
+#include "keys/pad.h"
 
 const PadRole pad_roles[pad_role_count] = {
 #define DRAVILUNE_PAD_ENTRY(name, number) {#name, number},

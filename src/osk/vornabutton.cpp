@@ -1,12 +1,12 @@
 // A key of the on-screen keyboard placed at a text cell, drawn plain or reversed.
-#include "vornabutton.h"
+#include "osk/vornabutton.h"
 
 #include <climits>
 
 #include <SDL.h>
 
-#include "terminal.h"
-#include "vornakey.h"
+#include "screen/terminal.h"
+#include "osk/vornakey.h"
 
 static const int glyph_width = 6;
 static const int glyph_height = 10;

@@ -1,5 +1,5 @@
 // A key of the on-screen keyboard: its three values and three labels.
-#include "vornakey.h"
+#include "osk/vornakey.h"
 
 #include <utility>
 

@@ -1,16 +1,16 @@
 // The on-screen keyboard: its sections, the current one, touches, the modifier section and whether
 // it is shown.
-#include "vornakeyboard.h"
+#include "osk/vornakeyboard.h"
 
 #include <algorithm>
 
 #include <SDL.h>
 
 #include "settings.h"
-#include "terminal.h"
-#include "vornabutton.h"
-#include "vornakey.h"
-#include "vornasection.h"
+#include "screen/terminal.h"
+#include "osk/vornabutton.h"
+#include "osk/vornakey.h"
+#include "osk/vornasection.h"
 
 VornaKeyboard* keyboard = nullptr;
 

@@ -1,7 +1,7 @@
 // A block of the on-screen keyboard: its grid of buttons and the selection.
-#include "vornasection.h"
+#include "osk/vornasection.h"
 
-#include "vornabutton.h"
+#include "osk/vornabutton.h"
 
 static int clamp(int value, int low, int high) {
     return value < low ? low : value > high ? high : value;

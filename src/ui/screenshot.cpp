@@ -1,12 +1,12 @@
 // Screenshots of the display as BMP files, and their names.
-#include "screenshot.h"
+#include "ui/screenshot.h"
 
 #include <cstdio>
 #include <sys/time.h>
 
 #include <SDL.h>
 
-#include "terminal.h"
+#include "screen/terminal.h"
 
 char* int_to_text(long value, char* buffer, int base) {
     int length = 0;

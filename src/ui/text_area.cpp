@@ -1,15 +1,15 @@
 // The text area switched at run time: font and keyboard, with the terminal resized to match.
-#include "text_area.h"
+#include "ui/text_area.h"
 
 #include <cstdio>
 
 #include <SDL.h>
 
-#include "console.h"
-#include "modifiers.h"
-#include "pty.h"
-#include "terminal.h"
-#include "vornakeyboard.h"
+#include "console/console.h"
+#include "keys/modifiers.h"
+#include "shell/pty.h"
+#include "screen/terminal.h"
+#include "osk/vornakeyboard.h"
 
 void (*build_keyboard_for_text_area)() = nullptr;
 

@@ -1,5 +1,5 @@
 // The program's arguments: the configuration file and -e PROGRAM [ARGS...].
-#include "command_line.h"
+#include "config/command_line.h"
 
 #include <gtest/gtest.h>
 

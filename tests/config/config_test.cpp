@@ -7,20 +7,20 @@
 #include <unistd.h>
 
 #include "app.h"
-#include "config.h"
-#include "display_rotate.h"
-#include "display_scale.h"
-#include "pad_map.h"
-#include "console_glyphs.h"
-#include "console_palette.h"
-#include "keymap.h"
-#include "pty.h"
+#include "config/config.h"
+#include "display/display_rotate.h"
+#include "display/display_scale.h"
+#include "input/pad_map.h"
+#include "console/console_glyphs.h"
+#include "console/console_palette.h"
+#include "keys/keymap.h"
+#include "shell/pty.h"
 #include "settings.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 #include "test_support.h"
-#include "vornabutton.h"
-#include "vornakeyboard.h"
-#include "vornasection.h"
+#include "osk/vornabutton.h"
+#include "osk/vornakeyboard.h"
+#include "osk/vornasection.h"
 
 namespace {
 

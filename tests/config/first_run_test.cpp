@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "first_run.h"
-#include "ini_reader.h"
+#include "config/first_run.h"
+#include "config/ini_reader.h"
 #include "test_support.h"
 
 namespace {

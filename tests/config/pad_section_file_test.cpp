@@ -1,5 +1,5 @@
 // The PAD section written into the configuration file, every other byte kept.
-#include "pad_section_file.h"
+#include "config/pad_section_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ini_reader.h"
+#include "config/ini_reader.h"
 #include "test_support.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // The bell's flash: one at a time, for its time.
-#include "bell.h"
+#include "console/bell.h"
 
 #include <gtest/gtest.h>
 
-#include "config.h"
-#include "console.h"
-#include "pty.h"
+#include "config/config.h"
+#include "console/console.h"
+#include "shell/pty.h"
 #include "settings.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 #include "test_support.h"
-#include "touch.h"
+#include "input/touch.h"
 
 namespace {
 

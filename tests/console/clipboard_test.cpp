@@ -1,11 +1,11 @@
 // The copy, its paste as the shell's input, and OSC 52 read out of the output.
-#include "clipboard.h"
+#include "console/clipboard.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pty.h"
+#include "shell/pty.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console_filter.h"
+#include "console/console_filter.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Code points to the rows the console emulation draws, in both fonts.
-#include "console_glyphs.h"
+#include "console/console_glyphs.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "terminal.h"
+#include "screen/terminal.h"
 #include "test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Selecting and pasting in the console emulation: gestures become a selection
 // shown in reverse video and copied; the copy goes back as the shell's input.
-#include "console_selection.h"
+#include "console/console_selection.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 
 #include <SDL.h>
 
-#include "clipboard.h"
-#include "config.h"
-#include "console.h"
-#include "input.h"
-#include "pty.h"
+#include "console/clipboard.h"
+#include "config/config.h"
+#include "console/console.h"
+#include "input/input.h"
+#include "shell/pty.h"
 #include "sdl_events.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 #include "test_support.h"
-#include "touch.h"
+#include "input/touch.h"
 
 namespace {
 

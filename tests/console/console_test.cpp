@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "app.h"
-#include "config.h"
-#include "console.h"
-#include "emulation.h"
-#include "escape.h"
-#include "event_queue.h"
-#include "input.h"
-#include "pty.h"
+#include "config/config.h"
+#include "console/console.h"
+#include "emulation/emulation.h"
+#include "interp/escape.h"
+#include "input/event_queue.h"
+#include "input/input.h"
+#include "shell/pty.h"
 #include "sdl_events.h"
 #include "settings.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 #include "test_support.h"
-#include "text_area.h"
-#include "touch.h"
+#include "ui/text_area.h"
+#include "input/touch.h"
 
 namespace {
 

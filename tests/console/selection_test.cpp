@@ -1,5 +1,5 @@
 // A selection over lines of cells: what it covers, its text, and words.
-#include "selection.h"
+#include "console/selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Where the view is in the scrollback: the bar's rows, the label, and both
 // drawn over the text while paged back and gone on the live screen.
-#include "view_indicator.h"
+#include "console/view_indicator.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console.h"
-#include "pty.h"
-#include "terminal.h"
+#include "console/console.h"
+#include "shell/pty.h"
+#include "screen/terminal.h"
 #include "test_support.h"
 
 namespace {

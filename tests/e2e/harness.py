@@ -1,7 +1,7 @@
 """Runs the built program in a private Xvfb server, types at it and reads its window.
 
 Everything the scenarios predict comes from the program's own sources: the glyph
-tables of src/platform/terminal_fonts.inc and src/platform/unicode_fonts.inc, the shipped
+tables of src/screen/terminal_fonts.inc and src/screen/unicode_fonts.inc, the shipped
 configuration and its picture.
 Only the Python standard library is used, plus Xvfb, xdotool and xwd.
 """
@@ -186,7 +186,7 @@ def shown_24(rgb):
 
 def load_fonts(source_dir):
     """The two glyph tables, parsed from the program's generated source."""
-    path = os.path.join(source_dir, "src", "platform", "terminal_fonts.inc")
+    path = os.path.join(source_dir, "src", "screen", "terminal_fonts.inc")
     with open(path) as f:
         text = f.read()
     text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
@@ -201,7 +201,7 @@ def load_fonts(source_dir):
 
 def load_unicode_fonts(source_dir):
     """Every glyph of the fonts' ISO 10646 forms: {"6x10": {code point: rows}, "4x6": ...}."""
-    path = os.path.join(source_dir, "src", "platform", "unicode_fonts.inc")
+    path = os.path.join(source_dir, "src", "screen", "unicode_fonts.inc")
     with open(path) as f:
         text = f.read()
     text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)

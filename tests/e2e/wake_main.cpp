@@ -1,7 +1,7 @@
 // The program with its main loop woken by the display connection's input,
 // as the console emulation runs it.
 #include "app.h"
-#include "emulation.h"
+#include "emulation/emulation.h"
 
 int main(int argc, char** argv) {
     terminal_emulation.wake_on_display_input = true;

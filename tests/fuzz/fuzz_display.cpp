@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "terminal.h"
+#include "screen/terminal.h"
 
 void fuzz_check(bool ok) {
     if (!ok)

@@ -1,6 +1,6 @@
 // libFuzzer target for the INI reader and decode_value.
-#include "config.h"
-#include "ini_reader.h"
+#include "config/config.h"
+#include "config/ini_reader.h"
 
 #include <cstdint>
 #include <cstdio>

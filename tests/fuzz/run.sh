@@ -47,10 +47,6 @@ out="$root/build-fuzz"
 mkdir -p "$out/obj"
 cxx=(clang++ -std=c++17 -g -O1 -Wall -Wextra -Werror -fno-sanitize-recover=all
     -fno-omit-frame-pointer -I"$root/src")
-# Every layer's folder holds headers of its own.
-for layer in "$root"/src/*/; do
-    cxx+=(-I"${layer%/}")
-done
 sanitize=-fsanitize=address,undefined
 read -r -a sdl_flags <<<"$(pkg-config --cflags sdl SDL_image)"
 read -r -a sdl_libs <<<"$(pkg-config --libs sdl SDL_image)"

@@ -14,12 +14,12 @@
 
 #include <SDL.h>
 
-#include "console.h"
-#include "emulation.h"
-#include "escape.h"
+#include "console/console.h"
+#include "emulation/emulation.h"
+#include "interp/escape.h"
 #include "fuzz_display.h"
-#include "gathering.h"
-#include "terminal.h"
+#include "interp/gathering.h"
+#include "screen/terminal.h"
 #include "test_support.h"
 
 namespace {

@@ -16,20 +16,20 @@
 #include <SDL.h>
 
 #include "app.h"
-#include "config.h"
-#include "event_queue.h"
-#include "input.h"
-#include "keymap.h"
-#include "pad_map.h"
-#include "pty.h"
+#include "config/config.h"
+#include "input/event_queue.h"
+#include "input/input.h"
+#include "keys/keymap.h"
+#include "input/pad_map.h"
+#include "shell/pty.h"
 #include "sdl_events.h"
 #include "settings.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 #include "test_support.h"
-#include "vornabutton.h"
-#include "vornakey.h"
-#include "vornakeyboard.h"
-#include "vornasection.h"
+#include "osk/vornabutton.h"
+#include "osk/vornakey.h"
+#include "osk/vornakeyboard.h"
+#include "osk/vornasection.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include <SDL.h>
 
-#include "config.h"
-#include "event_queue.h"
-#include "ini_reader.h"
-#include "input.h"
-#include "key_names.h"
-#include "pad_map.h"
-#include "pty.h"
+#include "config/config.h"
+#include "input/event_queue.h"
+#include "config/ini_reader.h"
+#include "input/input.h"
+#include "keys/key_names.h"
+#include "input/pad_map.h"
+#include "shell/pty.h"
 #include "sdl_events.h"
 #include "settings.h"
 #include "test_support.h"

@@ -1,6 +1,6 @@
 // The learning's screen run on the events SDL delivers: what it leaves the
 // dispatcher once it ends.
-#include "pad_learn_screen.h"
+#include "input/pad_learn_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 
 #include <SDL.h>
 
-#include "event_queue.h"
-#include "keymap.h"
-#include "modifiers.h"
-#include "pad_learn.h"
-#include "pad_map.h"
-#include "pty.h"
+#include "input/event_queue.h"
+#include "keys/keymap.h"
+#include "keys/modifiers.h"
+#include "input/pad_learn.h"
+#include "input/pad_map.h"
+#include "shell/pty.h"
 #include "sdl_events.h"
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 // Learning the pad: each role's press taken, skipped or refused, the section
 // that results, the offer that begins it, and SELECT held alone.
-#include "pad_learn.h"
+#include "input/pad_learn.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include <SDL.h>
 
-#include "pad_map.h"
+#include "input/pad_map.h"
 #include "sdl_events.h"
 #include "test_support.h"
 

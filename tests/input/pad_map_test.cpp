@@ -1,5 +1,5 @@
 // The PAD section: joystick buttons, hats and axes as the original's buttons.
-#include "pad_map.h"
+#include "input/pad_map.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include <SDL.h>
 
-#include "config.h"
-#include "ini_reader.h"
-#include "input.h"
+#include "config/config.h"
+#include "config/ini_reader.h"
+#include "input/input.h"
 #include "sdl_events.h"
 #include "settings.h"
 #include "test_support.h"

@@ -1,6 +1,6 @@
 // Touch gestures against a recording target: what a sequence of presses,
 // moves and releases asks of the terminal, with and without mouse reports.
-#include "touch.h"
+#include "input/touch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 
 #include <SDL.h>
 
-#include "input.h"
+#include "input/input.h"
 #include "sdl_events.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 #include "test_support.h"
-#include "vornabutton.h"
-#include "vornakey.h"
-#include "vornakeyboard.h"
-#include "vornasection.h"
+#include "osk/vornabutton.h"
+#include "osk/vornakey.h"
+#include "osk/vornakeyboard.h"
+#include "osk/vornasection.h"
 
 namespace {
 

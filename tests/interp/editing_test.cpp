@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "editing.h"
-#include "emulation.h"
-#include "escape.h"
-#include "terminal.h"
+#include "interp/editing.h"
+#include "emulation/emulation.h"
+#include "interp/escape.h"
+#include "screen/terminal.h"
 #include "test_support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <random>
 
-#include "emulation.h"
-#include "escape.h"
-#include "terminal.h"
+#include "emulation/emulation.h"
+#include "interp/escape.h"
+#include "screen/terminal.h"
 #include "test_support.h"
 
 namespace {

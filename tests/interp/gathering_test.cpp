@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "emulation.h"
-#include "gathering.h"
+#include "emulation/emulation.h"
+#include "interp/gathering.h"
 #include "settings.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 #include "test_support.h"
 
 namespace {

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "config.h"
-#include "input.h"
-#include "keymap.h"
-#include "pty.h"
+#include "config/config.h"
+#include "input/input.h"
+#include "keys/keymap.h"
+#include "shell/pty.h"
 #include "settings.h"
-#include "vornabutton.h"
-#include "vornakey.h"
-#include "vornakeyboard.h"
-#include "vornasection.h"
+#include "osk/vornabutton.h"
+#include "osk/vornakey.h"
+#include "osk/vornakeyboard.h"
+#include "osk/vornasection.h"
 
 namespace {
 

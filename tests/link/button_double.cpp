@@ -2,7 +2,7 @@
 // answers the getters with its own position.
 #include "button_double.h"
 
-#include "vornabutton.h"
+#include "osk/vornabutton.h"
 
 std::vector<std::string>& button_calls() {
     static std::vector<std::string> calls;

@@ -1,7 +1,7 @@
 // The section logic checked through the calls it makes on its buttons. Only
 // the vornasection object module and the stand-in buttons are linked.
-#include "vornabutton.h"
-#include "vornasection.h"
+#include "osk/vornabutton.h"
+#include "osk/vornasection.h"
 
 #include "button_double.h"
 

@@ -1,13 +1,13 @@
 // Keys and the drawing of button labels onto the screen.
-#include "vornabutton.h"
-#include "vornakey.h"
+#include "osk/vornabutton.h"
+#include "osk/vornakey.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "terminal.h"
+#include "screen/terminal.h"
 #include "test_support.h"
 
 namespace {

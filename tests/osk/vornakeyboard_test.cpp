@@ -1,9 +1,9 @@
 // The keyboard: section stepping, touches and the built-in modifier section.
 #include "settings.h"
-#include "vornabutton.h"
-#include "vornakey.h"
-#include "vornakeyboard.h"
-#include "vornasection.h"
+#include "osk/vornabutton.h"
+#include "osk/vornakey.h"
+#include "osk/vornakeyboard.h"
+#include "osk/vornasection.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "config.h"
-#include "terminal.h"
+#include "config/config.h"
+#include "screen/terminal.h"
 #include "test_support.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include <SDL.h>
 
 #include "app.h"
-#include "display.h"
-#include "pty.h"
-#include "stop_signals.h"
-#include "terminal.h"
+#include "display/display.h"
+#include "shell/pty.h"
+#include "shell/stop_signals.h"
+#include "screen/terminal.h"
 
 static void hold_before_libraries(int, char**, char**) {
     hold_stop_signals();

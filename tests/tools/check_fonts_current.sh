@@ -11,9 +11,9 @@ if ! python3 "$source_dir/tools/gen_fonts.py" -o "$out/terminal_fonts.inc" \
     exit 1
 fi
 for f in terminal_fonts.inc unicode_fonts.inc; do
-    if ! cmp -s "$out/$f" "$source_dir/src/platform/$f"; then
-        echo "src/platform/$f is not what tools/gen_fonts.py makes of the installed fonts:" >&2
-        diff "$source_dir/src/platform/$f" "$out/$f" | head -20 >&2
+    if ! cmp -s "$out/$f" "$source_dir/src/screen/$f"; then
+        echo "src/screen/$f is not what tools/gen_fonts.py makes of the installed fonts:" >&2
+        diff "$source_dir/src/screen/$f" "$out/$f" | head -20 >&2
         exit 1
     fi
 done

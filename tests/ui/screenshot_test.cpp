@@ -15,13 +15,13 @@
 
 #include <SDL.h>
 
-#include "config.h"
-#include "input.h"
-#include "keymap.h"
-#include "pty.h"
-#include "screenshot.h"
+#include "config/config.h"
+#include "input/input.h"
+#include "keys/keymap.h"
+#include "shell/pty.h"
+#include "ui/screenshot.h"
 #include "settings.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 #include "test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // runs: the layer, the grid, the library's screen, the pseudo-terminal's size,
 // the scrollback and the keyboard's drawing.
 #include "settings.h"
-#include "text_area.h"
+#include "ui/text_area.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +16,23 @@
 #include <vector>
 
 #include "app.h"
-#include "config.h"
-#include "console.h"
-#include "console_glyphs.h"
-#include "emulation.h"
-#include "escape.h"
-#include "event_queue.h"
-#include "input.h"
-#include "keymap.h"
-#include "pty.h"
+#include "config/config.h"
+#include "console/console.h"
+#include "console/console_glyphs.h"
+#include "emulation/emulation.h"
+#include "interp/escape.h"
+#include "input/event_queue.h"
+#include "input/input.h"
+#include "keys/keymap.h"
+#include "shell/pty.h"
 #include "sdl_events.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 #include "test_support.h"
-#include "touch.h"
-#include "vornabutton.h"
-#include "vornakey.h"
-#include "vornakeyboard.h"
-#include "vornasection.h"
+#include "input/touch.h"
+#include "osk/vornabutton.h"
+#include "osk/vornakey.h"
+#include "osk/vornakeyboard.h"
+#include "osk/vornasection.h"
 
 namespace {
 

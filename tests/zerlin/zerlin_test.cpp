@@ -1,4 +1,4 @@
-#include "zerlin.h"
+#include "device/zerlin.h"
 
 #include "register_trace.h"
 

@@ -1,0 +1,98 @@
+// The background picture: its declared size read from the file's header, and
+// its loading.
+#include "display/picture.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <SDL_image.h>
+
+#include "display/display.h"
+
+static unsigned long long big_endian(const unsigned char* p, int bytes) {
+    unsigned long long v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+static unsigned long long little_endian(const unsigned char* p, int bytes) {
+    unsigned long long v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// The size a JPEG file declares in its first frame header, from after its SOI.
+static bool jpeg_size(FILE* file, long long* w, long long* h) {
+    unsigned char m[9];
+    for (int markers = 0; markers < 1000; ++markers) {
+        if (fread(m, 1, 4, file) != 4 || m[0] != 0xFF)
+            return false;
+        long length = static_cast<long>(big_endian(m + 2, 2));
+        bool frame = m[1] >= 0xC0 && m[1] <= 0xCF && m[1] != 0xC4 && m[1] != 0xC8 && m[1] != 0xCC;
+        if (frame) {
+            if (fread(m + 4, 1, 5, file) != 5)
+                return false;
+            *h = static_cast<long long>(big_endian(m + 5, 2));
+            *w = static_cast<long long>(big_endian(m + 7, 2));
+            return true;
+        }
+        if (length < 2 || fseek(file, length - 2, SEEK_CUR) != 0)
+            return false;
+    }
+    return false;
+}
+
+// The width and height a PNG, GIF, BMP or JPEG file declares; false for
+// other files, which are left to the loader.
+bool picture_size(const char* path, long long* w, long long* h) {
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    unsigned char head[26] = {};
+    size_t got = fread(head, 1, sizeof head, file);
+    bool known = true;
+    if (got >= 24 && memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+        memcmp(head + 12, "IHDR", 4) == 0) {
+        *w = static_cast<long long>(big_endian(head + 16, 4));
+        *h = static_cast<long long>(big_endian(head + 20, 4));
+    } else if (got >= 10 && memcmp(head, "GIF8", 4) == 0) {
+        *w = static_cast<long long>(little_endian(head + 6, 2));
+        *h = static_cast<long long>(little_endian(head + 8, 2));
+    } else if (got >= 26 && memcmp(head, "BM", 2) == 0) {
+        // BMP sizes are signed: a negative height means rows from the top.
+        *w = static_cast<int32_t>(little_endian(head + 18, 4));
+        *h = static_cast<int32_t>(little_endian(head + 22, 4));
+        *w = *w < 0 ? -*w : *w;
+        *h = *h < 0 ? -*h : *h;
+    } else if (got >= 2 && head[0] == 0xFF && head[1] == 0xD8) {
+        known = fseek(file, 2, SEEK_SET) == 0 && jpeg_size(file, w, h);
+    } else {
+        known = false;
+    }
+    fclose(file);
+    return known;
+}
+
+void load_background(const char* path) {
+    long long w = 0, h = 0;
+    if (path != nullptr && picture_size(path, &w, &h) &&
+        (w > picture_side_limit || h > picture_side_limit)) {
+        // Only 320x240 of it would show, and decoded it would take w * h * 4 bytes.
+        printf("Background picture %s is %lldx%lld pixels, more than %dx%d: not loaded.\n", path, w,
+               h, picture_side_limit, picture_side_limit);
+        path = nullptr;
+    }
+    if (path != nullptr) {
+        SDL_Surface* picture = IMG_Load(path);
+        if (picture != nullptr) {
+            if (background_surface != nullptr)
+                SDL_FreeSurface(background_surface);
+            background_surface = picture;
+        }
+    }
+    copy_picture();
+    show_background();
+}
