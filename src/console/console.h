@@ -1,6 +1,6 @@
 // The full console emulation behind terminal_write, on libvterm: the parser, the
 // state and the screen are the library's; glyphs, colours, the text layer, the
-// cursor and the scrollback are drawn and kept here; its keys are console_keys'.
+// cursor and the scrollback are drawn and kept here; its keys are console_input's.
 #pragma once
 
 #include "console/console_glyphs.h"

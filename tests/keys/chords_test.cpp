@@ -143,10 +143,8 @@ TEST(Chords, AltIsNoPartOfAChordAndMovesCarryTheirDirection) {
         unsigned held;
         int direction;
     } moves[] = {
-        {builtin, role, pad_down, 0, pad_down},
-        {builtin, key, SDLK_LEFT, sel, pad_left},
-        {console, key, SDLK_DOWN, 0, pad_down},
-        {console, key, SDLK_RIGHT, sel, pad_right},
+        {builtin, role, pad_down, 0, pad_down}, {builtin, key, SDLK_LEFT, sel, pad_left},
+        {console, key, SDLK_DOWN, 0, pad_down}, {console, key, SDLK_RIGHT, sel, pad_right},
         {console, role, pad_up, 0, pad_up},
     };
     for (const auto& m : moves) {
