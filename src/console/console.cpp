@@ -15,7 +15,7 @@
 #include "console/console_copy.h"
 #include "console/console_core.h"
 #include "console/console_filter.h"
-#include "keys/console_keys.h"
+#include "console/console_input.h"
 #include "console/console_render.h"
 #include "console/console_scrollback.h"
 #include "emulation/emulation.h"
@@ -245,7 +245,6 @@ void console_start(int scrollback_lines, int frame_ms) {
                                                  64 * 1024,
                                                  true,
                                                  &console_translator,
-                                                 console_act,
                                                  &console_touch_target,
                                                  &console_touch_select};
     install_emulation(console_emulation);

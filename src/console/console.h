@@ -1,7 +1,6 @@
 // The full console emulation behind terminal_write, on libvterm: the parser, the
 // state and the screen are the library's; glyphs, colours, the text layer, the
-// cursor and the scrollback are drawn and kept here, and what a key's decision
-// asks of the emulation is carried out here.
+// cursor and the scrollback are drawn and kept here; its keys are console_input's.
 #pragma once
 
 #include "console/console_glyphs.h"
@@ -26,11 +25,6 @@ void console_write(const char* bytes, int length);
 bool console_drawing_held();
 void console_show(bool more_waiting);
 void console_restart_line();
-// What a decision of the console's translator asks of the emulation: the
-// highlight cleared, the view back on the live screen, a page, a paste, a
-// cursor key; true when it is carried out in full.
-bool console_act(const KeyDecision& decision);
-
 // Time-driven drawing: while a timer runs (the bell's flash) the loop calls
 // console_update often; it ends the flash when it is due.
 bool console_timer_running();

@@ -1,24 +1,109 @@
-// The console emulation's part of a key's decision and its pointer: what each
-// asks of the library and the view.
+// The console emulation's input, decided and carried out here. Its keys: the
+// chords' rows for the console, the keys the Linux console's keyboard sends
+// otherwise, the view and the highlight they leave, the paging, the paste and
+// the cursor keys; what is left (the bytes, the modifiers, the on-screen
+// keyboard, the switches of the text area) the dispatcher carries out as in
+// every mode. Its pointer: the mouse reports gestures make.
+#include "console/console_input.h"
+
 #include <string>
 
-#include <SDL.h>
 #include <vterm.h>
 
+#include "base/utf8.h"
 #include "console/console.h"
 #include "console/console_copy.h"
 #include "console/console_core.h"
-#include "keys/console_keys.h"
+#include "keys/chords.h"
 #include "keys/pad.h"
-#include "shell/pty.h"
 
 namespace {
+
+// ------------------------------------------------------------------ keys
+
+// What a decision does to the view before it is carried out.
+enum class View {
+    stays,    // a modifier of the USB keyboard, or Select
+    unmarked, // the highlight cleared: the console's own chords
+    live,     // the highlight cleared and the view back on the live screen
+};
 
 // The library's key for a direction (pad_up, pad_left, pad_down, pad_right).
 VTermKey vterm_arrow(int direction) {
     static const VTermKey by_direction[4] = {VTERM_KEY_UP, VTERM_KEY_LEFT, VTERM_KEY_DOWN,
                                              VTERM_KEY_RIGHT};
     return by_direction[(direction / 2) & 3];
+}
+
+// The console's own chords leave the view where it is; anything else but a
+// modifier returns it to the live screen.
+View view_after(const KeyDecision& decision) {
+    switch (decision.action) {
+    case KeyAction::paste:
+    case KeyAction::page_back:
+    case KeyAction::page_forward:
+    case KeyAction::switch_font:
+    case KeyAction::switch_keyboard:
+        return View::unmarked;
+    default:
+        return View::live;
+    }
+}
+
+// The view, then what only the emulation does; the decision goes back to the
+// dispatcher, which carries out the rest and leaves the emulation's own alone.
+KeyDecision carried_out(const KeyDecision& decision, View view) {
+    if (console_vterm() == nullptr)
+        return decision;
+    if (view != View::stays)
+        console_copy_clear();
+    if (view == View::live)
+        console_return_to_live_screen();
+    switch (decision.action) {
+    case KeyAction::paste:
+        console_copy_paste();
+        break;
+    case KeyAction::page_back:
+        console_page(1);
+        break;
+    case KeyAction::page_forward:
+        console_page(-1);
+        break;
+    case KeyAction::cursor_key:
+        // The library knows whether the program has asked for application cursor keys.
+        vterm_keyboard_key(console_vterm(), vterm_arrow(decision.direction), VTERM_MOD_NONE);
+        break;
+    default:
+        break;
+    }
+    return decision;
+}
+
+KeyDecision sending(const std::string& bytes) {
+    KeyDecision decision;
+    decision.action = KeyAction::send;
+    decision.bytes = bytes;
+    return decision;
+}
+
+KeyDecision key_decision(const SDL_keysym& keysym, const KeyContext& context) {
+    if (const Chord* chord = find_chord(KeyMode::console, ChordSource::key, keysym.sym, context))
+        return chord_decision(*chord);
+    bool beyond_ascii = context.usb_auto && keysym.unicode > 127;
+    if (is_fixed_key(keysym.sym) || (!context.engaged.alt && !beyond_ascii))
+        return builtin_key_press(keysym, context);
+    std::string bytes;
+    if (context.engaged.alt)
+        bytes += '\033';
+    if (beyond_ascii) {
+        utf8_append(bytes, keysym.unicode);
+    } else {
+        // The character as it would be without Alt, after the escape.
+        KeyContext without_alt = context;
+        without_alt.engaged.alt = false;
+        bytes += static_cast<char>(typed_byte(usb_key_char(keysym, context.usb_auto), without_alt));
+    }
+    return sending(bytes);
 }
 
 // ----------------------------------------------------------------- touch
@@ -38,30 +123,21 @@ void mouse_button(int button, bool pressed, int row, int col) {
 
 } // namespace
 
-const TouchTarget console_touch_target = {mouse_reports, mouse_button, console_scroll};
-
-bool console_act(const KeyDecision& decision) {
-    if (console_vterm() == nullptr)
-        return false;
-    if (decision.clears_highlight)
-        console_copy_clear();
-    if (decision.to_live_screen)
-        console_return_to_live_screen();
-    switch (decision.action) {
-    case KeyAction::paste:
-        console_copy_paste();
-        return true;
-    case KeyAction::page_back:
-        console_page(1);
-        return true;
-    case KeyAction::page_forward:
-        console_page(-1);
-        return true;
-    case KeyAction::cursor_key:
-        // The library knows whether the program has asked for application cursor keys.
-        vterm_keyboard_key(console_vterm(), vterm_arrow(decision.direction), VTERM_MOD_NONE);
-        return true;
-    default:
-        return false;
-    }
+KeyDecision console_key_press(const SDL_keysym& keysym, const KeyContext& context) {
+    const ActingKey* acting = acting_key(keysym.sym);
+    if (acting != nullptr && acting->modifier)
+        return carried_out(builtin_key_press(keysym, context), View::stays);
+    KeyDecision decision = key_decision(keysym, context);
+    return carried_out(decision, view_after(decision));
 }
+
+KeyDecision console_pad_press(int role, const KeyContext& context) {
+    const Chord* chord = find_chord(KeyMode::console, ChordSource::role, role, context);
+    KeyDecision decision = chord != nullptr ? chord_decision(*chord) : KeyDecision();
+    // Select on its own leaves the view and the highlight as they are.
+    return carried_out(decision, role == pad_select ? View::stays : view_after(decision));
+}
+
+const KeyTranslator console_translator = {console_key_press, console_pad_press};
+
+const TouchTarget console_touch_target = {mouse_reports, mouse_button, console_scroll};

@@ -12,7 +12,6 @@ constexpr TerminalEmulation interpreter_emulation = {interpreter_write,
                                                      false,
                                                      nullptr,
                                                      nullptr,
-                                                     nullptr,
                                                      nullptr};
 
 TerminalEmulation terminal_emulation = interpreter_emulation;

@@ -43,13 +43,11 @@ struct TerminalEmulation {
     // (its descriptor, from SDL_GetWMInfo, in the select) and dispatches the
     // queued events at once; auto-repeat still counts ticks.
     bool wake_on_display_input;
-    // The translator of key presses and pad roles this emulation chooses;
-    // null: the built-in mode's.
+    // The translator of key presses and pad roles this emulation chooses,
+    // which carries out what a decision asks of the emulation itself (its
+    // view, the paging, the paste, the cursor keys) before the dispatcher
+    // does the rest; null: the built-in mode's.
     const KeyTranslator* event;
-    // Carries out what a decision asks of the emulation itself (its view, the
-    // paging, the paste, the cursor keys) before the dispatcher does the
-    // rest; true when nothing is left to the dispatcher. Null: nothing.
-    bool (*act)(const KeyDecision& decision);
     // What gestures act on; null: no gestures, the touchscreen only selects keys.
     const TouchTarget* touch;
     // What gestures select with; null: no selecting, holds and taps as before.

@@ -110,13 +110,12 @@ static const KeyTranslator& translator() {
     return terminal_emulation.event != nullptr ? *terminal_emulation.event : builtin_translator;
 }
 
-// Carries out a decision: what the emulation takes of it, then the rest.
+// Carries out a decision, but for what the emulation's translator has carried
+// out already (its view, the paging, the paste, the cursor keys).
 static void carry_out(const KeyDecision& decision) {
     // Held, a paste or a switch would go again and again: it is not repeated.
     if (!decision_repeats(decision.action))
         end_repeat();
-    if (terminal_emulation.act != nullptr && terminal_emulation.act(decision))
-        return;
     switch (decision.action) {
     case KeyAction::send:
         pty_send(decision.bytes);
@@ -180,17 +179,13 @@ static void carry_out(const KeyDecision& decision) {
         switch_keyboard();
         break;
     default:
-        // Nothing, or the emulation's own (paging, paste, cursor keys) without one.
+        // Nothing, or the emulation's own (paging, paste, cursor keys), done.
         break;
     }
 }
 
-static void pad_pressed(int role, const KeyContext& context) {
-    carry_out(translator().pad_press(role, context));
-}
-
 void pad_role_pressed(int role) {
-    pad_pressed(role, key_context());
+    carry_out(translator().pad_press(role, key_context()));
 }
 
 void pad_role_released(int role) {
@@ -217,16 +212,13 @@ void handle_event(const SDL_Event& event) {
         break;
     }
     case SDL_JOYBUTTONDOWN:
-        // On a turned picture the directions turn with it, unless the pad stays as its case has it.
-        pad_pressed(
-            pad_direction_turned(pad_button_pressed(event.jbutton.button, context.switch_keys),
-                                 context.pad_turn),
-            context);
+    case SDL_JOYBUTTONUP: {
+        // A button becomes its role here alone, pressed or released.
+        const int role = pad_role(event.jbutton.button, context.switch_keys, context.pad_turn);
+        carry_out(event.type == SDL_JOYBUTTONDOWN ? translator().pad_press(role, context)
+                                                  : pad_release_decision(role));
         break;
-    case SDL_JOYBUTTONUP:
-        // The raw button, as it always was: Select is not exchanged.
-        pad_role_released(event.jbutton.button);
-        break;
+    }
     case SDL_QUIT:
         quit_program();
         break;

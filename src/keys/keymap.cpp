@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "keys/chords.h"
 #include "keys/pad.h"
 #include "osk/vornakeyboard.h"
 
@@ -168,17 +169,6 @@ KeyDecision sending(std::string bytes) {
     return decision;
 }
 
-KeyDecision moving(int direction) {
-    KeyDecision decision;
-    decision.action = KeyAction::move_selection;
-    decision.direction = direction;
-    return decision;
-}
-
-KeyDecision either(bool select, KeyAction with_select, KeyAction without) {
-    return decided(select ? with_select : without);
-}
-
 } // namespace
 
 const ActingKey* acting_key(SDLKey sym) {
@@ -192,10 +182,8 @@ KeyDecision builtin_key_press(const SDL_keysym& keysym, const KeyContext& contex
     int fixed = fixed_key_byte(keysym.sym);
     if (fixed >= 0)
         return sending(std::string(1, static_cast<char>(fixed)));
-    // The arrows send cursor keys, and move the selection while Right Ctrl is held.
-    int direction = arrow_direction(keysym.sym);
-    if (direction >= 0)
-        return context.select_held ? moving(direction) : sending(arrow_sequence(direction));
+    if (const Chord* chord = find_chord(KeyMode::builtin, ChordSource::key, keysym.sym, context))
+        return chord_decision(*chord);
     const ActingKey* acting = acting_key(keysym.sym);
     if (acting != nullptr && acting->press != KeyAction::send)
         return decided(acting->press);
@@ -204,39 +192,8 @@ KeyDecision builtin_key_press(const SDL_keysym& keysym, const KeyContext& contex
 }
 
 KeyDecision builtin_pad_press(int role, const KeyContext& context) {
-    bool select = context.select_held;
-    switch (role) {
-    case pad_up:
-    case pad_left:
-    case pad_down:
-    case pad_right:
-        // The pad's directions move the selection, and send cursor keys with Select.
-        return select ? sending(arrow_sequence(role)) : moving(role);
-    case pad_start:
-        return decided(KeyAction::quit);
-    case pad_select:
-        return decided(KeyAction::select_on);
-    case pad_l:
-        return either(select, KeyAction::launch_selector, KeyAction::prev_section);
-    case pad_r:
-        return either(select, KeyAction::lock_toggle, KeyAction::next_section);
-    case pad_a:
-        return decided(KeyAction::send_selected);
-    case pad_b:
-        return sending("\r");
-    case pad_x:
-        return sending("\x7F");
-    case pad_y:
-        return sending(" ");
-    case pad_vol_up:
-        return select ? sending("\033") : decided(KeyAction::shift_toggle);
-    case pad_vol_down:
-        return either(select, KeyAction::alt_toggle, KeyAction::ctrl_toggle);
-    case pad_click:
-        return select ? decided(KeyAction::screenshot) : sending("\t");
-    default:
-        return decided(KeyAction::none);
-    }
+    const Chord* chord = find_chord(KeyMode::builtin, ChordSource::role, role, context);
+    return chord != nullptr ? chord_decision(*chord) : decided(KeyAction::none);
 }
 
 const KeyTranslator builtin_translator = {builtin_key_press, builtin_pad_press};
@@ -246,8 +203,8 @@ KeyDecision key_release_decision(SDLKey sym) {
     return decided(acting != nullptr ? acting->release : KeyAction::none);
 }
 
-KeyDecision pad_release_decision(int button) {
-    return decided(button == pad_select ? KeyAction::select_off : KeyAction::none);
+KeyDecision pad_release_decision(int role) {
+    return decided(role == pad_select ? KeyAction::select_off : KeyAction::none);
 }
 
 std::string osk_key_bytes(const VornaKeyboard& keyboard, const Modifiers& engaged) {

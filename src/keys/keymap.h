@@ -94,18 +94,16 @@ struct KeyDecision {
     KeyAction action = KeyAction::none;
     std::string bytes;  // send
     int direction = -1; // move_selection, cursor_key: pad_up, pad_left, pad_down or pad_right
-    // The console emulation's view: the highlighted copy is cleared, and the
-    // view returned to the live screen, before the action.
-    bool clears_highlight = false;
-    bool to_live_screen = false;
 };
 
 // Whether a held key or role repeats its decision: a paste or a switch would
 // go again and again, back and forth.
 bool decision_repeats(KeyAction action);
 
-// A mode's translation: key presses and pad roles (after the switch_keys
-// exchange) into decisions. Releases are the same in every mode
+// A mode's translation: key presses and pad roles (pad_role's) into
+// decisions. An emulation's translator carries out its own part of a decision
+// (its view, paging, paste, cursor keys) before it hands the decision to the
+// dispatcher, which carries out the rest. Releases are the same in every mode
 // (key_release_decision, pad_release_decision).
 struct KeyTranslator {
     KeyDecision (*key_press)(const SDL_keysym& keysym, const KeyContext& context);
@@ -129,9 +127,9 @@ const ActingKey* acting_key(SDLKey sym);
 extern const KeyTranslator builtin_translator;
 KeyDecision builtin_key_press(const SDL_keysym& keysym, const KeyContext& context);
 KeyDecision builtin_pad_press(int role, const KeyContext& context);
-// A key released, a pad button released (its raw number: Select is not exchanged).
+// A key released, a pad role released.
 KeyDecision key_release_decision(SDLKey sym);
-KeyDecision pad_release_decision(int button);
+KeyDecision pad_release_decision(int role);
 // The bytes of the on-screen keyboard's selected key: its shift value with
 // shift, its ctrl value with ctrl, else its plain value.
 std::string osk_key_bytes(const VornaKeyboard& keyboard, const Modifiers& engaged);

@@ -36,13 +36,13 @@ static int switched_button(int button) {
     }
 }
 
-int pad_button_pressed(int button, bool switch_keys) {
-    return switch_keys ? switched_button(button) : button;
-}
-
 int pad_direction_turned(int role, int degrees) {
     if (role < pad_up || role > pad_up_right || degrees % 90 != 0 || degrees < 0 || degrees > 270)
         return role;
     // The eight directions go round counter-clockwise from up, 45 degrees apart.
     return (role + 8 - degrees / 45) % 8;
+}
+
+int pad_role(int button, bool switch_keys, int turn) {
+    return pad_direction_turned(switch_keys ? switched_button(button) : button, turn);
 }

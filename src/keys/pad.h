@@ -1,6 +1,6 @@
 // The pad's buttons and the roles they play, declared once: the number SDL
 // gives each button on joystick 0, the role's name in the PAD section, and
-// the exchange of switch_keys.
+// the role a button plays under switch_keys and a turned picture.
 #pragma once
 
 // Each role: its name and its button number, which is also the role's.
@@ -41,9 +41,11 @@ const int pad_role_count = 19;
 // The roles in the order of their numbers: pad_roles[n].button is n.
 extern const PadRole pad_roles[pad_role_count];
 
-// The role a pressed button plays: with switch_keys the directions exchanged
-// with buttons 12 to 15, else the button itself.
-int pad_button_pressed(int button, bool switch_keys);
+// The role a button of the pad plays, pressed or released, the one place a
+// button becomes its role: with switch_keys the directions exchanged with
+// buttons 12 to 15, then the directions turned by turn degrees
+// (pad_direction_turned). Select and the buttons from 16 up are themselves.
+int pad_role(int button, bool switch_keys, int turn);
 // The role a direction plays on a picture turned `degrees` counter-clockwise
 // (0, 90, 180 or 270), so that it points the same way on the picture as the
 // direction does on the pad: under 90 up is right, right is down and up-left
