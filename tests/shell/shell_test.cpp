@@ -27,7 +27,8 @@ ShellDescription answering_shell(const char* name, int rows, int cols) {
     return description;
 }
 
-// What the shell writes until text is among it, or a few seconds pass.
+// What the shell writes until text is among it, or a few seconds pass; a
+// failure when text does not come.
 std::string output_until(const Shell& shell, const std::string& text) {
     std::string seen;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -38,6 +39,7 @@ std::string output_until(const Shell& shell, const std::string& text) {
         if (n > 0)
             seen.append(buffer, static_cast<size_t>(n));
     }
+    EXPECT_NE(seen.find(text), std::string::npos) << seen;
     return seen;
 }
 
@@ -77,16 +79,12 @@ TEST_F(Shells, TwoAtOnceAreDrivenAndEndApart) {
     EXPECT_NE(a->pid(), b->pid());
 
     // Each its own size and its own bytes.
-    std::string out_a = output_until(*a, "10 20\r\n");
-    std::string out_b = output_until(*b, "30 70\r\n");
-    EXPECT_NE(out_a.find("10 20\r\n"), std::string::npos) << out_a;
-    EXPECT_NE(out_b.find("30 70\r\n"), std::string::npos) << out_b;
+    output_until(*a, "10 20\r\n");
+    output_until(*b, "30 70\r\n");
     say(*a, "hello\n");
     say(*b, "world\n");
-    out_a = output_until(*a, "a got hello\r\n");
-    out_b = output_until(*b, "b got world\r\n");
-    EXPECT_NE(out_a.find("a got hello\r\n"), std::string::npos) << out_a;
-    EXPECT_NE(out_b.find("b got world\r\n"), std::string::npos) << out_b;
+    std::string out_a = output_until(*a, "a got hello\r\n");
+    std::string out_b = output_until(*b, "b got world\r\n");
     EXPECT_EQ(out_a.find("world"), std::string::npos) << out_a;
     EXPECT_EQ(out_b.find("hello"), std::string::npos) << out_b;
 
@@ -94,10 +92,8 @@ TEST_F(Shells, TwoAtOnceAreDrivenAndEndApart) {
     a->resize(12, 34);
     say(*a, "size\n");
     say(*b, "size\n");
-    out_a = output_until(*a, "12 34\r\n");
-    out_b = output_until(*b, "30 70\r\n");
-    EXPECT_NE(out_a.find("12 34\r\n"), std::string::npos) << out_a;
-    EXPECT_NE(out_b.find("30 70\r\n"), std::string::npos) << out_b;
+    output_until(*a, "12 34\r\n");
+    output_until(*b, "30 70\r\n");
     EXPECT_EQ(a->size().ws_row, 12);
     EXPECT_EQ(b->size().ws_row, 30);
 
@@ -106,8 +102,7 @@ TEST_F(Shells, TwoAtOnceAreDrivenAndEndApart) {
     EXPECT_TRUE(ends_within_seconds(*a, 5)) << "the end of a was not seen";
     EXPECT_FALSE(b->ended()) << "b taken for ended with a";
     say(*b, "again\n");
-    out_b = output_until(*b, "b got again\r\n");
-    EXPECT_NE(out_b.find("b got again\r\n"), std::string::npos) << out_b;
+    output_until(*b, "b got again\r\n");
     EXPECT_FALSE(b->ended());
 
     // The one left alone: its end is seen too.
@@ -131,8 +126,7 @@ TEST_F(Shells, OneDestroyedWhileRunningLeavesTheOtherRunning) {
     gone.reset();
     EXPECT_EQ(kill(pid, 0), -1) << "the process of the shell destroyed still runs";
     say(*kept, "still\n");
-    std::string out = output_until(*kept, "kept got still\r\n");
-    EXPECT_NE(out.find("kept got still\r\n"), std::string::npos) << out;
+    output_until(*kept, "kept got still\r\n");
     EXPECT_FALSE(kept->ended()) << "the end of the shell destroyed was taken for this one's";
     say(*kept, "end\n");
     EXPECT_TRUE(ends_within_seconds(*kept, 5));
