@@ -69,8 +69,8 @@ Shell::~Shell() {
         }
         // Its SIGCHLD, pending now, would be taken for another shell's end:
         // taken here, and the others' processes looked at instead.
-        struct timespec now = {0, 0};
-        sigtimedwait(&held.chld, nullptr, &now);
+        struct timespec at_once = {0, 0};
+        sigtimedwait(&held.chld, nullptr, &at_once);
         some_shell_may_have_ended = 1;
     }
     notice_ends();
