@@ -40,6 +40,8 @@
 #include "osk/vornakeyboard.h"
 
 const char* config_path = "dravilune.ini";
+// The program the command line names in place of the shell; empty: none.
+static std::vector<std::string> command_line_program;
 
 static const long tick_period_us = 90000;
 
@@ -126,6 +128,15 @@ void init_video_and_shell() {
     start_shell();
 }
 
+void start_shell() {
+    ShellDescription description = settings.shell;
+    description.program = command_line_program;
+    description.rows = term_rows;
+    description.cols = term_cols;
+    if (!Shell::shown().start(description))
+        exit(1);
+}
+
 static void build_keyboard_from_config_path() {
     build_configured_keyboard(config_path);
 }
@@ -195,7 +206,7 @@ LoopState start_program_from_args(int argc, char** argv) {
                          nullptr};
     settle_configuration(command_line.config_path != nullptr ? 2 : 1, file_only);
     config_path = command_line.config_path != nullptr ? command_line.config_path : "dravilune.ini";
-    shell_command = command_line.program;
+    command_line_program = command_line.program;
     read_configuration(config_path, init_video_and_shell);
     pad_map_configure(settings.pad_section, settings.pad_entries, settings.pad_log);
     build_keyboard_for_text_area = build_keyboard_from_config_path;
@@ -278,8 +289,8 @@ static int display_input_fd() {
 }
 
 // Whether the master has output ready to be read, without waiting.
-static bool master_has_output() {
-    struct pollfd p = {pty_master_fd, POLLIN, 0};
+static bool master_has_output(int master) {
+    struct pollfd p = {master, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
@@ -304,17 +315,18 @@ static bool wait_for_io(LoopState& state, struct timeval wait, Ready* ready) {
         dispatch_events();
         display_fd = display_input_fd();
     }
+    const int master = state.shell->master();
     fd_set readable, writable;
     FD_ZERO(&readable);
     FD_ZERO(&writable);
     if (!state.master_failed) {
-        FD_SET(pty_master_fd, &readable);
-        if (!pending_output.empty())
-            FD_SET(pty_master_fd, &writable);
+        FD_SET(master, &readable);
+        if (!state.shell->pending().empty())
+            FD_SET(master, &writable);
     }
     if (display_fd >= 0)
         FD_SET(display_fd, &readable);
-    int top = (display_fd > pty_master_fd ? display_fd : pty_master_fd) + 1;
+    int top = (display_fd > master ? display_fd : master) + 1;
     if (display_update_unshown() || terminal_drawing_held()) {
         // What this pass drew is shown before the loop waits.
         fd_set r = readable, w = writable;
@@ -325,7 +337,7 @@ static bool wait_for_io(LoopState& state, struct timeval wait, Ready* ready) {
             display_show();
     }
     int result = stop_signals_select(top, &readable, &writable, &wait);
-    if (shell_ended)
+    if (state.shell->ended())
         exit(0);
     if (stop_requested())
         quit_program();
@@ -339,8 +351,8 @@ static bool wait_for_io(LoopState& state, struct timeval wait, Ready* ready) {
     if (result == 0)
         return false;
     ready->display_readable = display_fd >= 0 && FD_ISSET(display_fd, &readable);
-    ready->master_readable = FD_ISSET(pty_master_fd, &readable) != 0;
-    ready->master_writable = FD_ISSET(pty_master_fd, &writable) != 0;
+    ready->master_readable = FD_ISSET(master, &readable) != 0;
+    ready->master_writable = FD_ISSET(master, &writable) != 0;
     return true;
 }
 
@@ -356,7 +368,7 @@ static void read_master(LoopState& state) {
     size_t got = 0, written = 0;
     ssize_t n = 0;
     while (got < read_limit) {
-        n = read(pty_master_fd, buffer.data() + got, read_limit - got);
+        n = read(state.shell->master(), buffer.data() + got, read_limit - got);
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);
@@ -370,23 +382,21 @@ static void read_master(LoopState& state) {
     if (got > 0) {
         // Shown in this pass when nothing more waits, else once a frame.
         if (terminal_drawing_held())
-            terminal_show(master_has_output());
+            terminal_show(master_has_output(state.shell->master()));
     } else if (!transient_failure(n)) {
         state.master_failed = true;
     }
 }
 
-// Hands the shell what the master accepts of pending_output.
+// Hands the shell what the master accepts of its pending bytes.
 static void write_master(LoopState& state) {
-    ssize_t n = write(pty_master_fd, pending_output.data(), pending_output.size());
-    if (n > 0)
-        pending_output.erase(0, static_cast<size_t>(n));
-    else if (!transient_failure(n))
+    ssize_t n = state.shell->write_pending();
+    if (n <= 0 && !transient_failure(n))
         state.master_failed = true;
 }
 
 void main_loop_pass(LoopState& state) {
-    if (shell_ended)
+    if (state.shell->ended())
         exit(0);
     if (stop_requested())
         quit_program();

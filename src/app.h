@@ -3,11 +3,17 @@
 
 #include <sys/time.h>
 
+#include "shell/shell.h"
+
 extern const char* config_path;
 class VornaTouchscreen;
 
 void init_video_and_shell();
 void on_exit_sync();
+// The shown shell started as the configuration describes it (settings.shell),
+// with the command line's program when it names one, at the text screen's
+// size; the process ends with status 1 when no pseudo-terminal can be made.
+void start_shell();
 
 struct LoopState {
     struct timeval tick_reference;
@@ -19,6 +25,8 @@ struct LoopState {
     bool master_failed;
     // The reader; touch_available says whether its device opened.
     VornaTouchscreen* touchscreen = nullptr;
+    // The shell whose master the loop reads and writes and whose end ends it.
+    Shell* shell = &Shell::shown();
 };
 
 // main steps 1-5; returns the state the loop starts with.

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/shell.h"
+
 struct Settings {
     bool vkeyboard_enabled = true;
     bool usb_auto = true;
@@ -36,6 +38,10 @@ struct Settings {
     // Section PAD present, and its entries (key, value) in the file's order.
     bool pad_section = false;
     std::vector<std::pair<std::string, std::string>> pad_entries;
+    // The shell's locale (GENERAL "locale", for the console emulation's
+    // shell alone) and HOME (GENERAL "home"); start_shell adds the program
+    // and the size.
+    ShellDescription shell;
 };
 
 extern Settings settings;

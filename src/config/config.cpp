@@ -17,7 +17,7 @@
 #include "shell/home.h"
 #include "config/ini_reader.h"
 #include "keys/keymap.h"
-#include "shell/pty.h"
+#include "shell/shell.h"
 #include "settings.h"
 #include "screen/terminal.h"
 #include "osk/vornabutton.h"
@@ -207,8 +207,9 @@ void read_configuration(const char* path, void (*start_display)()) {
     settings.bell_flash = !is_flag(ini.FirstValue("GENERAL", "bell", ""), "none");
     // The console emulation's shell gets a UTF-8 locale unless "locale" names
     // another or, empty, none.
-    shell_locale = settings.console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";
-    shell_home = shell_home_from(ini.FirstValue("GENERAL", "home", nullptr));
+    settings.shell.locale =
+        settings.console_emulation ? ini.FirstValue("GENERAL", "locale", "C.UTF-8") : "";
+    settings.shell.home = shell_home_from(ini.FirstValue("GENERAL", "home", nullptr));
     console_set_repertoire(is_flag(ini.FirstValue("GENERAL", "glyphs", ""), "all")
                                ? ConsoleRepertoire::WholeFont
                                : ConsoleRepertoire::Latin1);

@@ -1,4 +1,5 @@
-// Pseudo-terminal and the shell process.
+// Pseudo-terminal and the shell process: the pair of functions that open one,
+// and the globals of the shell the screen shows (Shell::shown(), shell.h).
 #pragma once
 
 #include <csignal>
@@ -8,22 +9,22 @@
 #include <termios.h>
 #include <sys/ioctl.h>
 
+#include "shell/shell.h"
+
+// The shown shell's fields: Shell::shown() works on these very variables.
 extern int pty_master_fd;
-// Set by on_sigchld, the SIGCHLD handler start_shell installs, when the shell has ended.
+// Set when the shown shell has ended: by on_sigchld while it is the one shell
+// running, else by the first Shell::ended() that finds its process gone.
 extern volatile sig_atomic_t shell_ended;
+// The SIGCHLD handler every start installs.
 void on_sigchld(int);
 // Bytes for the shell not yet written; pty_send alone appends, the main loop
 // takes what the master accepts from the front.
 extern std::string pending_output;
-// The one writer of the bytes bound for the shell.
+// The one writer of the bytes bound for the shown shell.
 void pty_send(const char* bytes, size_t length);
 void pty_send(const std::string& bytes);
 extern struct winsize window_size;
-// The shell's LANG; empty: the shell gets HOME and TERM alone.
-extern std::string shell_locale;
-// The shell's HOME; default_shell_home unless the configuration names another.
-extern std::string shell_home;
-const char* const default_shell_home = "/mnt/sd";
 
 // Our own pair of pseudo-terminal functions (the C library's stay untouched).
 int term_openpty(int* amaster, int* aslave, char* name, const struct termios* termp,
@@ -32,25 +33,15 @@ pid_t term_forkpty(int* amaster, char* name, const struct termios* termp,
                    const struct winsize* winp);
 int attach_slave_tty(int fd);
 
-// The window size from now on, told to the pseudo-terminal (the shell and
-// its programs get SIGWINCH).
+// The shown shell's window size from now on (Shell::resize).
 void set_window_size(int rows, int cols);
 
-// The program start_shell runs and its arguments, looked for on PATH; empty
-// (the default): /bin/ash.
-extern std::vector<std::string> shell_command;
-
-// The shells start_shell tries in turn: first, then $SHELL (an absolute path
-// other than first and /bin/sh), then /bin/sh.
+// The shells a start without a program tries in turn: first, then $SHELL (an
+// absolute path other than first and /bin/sh), then /bin/sh.
 std::vector<std::string> shell_tries(const char* first = "/bin/ash");
-// Starts the first of the shells at paths that can be executed, each started
-// with its path alone as its argument; one after the first is named on
-// standard output with why those before it failed, and so is the failure of
-// all of them.
+// The shown shell started on the first of paths that can be executed
+// (Shell::start_first_of), at the size it has, with the default HOME; the
+// process ends with status 1 when no pseudo-terminal can be made.
 void start_first_shell_of(const std::vector<std::string>& paths);
-// Starts shell_command, or else the first of shell_tries() that can be executed
-// (named on standard output when it is not the first), on a new
-// pseudo-terminal of term_rows x term_cols.
-void start_shell();
-// start_shell with another program, for tests.
+// The shown shell started with another program likewise, for tests.
 void start_program(const char* path);

@@ -219,7 +219,7 @@ TEST_F(ConfigTest, TheConsoleShellsLocale) {
     };
     for (const auto& c : cases) {
         read(std::string("[GENERAL]\n") + c.general);
-        EXPECT_EQ(shell_locale, c.locale) << c.general;
+        EXPECT_EQ(settings.shell.locale, c.locale) << c.general;
         reset();
     }
 }
@@ -240,7 +240,7 @@ TEST_F(ConfigTest, TheShellsHome) {
     // The shell started with the configuration gets it.
     for (const char* general : {"home=auto\n", ""}) {
         read(std::string("[GENERAL]\n") + general);
-        EXPECT_EQ(shell_home, general[0] ? "/home/user" : "/mnt/sd") << general;
+        EXPECT_EQ(settings.shell.home, general[0] ? "/home/user" : "/mnt/sd") << general;
         reset();
     }
     saved != nullptr ? setenv("HOME", saved_value.c_str(), 1) : unsetenv("HOME");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "app.h"
+#include "settings.h"
 #include "shell/pty.h"
 #include "screen/terminal.h"
 #include "test_support.h"
@@ -88,12 +89,12 @@ TEST_F(ShellTest, TheEnvironmentIsExactlyHomeAndTerm) {
 }
 
 TEST_F(ShellTest, ALocaleIsTheThirdVariable) {
-    shell_locale = "C.UTF-8";
+    settings.shell.locale = "C.UTF-8";
     set_geometry(1, true);
     testing::internal::CaptureStdout();
     start_shell();
     testing::internal::GetCapturedStdout();
-    shell_locale.clear();
+    settings.shell.locale.clear();
     say("tr '\\0' ' ' < /proc/$$/environ; echo '<end>'; exit\n");
     std::regex exact(R"((^|[\s#])HOME=/mnt/sd TERM=linux LANG=C.UTF-8 <end>\r\n)");
     std::string out = read_until(pty_master_fd, exact);
@@ -118,10 +119,12 @@ TEST_F(ShellTest, AShellThatCannotStartIsNoticed) {
 // shell's environment; one that does not exist ends as a shell that fails.
 TEST_F(ShellTest, AProgramInPlaceOfTheShell) {
     set_geometry(1, true);
-    shell_command = {"sh", "-c", "echo \"[$0][$1]\"; tr '\\0' ' ' < /proc/$$/environ; echo '<end>'",
-                     "first arg", "second"};
+    ShellDescription described;
+    described.program = {"sh", "-c",
+                         "echo \"[$0][$1]\"; tr '\\0' ' ' < /proc/$$/environ; echo '<end>'",
+                         "first arg", "second"};
     testing::internal::CaptureStdout();
-    start_shell();
+    EXPECT_TRUE(Shell::shown().start(described));
     testing::internal::GetCapturedStdout();
     std::regex wanted(R"(\[first arg\]\[second\]\r\nHOME=/mnt/sd TERM=linux <end>\r\n)");
     std::string out = read_until(pty_master_fd, wanted);
@@ -133,25 +136,24 @@ TEST_F(ShellTest, AProgramInPlaceOfTheShell) {
     pty_master_fd = -1;
     shell_ended = 0;
 
-    shell_command = {"no-such-program-anywhere"};
+    described.program = {"no-such-program-anywhere"};
     testing::internal::CaptureStdout();
-    start_shell();
+    EXPECT_TRUE(Shell::shown().start(described));
     testing::internal::GetCapturedStdout();
     out = read_until(pty_master_fd, std::regex("Unable to execve\r\n: No such file"));
     EXPECT_NE(out.find("Unable to execve\r\n: No such file"), std::string::npos) << out;
     for (int i = 0; i < 250 && !shell_ended; ++i)
         usleep(20000);
     EXPECT_TRUE(shell_ended) << "the child's end did not reach on_sigchld within 5 s";
-    shell_command.clear();
 }
 
 TEST_F(ShellTest, TheShellGetsTheConfiguredHome) {
-    shell_home = "/home/someone";
+    settings.shell.home = "/home/someone";
     set_geometry(1, true);
     testing::internal::CaptureStdout();
     start_shell();
     testing::internal::GetCapturedStdout();
-    shell_home = default_shell_home;
+    settings.shell.home = default_shell_home;
     say("tr '\\0' ' ' < /proc/$$/environ; echo '<end>'; exit\n");
     std::regex exact(R"((^|[\s#])HOME=/home/someone TERM=linux <end>\r\n)");
     std::string out = read_until(pty_master_fd, exact);
