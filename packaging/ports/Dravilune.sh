@@ -29,10 +29,13 @@ else
     controlfolder="/roms/ports/PortMaster"
 fi
 
+# shellcheck source=/dev/null
 . "$controlfolder/control.txt"
+# shellcheck source=/dev/null
 [ -f "$controlfolder/mod_${CFW_NAME}.txt" ] && . "$controlfolder/mod_${CFW_NAME}.txt"
 get_controls
 
+# shellcheck disable=SC2154 # directory comes from control.txt
 GAMEDIR="/$directory/ports/dravilune"
 cd "$GAMEDIR" || exit 1
 exec >"$GAMEDIR/log.txt" 2>&1
@@ -58,17 +61,17 @@ esac
 if [ -n "$rotate" ]; then
     config="dravilune-rotate$rotate.ini"
     if [ ! -f "$config" ]; then
-        awk -v rotate="$rotate" '
+        if ! awk -v rotate="$rotate" '
             /^\[/ { general = ($0 ~ /^\[GENERAL\][[:space:]]*$/) }
             general && /^rotate[[:space:]]*=/ { next }
             { print }
             /^\[GENERAL\][[:space:]]*$/ { print "rotate=" rotate }
-        ' dravilune.ini >"$config.new" && mv "$config.new" "$config" || {
+        ' dravilune.ini >"$config.new" || ! mv "$config.new" "$config"; then
             echo "$config could not be written"
             rm -f "$config.new"
             pm_finish
             exit 1
-        }
+        fi
         echo "The panel is turned (DISPLAY_ORIENTATION=$DISPLAY_ORIENTATION): $config written" \
             "from dravilune.ini with rotate=$rotate"
     fi

@@ -18,7 +18,8 @@ the home folder the firmware sets:
               PortMaster's does, DISPLAY_WIDTH/HEIGHT, DISPLAY_ORIENTATION 0,
               ANALOG_STICKS), mod_Standin.txt (pm_platform_helper) and
               funcs.txt (pm_finish); each records that it was called, and the
-              helpers whether the program runs then. The third and fourth
+              helpers whether the program runs then and whether it has run
+              (its pty's slave in log.txt). The third and fourth
               places ($XDG_DATA_HOME/PortMaster, /roms/ports/PortMaster) hold
               control files that record their being taken instead.
   MinUI       Tools/tg5040/Dravilune.pak/launch.sh by its path from the card,
@@ -32,7 +33,7 @@ For each, the program's prompt in its own folder must show on the display,
 and log.txt in that folder must hold what the program wrote (its pty's
 slave). For PortMaster the calls must be, in this order: control.txt from
 the second place, get_controls, pm_platform_helper with the program's path
-while the program does not yet run, pm_finish once it has ended; and log.txt
+before the program has run, pm_finish once it has run and ended; and log.txt
 must say which program for which DEVICE_ARCH and the status.
 
 With --screenshot PNG the display at PortMaster's prompt is written there: the
@@ -42,7 +43,7 @@ Usage: launcher_test.py [--bundles DIR] [--work DIR] [--screenshot PNG] [--keep]
 """
 
 import argparse
-import io
+import gzip
 import os
 import re
 import shutil
@@ -51,7 +52,6 @@ import sys
 import tempfile
 import time
 import zipfile
-import gzip
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -105,7 +105,9 @@ DISPLAY_HEIGHT=480
 DISPLAY_ORIENTATION=0
 ANALOG_STICKS=2
 """
-RUNNING = 'running=$(pidof dravilune.armhf dravilune.aarch64 >/dev/null && echo yes || echo no)'
+# Whether the program runs now, and whether it has run: its pty's slave in log.txt.
+RUNNING = ('running=$(pidof dravilune.armhf dravilune.aarch64 >/dev/null && echo yes || echo no) '
+           'ran=$(grep -q /dev/pts/ "$GAMEDIR/log.txt" 2>/dev/null && echo yes || echo no)')
 MOD_TXT = """pm_platform_helper() {
     echo "pm_platform_helper $1 %s" >>@CALLS@
 }
@@ -154,7 +156,7 @@ def unpacked(zip_path, where):
 
 
 def folders_of(entries):
-    """The folders above every entry, each once, ahead of them."""
+    """The folders above the entries that are not among them, each once."""
     have = {e[0] for e in entries}
     out = []
     for path, _, _, _ in entries:
@@ -190,16 +192,14 @@ def make_initramfs(args, path):
         files.append(fb_test.regular(decoy + "/control.txt", standin(DECOY_TXT)))
     for _, name, where, _, _ in LAUNCHERS:
         files += unpacked(os.path.join(args.bundles, name), where)
-    have = {e[0] for e in entries}
-    files = [f for f in files if f[0] not in have]
-    entries += folders_of([e for e in files if e[0] not in have]) + files
-    # A folder listed twice (two zips unpacked in one place) is made once.
+    # The folders above the files, and each path once (two zips are unpacked
+    # in one place; the system's folders are there already).
+    entries += folders_of(entries + files) + files
     seen, unique = set(), []
     for e in entries:
-        if e[0] in seen:
-            continue
-        seen.add(e[0])
-        unique.append(e)
+        if e[0] not in seen:
+            seen.add(e[0])
+            unique.append(e)
     with open(path, "wb") as f:
         f.write(gzip.compress(fb_test.cpio_newc(unique), 6))
 
@@ -223,7 +223,7 @@ def check_portmaster(serial, folder):
     calls = lines_of(serial, "PortMaster", "call")
     program = folder + "/dravilune.armhf"
     wanted = ["control.txt /opt/tools/PortMaster", "get_controls",
-              "pm_platform_helper %s running=no" % program, "pm_finish running=no"]
+              "pm_platform_helper %s running=no ran=no" % program, "pm_finish running=no ran=yes"]
     if calls != wanted:
         raise Failure("PortMaster's stand-ins were called as\n  %s\nnot\n  %s" %
                       ("\n  ".join(calls), "\n  ".join(wanted)))
