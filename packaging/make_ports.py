@@ -35,6 +35,7 @@ import os
 import re
 import stat
 import sys
+import tempfile
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
@@ -106,6 +107,12 @@ def doubled(image):
     return out
 
 
+def png_bytes(image):
+    with tempfile.NamedTemporaryFile(suffix=".png") as f:
+        image.save_png(f.name)
+        return f.read()
+
+
 def screenshot(path):
     """The screenshot's PNG bytes and where it came from."""
     if path is None:
@@ -120,12 +127,7 @@ def screenshot(path):
     if image.width * 3 != image.height * 4 or image.width < 640:
         raise SystemExit("the screenshot %s is %dx%d, not 4:3 and at least 640x480" %
                          (source, image.width, image.height))
-    scratch = os.path.join(ROOT, "build-bundles", ".screenshot.png")
-    image.save_png(scratch)
-    with open(scratch, "rb") as f:
-        data = f.read()
-    os.unlink(scratch)
-    return data, "%s (%dx%d)" % (source, image.width, image.height)
+    return png_bytes(image), "%s (%dx%d)" % (source, image.width, image.height)
 
 
 def colour(text):
@@ -192,12 +194,7 @@ def icon(size=80, samples=4):
                             c = fill
                     total = [t + v for t, v in zip(total, c)]
             image.put(x, y, [t // (samples * samples) for t in total])
-    scratch = os.path.join(ROOT, "build-bundles", ".icon.png")
-    image.save_png(scratch)
-    with open(scratch, "rb") as f:
-        data = f.read()
-    os.unlink(scratch)
-    return data
+    return png_bytes(image)
 
 
 # ---------------------------------------------------------------- zips
