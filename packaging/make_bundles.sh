@@ -10,9 +10,8 @@
 #   dravilune-arm64/   applications or ports folder
 # each also packed as build-bundles/<folder>.tar.gz. The programs are stripped.
 # Once the armhf or the arm64 bundle is made and both are there,
-# packaging/make_ports.py makes the
-# zips for the firmwares' own menus (PortMaster, MinUI, Onion, muOS, Knulli)
-# beside them.
+# packaging/make_ports.py makes the zips for the firmwares' own menus
+# (PortMaster, MinUI, Onion, muOS, Knulli) beside them.
 # Usage: packaging/make_bundles.sh [gp2x|armel|armhf|arm64]...   (default: all four)
 set -euo pipefail
 
