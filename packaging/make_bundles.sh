@@ -9,6 +9,9 @@
 #   dravilune-armhf/   dravilune.sh, the launcher for a firmware's
 #   dravilune-arm64/   applications or ports folder
 # each also packed as build-bundles/<folder>.tar.gz. The programs are stripped.
+# Once the armhf or the arm64 bundle is made and both are there,
+# packaging/make_ports.py makes the zips for the firmwares' own menus
+# (PortMaster, MinUI, Onion, muOS, Knulli) beside them.
 # Usage: packaging/make_bundles.sh [gp2x|armel|armhf|arm64]...   (default: all four)
 set -euo pipefail
 
@@ -62,3 +65,7 @@ for kind in "${kinds[@]}"; do
     arm64) bundle dravilune-arm64 build-arm64/static/program/dravilune aarch64-linux-gnu-strip dravilune.sh ;;
     esac
 done
+if [[ " ${kinds[*]} " == *" armhf "* || " ${kinds[*]} " == *" arm64 "* ]] &&
+    [ -f "$out/dravilune-armhf/dravilune" ] && [ -f "$out/dravilune-arm64/dravilune" ]; then
+    "$here/make_ports.py" --bundles "$out"
+fi

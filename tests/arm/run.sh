@@ -16,7 +16,8 @@
 #          card bundles (packaging/make_bundles.sh, build-bundles/): each program
 #          statically linked and started to its prompt under qemu with no
 #          sysroot (tests/arm/static_test.py), its memory at the prompt, the
-#          bundles' files and launchers; and, while the suites build, the
+#          bundles' files and launchers, the zips for the firmwares' menus
+#          (tests/packaging/ports_test.py); and, while the suites build, the
 #          sysroot script run twice at once in two fresh build folders
 #          (tests/arm/sysroot_twice.sh).
 # Usage: tests/arm/run.sh [armel|arm64|static|all] [CTEST_ARGS...]   (default: all)
@@ -159,6 +160,10 @@ static() {
             fail=1
         }
     done
+
+    # The zips for the firmwares' menus: their files, PortMaster's port.json
+    # and each launcher with a stand-in program (tests/packaging/ports_test.py).
+    "$root/tests/packaging/ports_test.py" "$bundles" || fail=1
 
     if ! reap_within "$twice_pid" 1200 "the sysroot script twice at once"; then
         cat "$twice_log" >&2

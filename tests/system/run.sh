@@ -12,7 +12,10 @@
 #   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto,
 #          under qemu-system-aarch64.
 # For armhf, tests/system/pad_test.py then learns another pad made with uinput
-# in the guest on the program's first run, and types words with it alone.
+# in the guest on the program's first run, and types words with it alone, and
+# tests/system/launcher_test.py starts each zip for the firmwares' menus
+# (packaging/make_ports.py) as its menu does, in one boot at 640x480, taking
+# PortMaster's screenshot (build-fb/port-screenshot.png, put into the port).
 # The kernels and busybox packages are fetched once into build-fb.
 # Usage: tests/system/run.sh [armhf|armel|arm64|all] [FB_TEST_ARGS...]   (default: all)
 #   e.g. tests/system/run.sh armhf --display 640x480
@@ -95,6 +98,16 @@ for target in "${targets[@]}"; do
         bounded 300 "the pad test of the armhf program" "$here/pad_test.py" \
             --program "$root/build-bundles/dravilune-armhf/dravilune" --work "$root/build-fb"
         echo "Pad test (armhf): $((SECONDS - pad_started)) s"
+        # The firmwares' zips started from stand-ins of their menus, in one
+        # boot; PortMaster's screenshot is taken there and the port made again
+        # with it.
+        launchers_started=$SECONDS
+        bounded 300 "the launchers' test" "$here/launcher_test.py" \
+            --bundles "$root/build-bundles" --work "$root/build-fb" \
+            --screenshot "$root/build-fb/port-screenshot.png"
+        "$root/packaging/make_ports.py" --bundles "$root/build-bundles" \
+            --screenshot "$root/build-fb/port-screenshot.png"
+        echo "Launchers' test (armhf): $((SECONDS - launchers_started)) s"
     fi
     echo "Framebuffer test ($target): $((SECONDS - started)) s"
 done
