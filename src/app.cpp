@@ -19,7 +19,7 @@
 #include "emulation/emulation.h"
 #include "input/event_queue.h"
 #include "config/first_run.h"
-#include "base/frame_pacing.h"
+#include "base/clock.h"
 #include "input/input.h"
 #include "input/pad_learn.h"
 #include "input/pad_learn_screen.h"
@@ -239,7 +239,7 @@ static void read_touchscreen(const LoopState& state) {
 static void run_tick(LoopState& state, const struct timeval& now) {
     read_touchscreen(state);
     poll_events();
-    if (settings.pad_learn_offer && pad_learn_chord(nullptr, SDL_GetTicks()))
+    if (settings.pad_learn_offer && pad_learn_chord(nullptr, monotonic_ms32()))
         pad_learn_run(config_path, opened_pad_name());
     state.tick_reference = now;
     state.master_failed = false;
