@@ -41,80 +41,93 @@ bool clipped_turned(const SDL_Surface* from, const SDL_Surface* to, int rotation
     return t->x0 < t->x1 && t->y0 < t->y1;
 }
 
-// One row of count pixels, read from source on `step` bytes apart, each n x n
-// times from target on. An upright row (a step of 2) is read as the array it is.
-template <bool upright>
-inline void put_row(const Uint8* source, std::ptrdiff_t step, Uint8* target, int to_pitch,
-                    int count, int n) {
-    auto pixel = [source, step](int i) {
-        return *reinterpret_cast<const Uint16*>(upright ? source + 2 * i : source + step * i);
-    };
-    if (n == 1) {
-        if (upright) {
-            memcpy(target, source, static_cast<size_t>(count) * 2);
-            return;
-        }
-        Uint16* dst = reinterpret_cast<Uint16*>(target);
-        for (int i = 0; i < count; ++i)
-            dst[i] = pixel(i);
-        return;
-    }
-    if (n == 2) {
-        // Both rows at once, a pixel pair a store.
-        Uint8* second = target + to_pitch;
-        for (int i = 0; i < count; ++i) {
-            Uint32 pair = pixel(i) * 0x10001u;
-            memcpy(target + 4 * i, &pair, 4);
-            memcpy(second + 4 * i, &pair, 4);
-        }
-        return;
-    }
-    Uint16* dst = reinterpret_cast<Uint16*>(target);
-    for (int i = 0; i < count; ++i) {
-        const Uint16 v = pixel(i);
-        for (int k = 0; k < n; ++k)
-            dst[n * i + k] = v;
-    }
+// Rows of count pixels, each n x n times (fixed_n: n known here, 0 for any):
+// a row's pixels read from source on `step` bytes apart, the next row's from
+// `row_step` bytes on; an upright row (a step of 2) is read as the array it is.
+template <bool upright, int fixed_n>
+void put_rows(const Uint8* source, std::ptrdiff_t step, std::ptrdiff_t row_step, Uint8* target,
+              int to_pitch, int rows, int count, int any_n) {
+    const int n = fixed_n != 0 ? fixed_n : any_n;
+    const std::ptrdiff_t target_step = static_cast<std::ptrdiff_t>(n) * to_pitch;
     const size_t span = static_cast<size_t>(count) * static_cast<size_t>(n) * 2;
-    for (int k = 1; k < n; ++k)
-        memcpy(target + k * to_pitch, target, span);
+    for (int row = 0; row < rows; ++row, source += row_step, target += target_step) {
+        auto pixel = [source, step](int i) {
+            return *reinterpret_cast<const Uint16*>(upright ? source + 2 * i : source + step * i);
+        };
+        if (fixed_n == 1) {
+            if (upright) {
+                memcpy(target, source, span);
+            } else {
+                Uint16* dst = reinterpret_cast<Uint16*>(target);
+                for (int i = 0; i < count; ++i)
+                    dst[i] = pixel(i);
+            }
+        } else if (fixed_n == 2) {
+            // Both rows at once, a pixel pair a store.
+            Uint8* second = target + to_pitch;
+            for (int i = 0; i < count; ++i) {
+                Uint32 pair = pixel(i) * 0x10001u;
+                memcpy(target + 4 * i, &pair, 4);
+                memcpy(second + 4 * i, &pair, 4);
+            }
+        } else {
+            Uint16* dst = reinterpret_cast<Uint16*>(target);
+            for (int i = 0; i < count; ++i) {
+                const Uint16 v = pixel(i);
+                for (int k = 0; k < n; ++k)
+                    dst[n * i + k] = v;
+            }
+            for (int k = 1; k < n; ++k)
+                memcpy(target + k * to_pitch, target, span);
+        }
+    }
+}
+
+template <bool upright>
+void put_rows_of(int n, const Uint8* source, std::ptrdiff_t step, std::ptrdiff_t row_step,
+                 Uint8* target, int to_pitch, int rows, int count) {
+    if (n == 1)
+        put_rows<upright, 1>(source, step, row_step, target, to_pitch, rows, count, n);
+    else if (n == 2)
+        put_rows<upright, 2>(source, step, row_step, target, to_pitch, rows, count, n);
+    else
+        put_rows<upright, 0>(source, step, row_step, target, to_pitch, rows, count, n);
 }
 
 // The pixels of the turned box t, each n x n times onto to, read from the
 // w x h picture from; to holds them all and is locked where it must be.
 void transform_onto(const SDL_Surface* from, SDL_Surface* to, int rotation, int n, Box t) {
     const int w = from->w, h = from->h;
-    const int count = t.x1 - t.x0;
     const std::ptrdiff_t pitch = from->pitch;
     const Uint8* pixels = static_cast<const Uint8*>(from->pixels);
-    for (int y = t.y0; y < t.y1; ++y) {
-        // The first source pixel of the row and the step to the next, in bytes.
-        const Uint8* source;
-        std::ptrdiff_t step;
-        switch (rotation) {
-        case 90: // a column of the source, downwards
-            source = pixels + t.x0 * pitch + (w - 1 - y) * 2;
-            step = pitch;
-            break;
-        case 180: // a row of the source, backwards
-            source = pixels + (h - 1 - y) * pitch + (w - 1 - t.x0) * 2;
-            step = -2;
-            break;
-        case 270: // a column of the source, upwards
-            source = pixels + (h - 1 - t.x0) * pitch + y * 2;
-            step = -pitch;
-            break;
-        default:
-            source = pixels + y * pitch + t.x0 * 2;
-            step = 2;
-            break;
-        }
-        Uint8* target = static_cast<Uint8*>(to->pixels) + y * n * to->pitch + t.x0 * n * 2;
-        if (step == 2)
-            put_row<true>(source, step, target, to->pitch, count, n);
-        else
-            put_row<false>(source, step, target, to->pitch, count, n);
+    // The box's first turned row: its first source pixel, the step to the
+    // next pixel and to the next row's first, in bytes.
+    const Uint8* source;
+    std::ptrdiff_t step, row_step;
+    switch (rotation) {
+    case 90: // a column of the source, downwards; columns from the right
+        source = pixels + t.x0 * pitch + (w - 1 - t.y0) * 2;
+        step = pitch, row_step = -2;
+        break;
+    case 180: // a row of the source, backwards; rows from the bottom
+        source = pixels + (h - 1 - t.y0) * pitch + (w - 1 - t.x0) * 2;
+        step = -2, row_step = -pitch;
+        break;
+    case 270: // a column of the source, upwards; columns from the left
+        source = pixels + (h - 1 - t.x0) * pitch + t.y0 * 2;
+        step = -pitch, row_step = 2;
+        break;
+    default:
+        source = pixels + t.y0 * pitch + t.x0 * 2;
+        step = 2, row_step = pitch;
+        break;
     }
+    Uint8* target = static_cast<Uint8*>(to->pixels) + t.y0 * n * to->pitch + t.x0 * n * 2;
+    const int rows = t.y1 - t.y0, count = t.x1 - t.x0;
+    if (step == 2)
+        put_rows_of<true>(n, source, step, row_step, target, to->pitch, rows, count);
+    else
+        put_rows_of<false>(n, source, step, row_step, target, to->pitch, rows, count);
 }
 
 // The box b of from transformed onto to; where it landed on to (in units of
