@@ -25,11 +25,6 @@ bool sideways(int rotation) {
     return rotation == 90 || rotation == 270;
 }
 
-// Floor division: a pointer left of or above the window stays outside.
-int divided(int v, int n) {
-    return v >= 0 ? v / n : -((-v + n - 1) / n);
-}
-
 // A point of the turned display (unscaled) on the upright screen; with
 // right = bottom = 0, a movement on it.
 void turned_back(int* x, int* y, int right = screen_width - 1, int bottom = screen_height - 1) {
@@ -50,8 +45,8 @@ void turned_back(int* x, int* y, int right = screen_width - 1, int bottom = scre
 }
 
 void turn_coordinates(Uint16* x, Uint16* y) {
-    int px = divided(static_cast<Sint16>(*x), turning.n),
-        py = divided(static_cast<Sint16>(*y), turning.n);
+    int px = scale_divided(static_cast<Sint16>(*x), turning.n),
+        py = scale_divided(static_cast<Sint16>(*y), turning.n);
     turned_back(&px, &py);
     *x = static_cast<Uint16>(px);
     *y = static_cast<Uint16>(py);
@@ -214,8 +209,8 @@ void display_rotate_pointer(SDL_Event* event) {
         break;
     case SDL_MOUSEMOTION: {
         turn_coordinates(&event->motion.x, &event->motion.y);
-        int dx = divided(event->motion.xrel, turning.n),
-            dy = divided(event->motion.yrel, turning.n);
+        int dx = scale_divided(event->motion.xrel, turning.n),
+            dy = scale_divided(event->motion.yrel, turning.n);
         turned_back(&dx, &dy, 0, 0);
         event->motion.xrel = static_cast<Sint16>(dx);
         event->motion.yrel = static_cast<Sint16>(dy);

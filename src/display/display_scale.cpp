@@ -15,13 +15,8 @@ namespace {
 // The scale the program applies itself, none until started.
 DisplayTransform scaling = {nullptr, nullptr, 0, 1};
 
-// Floor division: a pointer left of or above the window stays outside.
-int divided(int v, int n) {
-    return v >= 0 ? v / n : -((-v + n - 1) / n);
-}
-
 Uint16 divided_coordinate(Uint16 v, int n) {
-    return static_cast<Uint16>(divided(static_cast<Sint16>(v), n));
+    return static_cast<Uint16>(scale_divided(static_cast<Sint16>(v), n));
 }
 
 SDL_Surface* unscaled_mode() {
@@ -119,8 +114,8 @@ void display_scale_pointer(SDL_Event* event) {
     case SDL_MOUSEMOTION:
         event->motion.x = divided_coordinate(event->motion.x, factor);
         event->motion.y = divided_coordinate(event->motion.y, factor);
-        event->motion.xrel = static_cast<Sint16>(divided(event->motion.xrel, factor));
-        event->motion.yrel = static_cast<Sint16>(divided(event->motion.yrel, factor));
+        event->motion.xrel = static_cast<Sint16>(scale_divided(event->motion.xrel, factor));
+        event->motion.yrel = static_cast<Sint16>(scale_divided(event->motion.yrel, factor));
         break;
     default:
         break;

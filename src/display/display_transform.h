@@ -26,3 +26,9 @@ void display_transform_box(SDL_Surface* from, SDL_Surface* to, int rotation, int
 // surface as SDL_UpdateRect does.
 void display_transform_push(const DisplayTransform& transform, SDL_Surface* surface, Sint32 x,
                             Sint32 y, Uint32 w, Uint32 h);
+
+// A pointer's coordinate or movement on the video surface divided by the
+// scale n, rounded down: a pointer left of or above the window stays outside.
+inline int scale_divided(int v, int n) {
+    return v >= 0 ? v / n : -((-v + n - 1) / n);
+}
