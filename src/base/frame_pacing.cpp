@@ -1,7 +1,5 @@
-// When held drawing is shown, and the program's one monotonic clock.
+// When held drawing is shown.
 #include "base/frame_pacing.h"
-
-#include <ctime>
 
 bool FramePacing::due(bool more_waiting, long long now_us) const {
     if (!more_waiting || !ever_shown)
@@ -13,10 +11,4 @@ bool FramePacing::due(bool more_waiting, long long now_us) const {
 void FramePacing::shown(long long now_us) {
     shown_us = now_us;
     ever_shown = true;
-}
-
-long long monotonic_us() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }

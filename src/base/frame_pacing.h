@@ -1,8 +1,9 @@
 // When drawing that was held back goes to the display: at once when no more
 // output waits, and otherwise no more often than once a frame while output
-// keeps coming; and the program's one monotonic clock, which the frames, the
-// gestures and the main loop's tick are timed by.
+// keeps coming, timed on the program's one clock.
 #pragma once
+
+#include "base/clock.h"
 
 class FramePacing {
   public:
@@ -19,6 +20,3 @@ class FramePacing {
     long long shown_us = 0;
     bool ever_shown = false;
 };
-
-// Microseconds of the monotonic clock (CLOCK_MONOTONIC).
-long long monotonic_us();

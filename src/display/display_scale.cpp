@@ -7,51 +7,16 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/display_transform.h"
 #include "display/window_scale.h"
 
 namespace {
 
-SDL_Surface* scaled_screen = nullptr;
-SDL_Surface* scaled_video = nullptr;
-int factor = 1;
-// The part of the screen that lands on the video surface.
-int limit_w = 0, limit_h = 0;
-
-// Floor division: a pointer left of or above the window stays outside.
-int divided(int v, int n) {
-    return v >= 0 ? v / n : -((-v + n - 1) / n);
-}
+// The scale the program applies itself, none until started.
+DisplayTransform scaling = {nullptr, nullptr, 0, 1};
 
 Uint16 divided_coordinate(Uint16 v, int n) {
-    return static_cast<Uint16>(divided(static_cast<Sint16>(v), n));
-}
-
-// The pixels [x0, x1) x [y0, y1) of from, each n x n times onto to, which
-// holds them all; to is locked where it must be.
-void blow_up(const SDL_Surface* from, SDL_Surface* to, int n, int x0, int y0, int x1, int y1) {
-    const int count = x1 - x0;
-    const size_t span = static_cast<size_t>(count * n * 2); // bytes of one blown-up row
-    const Uint8* source = static_cast<const Uint8*>(from->pixels) + y0 * from->pitch + x0 * 2;
-    Uint8* target = static_cast<Uint8*>(to->pixels) + y0 * n * to->pitch + x0 * n * 2;
-    for (int sy = y0; sy < y1; ++sy, source += from->pitch, target += n * to->pitch) {
-        const Uint16* src = reinterpret_cast<const Uint16*>(source);
-        if (n == 2) {
-            // Both rows at once, a pixel pair a store.
-            Uint8* second = target + to->pitch;
-            for (int i = 0; i < count; ++i) {
-                Uint32 pair = src[i] * 0x10001u;
-                memcpy(target + 4 * i, &pair, 4);
-                memcpy(second + 4 * i, &pair, 4);
-            }
-            continue;
-        }
-        Uint16* dst = reinterpret_cast<Uint16*>(target);
-        for (int i = 0; i < count; ++i)
-            for (int k = 0; k < n; ++k)
-                dst[n * i + k] = src[i];
-        for (int k = 1; k < n; ++k)
-            memcpy(target + k * to->pitch, target, span);
-    }
+    return static_cast<Uint16>(scale_divided(static_cast<Sint16>(v), n));
 }
 
 SDL_Surface* unscaled_mode() {
@@ -115,61 +80,29 @@ SDL_Surface* display_scale_open(int scale) {
 }
 
 void display_scale_start(SDL_Surface* screen, SDL_Surface* video, int n) {
-    scaled_screen = screen;
-    scaled_video = video;
-    factor = n;
-    limit_w = screen && video ? std::min(screen->w, video->w / n) : 0;
-    limit_h = screen && video ? std::min(screen->h, video->h / n) : 0;
+    scaling = {screen, video, 0, n};
     display_set_push(display_scale_push);
 }
 
 void display_scale_stop() {
-    scaled_screen = scaled_video = nullptr;
-    factor = 1;
+    scaling = {nullptr, nullptr, 0, 1};
     display_set_push(SDL_UpdateRect);
 }
 
 int display_scale_factor() {
-    return factor;
+    return scaling.n;
 }
 
 void display_scale_box(SDL_Surface* from, SDL_Surface* to, int n, int x, int y, int w, int h) {
-    // Clipped to the source, then to what of it lands on the target.
-    int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int x1 = std::min({x + w, from->w, to->w / n}), y1 = std::min({y + h, from->h, to->h / n});
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    if (SDL_MUSTLOCK(to) && SDL_LockSurface(to) < 0)
-        return;
-    blow_up(from, to, n, x0, y0, x1, y1);
-    if (SDL_MUSTLOCK(to))
-        SDL_UnlockSurface(to);
+    display_transform_box(from, to, 0, n, x, y, w, h);
 }
 
 void SDLCALL display_scale_push(SDL_Surface* surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
-    if (surface == nullptr || surface != scaled_screen) {
-        SDL_UpdateRect(surface, x, y, w, h);
-        return;
-    }
-    // Once SDL is shut down there is no video surface to push to.
-    if (SDL_GetVideoSurface() != scaled_video)
-        return;
-    // A side of 0 is the whole side, as SDL_UpdateRect reads it.
-    int x0 = std::max<int>(x, 0), y0 = std::max<int>(y, 0);
-    int x1 = w == 0 ? limit_w : std::min<int>(x + static_cast<int>(w), limit_w);
-    int y1 = h == 0 ? limit_h : std::min<int>(y + static_cast<int>(h), limit_h);
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    if (SDL_MUSTLOCK(scaled_video) && SDL_LockSurface(scaled_video) < 0)
-        return;
-    blow_up(surface, scaled_video, factor, x0, y0, x1, y1);
-    if (SDL_MUSTLOCK(scaled_video))
-        SDL_UnlockSurface(scaled_video);
-    SDL_UpdateRect(scaled_video, x0 * factor, y0 * factor, static_cast<Uint32>((x1 - x0) * factor),
-                   static_cast<Uint32>((y1 - y0) * factor));
+    display_transform_push(scaling, surface, x, y, w, h);
 }
 
 void display_scale_pointer(SDL_Event* event) {
+    const int factor = scaling.n;
     if (factor == 1)
         return;
     switch (event->type) {
@@ -181,8 +114,8 @@ void display_scale_pointer(SDL_Event* event) {
     case SDL_MOUSEMOTION:
         event->motion.x = divided_coordinate(event->motion.x, factor);
         event->motion.y = divided_coordinate(event->motion.y, factor);
-        event->motion.xrel = static_cast<Sint16>(divided(event->motion.xrel, factor));
-        event->motion.yrel = static_cast<Sint16>(divided(event->motion.yrel, factor));
+        event->motion.xrel = static_cast<Sint16>(scale_divided(event->motion.xrel, factor));
+        event->motion.yrel = static_cast<Sint16>(scale_divided(event->motion.yrel, factor));
         break;
     default:
         break;

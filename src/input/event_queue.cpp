@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "base/clock.h"
 #include "display/display_rotate.h"
 #include "display/display_scale.h"
 #include "input/input.h"
@@ -58,7 +59,7 @@ void dispatch_events() {
         SDL_Event mapped[pad_events_max];
         int count = pad_map_event(event, mapped);
         for (int i = 0; i < count; ++i) {
-            pad_learn_chord(&mapped[i], SDL_GetTicks());
+            pad_learn_chord(&mapped[i], monotonic_ms32());
             memcpy(&repeat_event, &mapped[i], sizeof event);
             repeat_countdown = repeat_delay;
             handle_event(mapped[i]);

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "base/clock.h"
 #include "display/display.h"
 #include "emulation/emulation.h"
 #include "input/event_queue.h"
@@ -70,12 +71,12 @@ template <typename Take> bool take_events(Take take) {
 
 bool pad_offer_run(const std::string& pad_name) {
     PadOffer offer;
-    pad_offer_begin(offer, SDL_GetTicks());
+    pad_offer_begin(offer, monotonic_ms32());
     show_lines(pad_offer_lines(offer, pad_name));
     while (offer.answer == PadOffer::waiting) {
-        if (!take_events([&](const SDL_Event& e) { pad_offer_event(offer, e, SDL_GetTicks()); }))
+        if (!take_events([&](const SDL_Event& e) { pad_offer_event(offer, e, monotonic_ms32()); }))
             break;
-        pad_offer_tick(offer, SDL_GetTicks());
+        pad_offer_tick(offer, monotonic_ms32());
         SDL_Delay(poll_ms);
     }
     show_terminal();
@@ -84,14 +85,14 @@ bool pad_offer_run(const std::string& pad_name) {
 
 void pad_learn_run(const std::string& config_path, const std::string& pad_name) {
     PadLearning learning;
-    pad_learn_begin(learning, pad_name, SDL_GetTicks());
+    pad_learn_begin(learning, pad_name, monotonic_ms32());
     std::vector<std::string> shown;
     bool quit = false;
     while (!pad_learn_done(learning) && !quit) {
-        quit =
-            !take_events([&](const SDL_Event& e) { pad_learn_event(learning, e, SDL_GetTicks()); });
-        pad_learn_tick(learning, SDL_GetTicks());
-        std::vector<std::string> lines = pad_learn_lines(learning, SDL_GetTicks());
+        quit = !take_events(
+            [&](const SDL_Event& e) { pad_learn_event(learning, e, monotonic_ms32()); });
+        pad_learn_tick(learning, monotonic_ms32());
+        std::vector<std::string> lines = pad_learn_lines(learning, monotonic_ms32());
         if (lines != shown) {
             show_lines(lines);
             shown = lines;

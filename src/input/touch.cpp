@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "base/frame_pacing.h"
+#include "base/clock.h"
 #include "screen/terminal.h"
 #include "osk/vornakeyboard.h"
 
@@ -260,5 +260,5 @@ bool touch_event(const SDL_Event& event, long long now_ms, const Modifiers& enga
 }
 
 long long touch_clock_ms() {
-    return monotonic_us() / 1000;
+    return monotonic_ms();
 }

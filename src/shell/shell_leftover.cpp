@@ -2,22 +2,17 @@
 #include "shell/shell_leftover.h"
 
 #include <cerrno>
-#include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
-static long long now_ms() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+#include "base/clock.h"
 
 std::string read_what_the_shell_left(int master, int budget_ms, size_t most) {
-    const long long deadline = now_ms() + budget_ms;
+    const long long deadline = monotonic_ms() + budget_ms;
     std::string left;
     char buffer[4096];
     while (left.size() < most) {
-        long long wait = deadline - now_ms();
+        long long wait = deadline - monotonic_ms();
         if (wait <= 0)
             break;
         struct pollfd p = {master, POLLIN, 0};
