@@ -23,43 +23,50 @@ VTermKey vterm_arrow(int direction) {
 
 // ----------------------------------------------------------------- touch
 
-bool mouse_reports() {
-    return console_vterm() != nullptr && console_mouse_mode() != VTERM_PROP_MOUSE_NONE;
+Console& of(void* user) {
+    return *static_cast<Console*>(user);
 }
 
-void mouse_button(int button, bool pressed, int row, int col) {
-    if (!mouse_reports())
+bool mouse_reports(void* user) {
+    return of(user).mouse_mode() != VTERM_PROP_MOUSE_NONE;
+}
+
+void mouse_button(void* user, int button, bool pressed, int row, int col) {
+    if (!mouse_reports(user))
         return;
     // Reports are about the live screen's cells.
-    console_return_to_live_screen();
-    vterm_mouse_move(console_vterm(), row, col, VTERM_MOD_NONE);
-    vterm_mouse_button(console_vterm(), button, pressed, VTERM_MOD_NONE);
+    of(user).return_to_live_screen();
+    vterm_mouse_move(of(user).vterm(), row, col, VTERM_MOD_NONE);
+    vterm_mouse_button(of(user).vterm(), button, pressed, VTERM_MOD_NONE);
+}
+
+void scroll_view(void* user, int lines) {
+    of(user).scroll(lines);
 }
 
 } // namespace
 
-const TouchTarget console_touch_target = {mouse_reports, mouse_button, console_scroll};
+const TouchTarget console_touch_target = {mouse_reports, mouse_button, scroll_view};
 
-bool console_act(const KeyDecision& decision) {
-    if (console_vterm() == nullptr)
-        return false;
+bool console_act(void* user, const KeyDecision& decision) {
+    Console& console = of(user);
     if (decision.clears_highlight)
-        console_copy_clear();
+        console.copy().clear();
     if (decision.to_live_screen)
-        console_return_to_live_screen();
+        console.return_to_live_screen();
     switch (decision.action) {
     case KeyAction::paste:
-        console_copy_paste();
+        console.copy().paste();
         return true;
     case KeyAction::page_back:
-        console_page(1);
+        console.page(1);
         return true;
     case KeyAction::page_forward:
-        console_page(-1);
+        console.page(-1);
         return true;
     case KeyAction::cursor_key:
         // The library knows whether the program has asked for application cursor keys.
-        vterm_keyboard_key(console_vterm(), vterm_arrow(decision.direction), VTERM_MOD_NONE);
+        vterm_keyboard_key(console.vterm(), vterm_arrow(decision.direction), VTERM_MOD_NONE);
         return true;
     default:
         return false;

@@ -115,7 +115,8 @@ static void carry_out(const KeyDecision& decision) {
     // Held, a paste or a switch would go again and again: it is not repeated.
     if (!decision_repeats(decision.action))
         end_repeat();
-    if (terminal_emulation.act != nullptr && terminal_emulation.act(decision))
+    if (terminal_emulation.act != nullptr &&
+        terminal_emulation.act(terminal_emulation.user, decision))
         return;
     switch (decision.action) {
     case KeyAction::send:

@@ -25,16 +25,16 @@ namespace {
 bool reports_on = false;
 std::string acted;
 
-bool mouse_reports() {
+bool mouse_reports(void*) {
     return reports_on;
 }
 
-void mouse_button(int button, bool pressed, int row, int col) {
+void mouse_button(void*, int button, bool pressed, int row, int col) {
     acted += (pressed ? "down " : "up ") + std::to_string(button) + " " + std::to_string(row) +
              "," + std::to_string(col) + "; ";
 }
 
-void scroll_view(int lines) {
+void scroll_view(void*, int lines) {
     acted += "scroll " + std::to_string(lines) + "; ";
 }
 
