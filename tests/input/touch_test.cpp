@@ -288,6 +288,24 @@ TEST_F(TouchTest, WithoutATargetThereAreNoGestures) {
     EXPECT_EQ(acted, "");
 }
 
+// The same table serving another instance (another console shown) starts
+// with no gesture begun: a tap begun on one is no click on the other.
+TEST_F(TouchTest, AnotherInstanceBehindTheTargetForgetsTheGestureBegun) {
+    reports_on = true;
+    int first = 0, second = 0;
+    TerminalEmulation serving = terminal_emulation;
+    serving.user = &first;
+    install_emulation(serving);
+    touch_press(30, 50, 0);
+    serving.user = &second;
+    install_emulation(serving);
+    EXPECT_FALSE(touch_down());
+    touch_release(50);
+    EXPECT_EQ(acted, "");
+    serving.user = nullptr;
+    install_emulation(serving);
+}
+
 // The keyboard rows keep selecting keys, the stylus dragged across them too;
 // hidden, the text area reaches down to them.
 class TouchKeys : public TouchTest {
