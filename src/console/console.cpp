@@ -160,6 +160,7 @@ int Console::on_pushline(int width, const VTermScreenCell* cells, void* user) {
     if (line == nullptr)
         return 1;
     int given = std::min(std::max(width, 0), c.screen_cols);
+    PaletteInUse colours(&c.palette);
     cells_from_vterm(cells, given, line);
     std::fill(line + given, line + c.screen_cols, blank_cell());
     return 1;
@@ -187,13 +188,13 @@ void Console::answer(const char* bytes) {
 }
 
 void Console::set_palette_entry(int index, int red, int green, int blue) {
-    console_palette_set(index, red, green, blue);
+    palette.set(index, red, green, blue);
     if (is_drawn)
         shadow_mark_all_damaged();
 }
 
 void Console::reset_palette() {
-    console_palette_reset();
+    palette.reset();
     if (is_drawn)
         shadow_mark_all_damaged();
 }
@@ -203,6 +204,7 @@ void Console::reset_palette() {
 Console::Console(int scrollback_lines, int frame_ms, bool drawn, ConsoleOutput to_shell)
     : screen_rows(term_rows), screen_cols(term_cols), output(to_shell), is_drawn(drawn),
       frames_paced(frame_ms > 0), pacing(frame_ms * 1000LL), copier(*this), filter(*this) {
+    palette.reset();
     vt = vterm_new(screen_rows, screen_cols);
     vterm_set_utf8(vt, 1);
     vterm_output_set_callback(vt, on_output, this);
@@ -214,9 +216,9 @@ Console::Console(int scrollback_lines, int frame_ms, bool drawn, ConsoleOutput t
     if (is_drawn) {
         // The text layer starts blank in the default background.
         shadow_reset(screen_rows, screen_cols, false);
-        // The palette and the glyphs' numbering are the text layer's: a
-        // hidden console leaves them to the one shown.
-        console_palette_reset();
+        console_palette_use(&palette);
+        // The glyphs' numbering is the text layer's: a hidden console
+        // leaves it to the one shown.
         console_glyphs_prepare();
     }
     scrollback.start(scrollback_lines, screen_cols);
@@ -229,6 +231,8 @@ Console::Console(int scrollback_lines, int frame_ms, bool drawn, ConsoleOutput t
 
 Console::~Console() {
     vterm_free(vt);
+    if (console_palette_in_use() == &palette)
+        console_palette_use(nullptr);
     if (is_drawn) {
         shadow_set_marks(nullptr, nullptr);
         set_cursor_visible(true);
@@ -257,6 +261,7 @@ void Console::show() {
     is_drawn = true;
     drawing_waiting = false;
     renumber_scrollback_glyphs();
+    console_palette_use(&palette);
     shadow_reset(screen_rows, screen_cols, true);
     shadow_set_marks(&marks, this);
     if (titled)
@@ -361,6 +366,7 @@ TextCell Console::view_cell(int row, int col) {
             from.fg.type = VTERM_COLOR_DEFAULT_FG;
             from.bg.type = VTERM_COLOR_DEFAULT_BG;
         }
+        PaletteInUse colours(&palette);
         cells_from_vterm(&from, 1, &cell);
     }
     int line = scrollback.line_count() - scrollback.view_offset() + row;

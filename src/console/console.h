@@ -172,6 +172,8 @@ class Console final : private CopyHost, private ConsoleFilterOutput {
     // OSC 52 in the output sets the copy; BEL flashes the text area.
     Osc52Reader osc52;
     BellFlash bell;
+    // The 16 colours its programs set.
+    ConsolePalette palette;
     ConsoleCopy copier;
     ConsoleFilter filter;
 };

@@ -34,6 +34,8 @@ ConsoleOutput into(std::string* bytes) {
                          bytes};
 }
 
+const int rgb565_magenta = 0xf81f;
+
 void write(Console& console, const std::string& bytes) {
     console.write(bytes.data(), static_cast<int>(bytes.size()));
 }
@@ -63,8 +65,9 @@ TEST_F(ConsolePairTest, InterleavedOutputKeepsTwoIndependentScreens) {
     std::string to_shown, to_hidden;
     Console shown(100, 0, true, into(&to_shown));
     Console hidden(100, 0, false, into(&to_hidden));
-    write(shown, "alpha");
-    write(hidden, "\033[5;10Hbeta");
+    write(shown, "\033[31malpha");
+    // The hidden one's colour 1 is its own.
+    write(hidden, "\033]P1ff00ff\033[31m\033[5;10Hbeta");
     write(shown, "\r\nsecond\033[1;3H");
     // The hidden one goes on from beta and scrolls 14 rows off its top; then
     // a status request each.
@@ -74,6 +77,8 @@ TEST_F(ConsolePairTest, InterleavedOutputKeepsTwoIndependentScreens) {
     write(hidden, "tail\033[6n");
 
     EXPECT_EQ(row_text(shown, 0), "alpha.......");
+    EXPECT_EQ(shown.cell(0, 0).fg, console_colour(1));
+    EXPECT_EQ(hidden.cell(term_rows - 1, 0).fg, rgb565_magenta);
     EXPECT_EQ(row_text(shown, 1), "second......");
     EXPECT_EQ(row_text(hidden, 0), "line.10.....");
     EXPECT_EQ(row_text(hidden, term_rows - 2, 8), "line." + std::to_string(term_rows + 8) + ".");
@@ -91,7 +96,7 @@ TEST_F(ConsolePairTest, InterleavedOutputKeepsTwoIndependentScreens) {
     EXPECT_EQ(pending_output, "");
 
     // The text layer and the cursor are the shown one's alone.
-    EXPECT_EQ(text_in_row(0, 0, 6), "alpha ");
+    EXPECT_EQ(text_in_row(0, 0, 6, console_colour(1)), "alpha ");
     EXPECT_EQ(text_in_row(term_rows - 1, 0, 6), "      ");
     EXPECT_EQ(cursor_pos, 2);
 
@@ -103,7 +108,7 @@ TEST_F(ConsolePairTest, InterleavedOutputKeepsTwoIndependentScreens) {
     EXPECT_EQ(hidden.view_offset(), 14);
     EXPECT_EQ(row_text(hidden, 4, 20), ".........betaline.0.");
     EXPECT_EQ(shown.view_offset(), 0);
-    EXPECT_EQ(text_in_row(0, 0, 6), "alpha ");
+    EXPECT_EQ(text_in_row(0, 0, 6, console_colour(1)), "alpha ");
 }
 
 TEST_F(ConsolePairTest, AHiddenConsoleShownDrawsItsWholeViewAndTheOtherStopsDrawing) {
