@@ -184,8 +184,6 @@ void console_start(int scrollback, int frame_ms = 0);
 // Back to the built-in interpreter.
 void console_stop();
 bool console_active();
-// The console console_start made, null while stopped.
-Console* console_running();
 
 // On the running console (nothing, or -1s, while stopped).
 bool console_timer_running();

@@ -29,10 +29,6 @@ bool console_active() {
     return running.has_value();
 }
 
-Console* console_running() {
-    return running.has_value() ? &*running : nullptr;
-}
-
 bool console_timer_running() {
     return running.has_value() && running->timer_running();
 }
