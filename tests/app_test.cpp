@@ -401,7 +401,7 @@ int raw_y(int pixel_y) {
 }
 
 std::string scrolled;
-void record_scroll(int lines) {
+void record_scroll(void*, int lines) {
     scrolled += std::to_string(lines) + " ";
 }
 const TouchTarget scroll_recorder = {nullptr, nullptr, record_scroll};

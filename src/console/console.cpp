@@ -1,98 +1,101 @@
-// The console emulation on libvterm: the library's lifetime and callbacks,
-// the filter in front of it, the bell and the title, pacing, paging and resizing.
+// A console on libvterm: the library's lifetime and callbacks, the filter in
+// front of it, the bell and the title, pacing, paging and resizing, and the
+// text layer drawn while it is shown.
 #include "console/console.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include <SDL.h>
-#include <vterm.h>
 
-#include "console/bell.h"
-#include "console/clipboard.h"
-#include "console/console_copy.h"
 #include "console/console_core.h"
 #include "console/console_filter.h"
 #include "console/console_input.h"
 #include "console/console_render.h"
-#include "console/console_scrollback.h"
-#include "emulation/emulation.h"
-#include "base/frame_pacing.h"
-#include "shell/pty.h"
-#include "settings.h"
-#include "screen/terminal.h"
 #include "display/window_title.h"
+#include "screen/terminal.h"
+#include "settings.h"
+#include "shell/pty.h"
 
 namespace {
 
-VTerm* vt = nullptr;
-VTermScreen* vscreen = nullptr;
-VTermState* vstate = nullptr;
-int rows = 0;
-int cols = 0;
+void send_to_shell(void*, const char* bytes, size_t length) {
+    pty_send(bytes, length);
+}
 
-// The program's own choice: its cursor shown or hidden.
-bool program_cursor_visible = true;
+Console* of(void* user) {
+    return static_cast<Console*>(user);
+}
 
-// The mouse reports the program asked for (VTERM_PROP_MOUSE_*); the library
-// would encode them whatever it is, so none are passed on without.
-int mouse_mode = VTERM_PROP_MOUSE_NONE;
+// The hooks of the seam, on the console that is their user.
+void write_hook(void* user, const char* bytes, int length) {
+    of(user)->write(bytes, length);
+}
 
-// The library is changing its size: its damage and moves are in neither size,
-// and the whole screen is drawn again after.
-bool resizing = false;
+void restart_line_hook(void* user) {
+    of(user)->restart_line();
+}
 
-ConsoleScrollback scrollback;
-int scrollback_bound_lines = 0;
-// The font the glyphs of the scrollback are numbered for.
-const unsigned char* scrollback_font = nullptr;
+void show_hook(void* user, bool more_waiting) {
+    of(user)->show_drawing(more_waiting);
+}
 
-// With frames paced, a write only feeds the library; console_show draws what
-// changed and pushes it, at once when no more output waits, else once a frame.
-bool frames_paced = false;
-FramePacing pacing;
-// Drawing a write left for console_show.
-bool drawing_waiting = false;
+bool drawing_held_hook(void* user) {
+    return of(user)->drawing_held();
+}
 
-// OSC 52 in the output sets the copy; BEL flashes the text area.
-Osc52Reader osc52;
-BellFlash bell;
+const TouchSelect touch_select = {
+    [](void* user, int row, int col) { of(user)->copy().select_start(row, col); },
+    [](void* user, int row, int col) { of(user)->copy().select_extend(row, col); },
+    [](void* user) { of(user)->copy().select_finish(); },
+    [](void* user, int row, int col) { of(user)->copy().select_word(row, col); },
+    [](void* user) { of(user)->copy().clear(); }};
+
+// What the text layer shows reversed while a console is drawn.
+const ShadowMarks marks = {
+    [](const void* user) { return static_cast<const Console*>(user)->copy().marks_active(); },
+    [](const void* user, int line, int col) {
+        return static_cast<const Console*>(user)->copy().cell_reversed(line, col);
+    }};
+
+} // namespace
+
+ConsoleOutput shell_output() {
+    return ConsoleOutput{send_to_shell, nullptr};
+}
 
 // ------------------------------------------------------------- drawing
 
-void place_cursor() {
-    VTermPos pos;
-    vterm_state_get_cursorpos(vstate, &pos);
-    int row = std::min(std::max(pos.row, 0), rows - 1);
-    int col = std::min(std::max(pos.col, 0), cols - 1);
-    cursor_pos = row * term_cols + col;
-    cursor_visible = program_cursor_visible && scrollback.view_offset() == 0;
+void Console::place_cursor() {
+    VTermPos pos = cursor();
+    cursor_pos = pos.row * term_cols + pos.col;
+    set_cursor_visible(program_cursor_visible && scrollback.view_offset() == 0);
     if (cursor_visible)
         draw_cursor();
     else
         erase_cursor();
 }
 
-void redraw_damaged_cells() {
+void Console::redraw_damaged_cells() {
     shadow_redraw(vscreen, scrollback);
 }
 
-void redraw_view() {
+void Console::redraw_view() {
     shadow_mark_all_damaged();
     redraw_damaged_cells();
     place_cursor();
 }
 
-void return_to_live_screen() {
-    if (scrollback.return_to_live_screen())
+void Console::return_to_live_screen() {
+    if (scrollback.return_to_live_screen() && is_drawn)
         redraw_view();
 }
 
 // What was marked for drawing again outside a write, drawn: at once, or with
 // the next paced frame.
-void show_marked() {
+void Console::show_marked() {
+    if (!is_drawn)
+        return;
     if (frames_paced) {
         drawing_waiting = true;
         return;
@@ -102,177 +105,204 @@ void show_marked() {
     place_cursor();
 }
 
-bool flashing() {
-    return bell.showing();
-}
-
-// The library's parts are filled in at the start.
-CopyHost copy_host = {nullptr, nullptr,     &scrollback,           &rows,
-                      &cols,   show_marked, return_to_live_screen, flashing};
-
 // ------------------------------------------------------ library callbacks
 
-int on_damage(VTermRect rect, void*) {
-    if (!resizing) {
-        console_copy_output_over(rect.start_row, rect.end_row);
-        shadow_mark_damaged(rect.start_row, rect.end_row, rect.start_col, rect.end_col);
+int Console::on_damage(VTermRect rect, void* user) {
+    Console& c = *of(user);
+    if (!c.resizing) {
+        c.copier.output_over(rect.start_row, rect.end_row);
+        if (c.is_drawn)
+            shadow_mark_damaged(rect.start_row, rect.end_row, rect.start_col, rect.end_col);
     }
     return 1;
 }
 
-int on_moverect(VTermRect dest, VTermRect src, void*) {
-    if (!resizing) {
-        console_copy_output_over(std::min(dest.start_row, src.start_row),
-                                 std::max(dest.end_row, src.end_row));
-        shadow_move_block(dest, src);
+int Console::on_moverect(VTermRect dest, VTermRect src, void* user) {
+    Console& c = *of(user);
+    if (!c.resizing) {
+        c.copier.output_over(std::min(dest.start_row, src.start_row),
+                             std::max(dest.end_row, src.end_row));
+        if (c.is_drawn)
+            shadow_move_block(dest, src);
     }
     return 1;
 }
 
-int on_bell(void*) {
-    if (settings.bell_flash && bell.ring(monotonic_us() / 1000))
+int Console::on_bell(void* user) {
+    Console& c = *of(user);
+    if (c.is_drawn && settings.bell_flash && c.bell.ring(monotonic_us() / 1000))
         shadow_mark_all_damaged();
     return 1;
 }
 
-int on_settermprop(VTermProp prop, VTermValue* value, void*) {
+int Console::on_settermprop(VTermProp prop, VTermValue* value, void* user) {
+    Console& c = *of(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) {
-        program_cursor_visible = value->boolean != 0;
+        c.program_cursor_visible = value->boolean != 0;
     } else if (prop == VTERM_PROP_REVERSE) {
-        shadow_mark_all_damaged();
+        if (c.is_drawn)
+            shadow_mark_all_damaged();
     } else if (prop == VTERM_PROP_MOUSE) {
-        mouse_mode = value->number;
+        c.mouse = value->number;
     } else if (prop == VTERM_PROP_TITLE) {
-        window_title_set(value->string != nullptr ? value->string : "");
+        c.program_title = value->string != nullptr ? value->string : "";
+        c.titled = true;
+        if (c.is_drawn)
+            window_title_set(c.program_title.c_str());
     }
     return 1;
 }
 
 // A line scrolled off the top goes into the scrollback, as wide as the screen.
-int on_pushline(int width, const VTermScreenCell* cells, void*) {
-    console_copy_line_pushed(scrollback.line_count(), scrollback_bound_lines);
-    TextCell* line = scrollback.add_line();
+int Console::on_pushline(int width, const VTermScreenCell* cells, void* user) {
+    Console& c = *of(user);
+    c.copier.line_pushed(c.scrollback.line_count(), c.scrollback_bound_lines);
+    TextCell* line = c.scrollback.add_line();
     if (line == nullptr)
         return 1;
-    int given = std::min(std::max(width, 0), cols);
+    int given = std::min(std::max(width, 0), c.screen_cols);
+    PaletteInUse colours(&c.palette);
     cells_from_vterm(cells, given, line);
-    std::fill(line + given, line + cols, blank_cell());
+    std::fill(line + given, line + c.screen_cols, blank_cell());
     return 1;
 }
 
-void on_output(const char* bytes, size_t length, void*) {
-    if (!console_copy_takes_output(bytes, length))
-        pty_send(bytes, length);
+void Console::on_output(const char* bytes, size_t length, void* user) {
+    Console& c = *of(user);
+    if (!c.copier.takes_output(bytes, length))
+        c.output.send(c.output.user, bytes, length);
 }
 
-const VTermScreenCallbacks screen_callbacks = {on_damage, on_moverect, nullptr,     on_settermprop,
-                                               on_bell,   nullptr,     on_pushline, nullptr};
+const VTermScreenCallbacks Console::screen_callbacks = {
+    on_damage, on_moverect, nullptr, on_settermprop, on_bell, nullptr, on_pushline, nullptr};
 
-// What the filter in front of the library finds, carried out.
-class FilterToLibrary final : public ConsoleFilterOutput {
-  public:
-    void to_library(const char* bytes, size_t length) override {
-        vterm_input_write(vt, bytes, length);
-    }
-    void answer(const char* bytes) override { pty_send(bytes); }
-    void set_palette_entry(int index, int red, int green, int blue) override {
-        console_palette_set(index, red, green, blue);
+void Console::copy_send(const std::string& bytes) {
+    output.send(output.user, bytes.data(), bytes.size());
+}
+
+void Console::to_library(const char* bytes, size_t length) {
+    vterm_input_write(vt, bytes, length);
+}
+
+void Console::answer(const char* bytes) {
+    output.send(output.user, bytes, strlen(bytes));
+}
+
+void Console::set_palette_entry(int index, int red, int green, int blue) {
+    palette.set(index, red, green, blue);
+    if (is_drawn)
         shadow_mark_all_damaged();
-    }
-    void reset_palette() override {
-        console_palette_reset();
+}
+
+void Console::reset_palette() {
+    palette.reset();
+    if (is_drawn)
         shadow_mark_all_damaged();
-    }
-};
-
-FilterToLibrary filter_to_library;
-ConsoleFilter filter(filter_to_library);
-
-} // namespace
-
-// ------------------------------------------------------------- interface
-
-VTerm* console_vterm() {
-    return vt;
 }
 
-int console_mouse_mode() {
-    return mouse_mode;
-}
+// ------------------------------------------------------------- lifetime
 
-void console_return_to_live_screen() {
-    return_to_live_screen();
-}
-
-void console_start(int scrollback_lines, int frame_ms) {
-    console_stop();
-    rows = term_rows;
-    cols = term_cols;
-    vt = vterm_new(rows, cols);
+Console::Console(int scrollback_lines, int frame_ms, bool drawn, ConsoleOutput to_shell)
+    : screen_rows(term_rows), screen_cols(term_cols), output(to_shell), is_drawn(drawn),
+      frames_paced(frame_ms > 0), pacing(frame_ms * 1000LL), copier(*this), filter(*this) {
+    palette.reset();
+    vt = vterm_new(screen_rows, screen_cols);
     vterm_set_utf8(vt, 1);
-    vterm_output_set_callback(vt, on_output, nullptr);
+    vterm_output_set_callback(vt, on_output, this);
     vstate = vterm_obtain_state(vt);
     vscreen = vterm_obtain_screen(vt);
-    vterm_screen_set_callbacks(vscreen, &screen_callbacks, nullptr);
+    vterm_screen_set_callbacks(vscreen, &screen_callbacks, this);
     vterm_screen_set_damage_merge(vscreen, VTERM_DAMAGE_SCROLL);
 
-    // The text layer starts blank in the default background.
-    shadow_reset(rows, cols, false);
-    program_cursor_visible = true;
-    frames_paced = frame_ms > 0;
-    pacing = FramePacing(frame_ms * 1000LL);
-    drawing_waiting = false;
-    mouse_mode = VTERM_PROP_MOUSE_NONE;
-    resizing = false;
-    console_palette_reset();
-    console_glyphs_prepare();
-    scrollback.start(scrollback_lines, cols);
+    if (is_drawn) {
+        // The text layer starts blank in the default background.
+        shadow_reset(screen_rows, screen_cols, false);
+        console_palette_use(&palette);
+        // The glyphs' numbering is the text layer's: a hidden console
+        // leaves it to the one shown.
+        console_glyphs_prepare();
+    }
+    scrollback.start(scrollback_lines, screen_cols);
     scrollback_bound_lines = scrollback_lines;
     scrollback_font = font_table;
-    filter.reset();
-    osc52.reset();
-    bell.stop();
     vterm_screen_reset(vscreen, 1);
-    copy_host.vt = vt;
-    copy_host.screen = vscreen;
-    console_copy_attach(&copy_host);
-    shadow_set_marks(&console_marks);
-
-    const TerminalEmulation console_emulation = {console_write,
-                                                 console_restart_line,
-                                                 frames_paced ? console_show : nullptr,
-                                                 frames_paced ? console_drawing_held : nullptr,
-                                                 64 * 1024,
-                                                 true,
-                                                 &console_translator,
-                                                 &console_touch_target,
-                                                 &console_touch_select};
-    install_emulation(console_emulation);
+    if (is_drawn)
+        shadow_set_marks(&marks, this);
 }
 
-void console_stop() {
-    if (vt == nullptr)
-        return;
+Console::~Console() {
     vterm_free(vt);
-    vt = nullptr;
-    vscreen = nullptr;
-    vstate = nullptr;
-    console_copy_attach(nullptr);
-    shadow_set_marks(nullptr);
-    scrollback.release();
-    install_emulation(interpreter_emulation);
-    cursor_visible = true;
+    if (console_palette_in_use() == &palette)
+        console_palette_use(nullptr);
+    if (is_drawn) {
+        shadow_set_marks(nullptr, nullptr);
+        set_cursor_visible(true);
+    }
 }
 
-bool console_active() {
-    return vt != nullptr;
+TerminalEmulation Console::emulation() {
+    return TerminalEmulation{write_hook,
+                             restart_line_hook,
+                             frames_paced ? show_hook : nullptr,
+                             frames_paced ? drawing_held_hook : nullptr,
+                             64 * 1024,
+                             true,
+                             &console_translator,
+                             &console_touch_target,
+                             &touch_select,
+                             this};
 }
 
-void console_write(const char* bytes, int length) {
-    if (vt == nullptr)
+void Console::show() {
+    if (is_drawn)
         return;
+    // What the library held back while hidden is in every cell drawn below.
+    vterm_screen_flush_damage(vscreen);
+    is_drawn = true;
+    drawing_waiting = false;
+    renumber_scrollback_glyphs();
+    console_palette_use(&palette);
+    shadow_reset(screen_rows, screen_cols, true);
+    shadow_set_marks(&marks, this);
+    if (titled)
+        window_title_set(program_title.c_str());
+    display_hold();
+    erase_cursor();
+    redraw_view();
+    display_release();
+}
+
+void Console::hide() {
+    if (!is_drawn)
+        return;
+    erase_cursor();
+    is_drawn = false;
+    drawing_waiting = false;
+    bell.stop();
+    shadow_set_marks(nullptr, nullptr);
+}
+
+// The kept lines' glyphs numbered for the font in use, if they were for the other.
+void Console::renumber_scrollback_glyphs() {
+    if (font_table == scrollback_font)
+        return;
+    console_glyphs_prepare();
+    scrollback.renumber_glyphs(console_glyph_renumbered);
+    scrollback_font = font_table;
+}
+
+// ------------------------------------------------------------- output
+
+void Console::write(const char* bytes, int length) {
     if (length > 0)
         osc52.write(bytes, static_cast<size_t>(length));
+    if (!is_drawn) {
+        if (length > 0) {
+            scrollback.return_to_live_screen();
+            filter.write(bytes, static_cast<size_t>(length));
+        }
+        return;
+    }
     if (frames_paced) {
         if (length > 0) {
             if (scrollback.return_to_live_screen())
@@ -291,12 +321,8 @@ void console_write(const char* bytes, int length) {
     place_cursor();
 }
 
-bool console_drawing_held() {
-    return vt != nullptr && drawing_waiting;
-}
-
-void console_show(bool more_waiting) {
-    if (!console_drawing_held())
+void Console::show_drawing(bool more_waiting) {
+    if (!drawing_held())
         return;
     long long now = monotonic_us();
     if (!pacing.due(more_waiting, now))
@@ -311,45 +337,17 @@ void console_show(bool more_waiting) {
     display_release();
 }
 
-void console_restart_line() {
-    if (vt == nullptr)
-        return;
+void Console::restart_line() {
     filter.reset();
     // Cancel any sequence, back to the first character set, column 0.
     vterm_input_write(vt, "\030\017\r", 3);
 }
 
-ConsoleCell console_cell(int row, int col) {
-    if (vt == nullptr || row < 0 || row >= rows || col < 0 || col >= cols)
-        return ConsoleCell{-1, -1, -1, false};
-    const TextCell& c = shadow_cell(row, col);
-    return ConsoleCell{c.glyph(), c.fg, c.bg, c.underline()};
-}
-
-int console_scrollback_count() {
-    return scrollback.line_count();
-}
-
-int console_view_offset() {
-    return scrollback.view_offset();
-}
-
-void console_page(int direction) {
-    int step = std::max(rows / 2, 1);
-    console_scroll(direction > 0 ? step : -step);
-}
-
-void console_scroll(int lines) {
-    if (vt == nullptr || !scrollback.page(lines))
+void Console::resize(int new_rows, int new_cols) {
+    if (new_rows < 1 || new_cols < 1)
         return;
-    erase_cursor();
-    redraw_view();
-}
-
-void console_resize(int new_rows, int new_cols) {
-    if (vt == nullptr || new_rows < 1 || new_cols < 1)
-        return;
-    erase_cursor();
+    if (is_drawn)
+        erase_cursor();
     scrollback.return_to_live_screen();
     // Lines the library pushes off the top on the way are kept at the old width.
     resizing = true;
@@ -358,24 +356,18 @@ void console_resize(int new_rows, int new_cols) {
     vterm_set_size(vt, new_rows, new_cols);
     resizing = false;
     scrollback.set_width(new_cols, blank_cell());
-    if (font_table != scrollback_font) {
-        // The kept lines' glyphs were numbered for the other font.
-        console_glyphs_prepare();
-        scrollback.renumber_glyphs(console_glyph_renumbered);
-        scrollback_font = font_table;
-    }
-    rows = new_rows;
-    cols = new_cols;
-    shadow_reset(rows, cols, true);
+    if (is_drawn)
+        renumber_scrollback_glyphs();
+    screen_rows = new_rows;
+    screen_cols = new_cols;
+    if (!is_drawn)
+        return;
+    shadow_reset(screen_rows, screen_cols, true);
     redraw_view();
 }
 
-bool console_timer_running() {
-    return vt != nullptr && bell.showing();
-}
-
-void console_update(long long now_ms) {
-    if (vt == nullptr || !bell.ends(now_ms))
+void Console::update(long long now_ms) {
+    if (!bell.ends(now_ms))
         return;
     shadow_mark_all_damaged();
     show_marked();

@@ -53,25 +53,26 @@ View view_after(const KeyDecision& decision) {
 // The view, then what only the emulation does; the decision goes back to the
 // dispatcher, which carries out the rest and leaves the emulation's own alone.
 KeyDecision carried_out(const KeyDecision& decision, View view) {
-    if (console_vterm() == nullptr)
+    Console* console = console_shown();
+    if (console == nullptr)
         return decision;
     if (view != View::stays)
-        console_copy_clear();
+        console->copy().clear();
     if (view == View::live)
-        console_return_to_live_screen();
+        console->return_to_live_screen();
     switch (decision.action) {
     case KeyAction::paste:
-        console_copy_paste();
+        console->copy().paste();
         break;
     case KeyAction::page_back:
-        console_page(1);
+        console->page(1);
         break;
     case KeyAction::page_forward:
-        console_page(-1);
+        console->page(-1);
         break;
     case KeyAction::cursor_key:
         // The library knows whether the program has asked for application cursor keys.
-        vterm_keyboard_key(console_vterm(), vterm_arrow(decision.direction), VTERM_MOD_NONE);
+        vterm_keyboard_key(console->vterm(), vterm_arrow(decision.direction), VTERM_MOD_NONE);
         break;
     default:
         break;
@@ -108,17 +109,25 @@ KeyDecision key_decision(const SDL_keysym& keysym, const KeyContext& context) {
 
 // ----------------------------------------------------------------- touch
 
-bool mouse_reports() {
-    return console_vterm() != nullptr && console_mouse_mode() != VTERM_PROP_MOUSE_NONE;
+Console& of(void* user) {
+    return *static_cast<Console*>(user);
 }
 
-void mouse_button(int button, bool pressed, int row, int col) {
-    if (!mouse_reports())
+bool mouse_reports(void* user) {
+    return of(user).mouse_mode() != VTERM_PROP_MOUSE_NONE;
+}
+
+void mouse_button(void* user, int button, bool pressed, int row, int col) {
+    if (!mouse_reports(user))
         return;
     // Reports are about the live screen's cells.
-    console_return_to_live_screen();
-    vterm_mouse_move(console_vterm(), row, col, VTERM_MOD_NONE);
-    vterm_mouse_button(console_vterm(), button, pressed, VTERM_MOD_NONE);
+    of(user).return_to_live_screen();
+    vterm_mouse_move(of(user).vterm(), row, col, VTERM_MOD_NONE);
+    vterm_mouse_button(of(user).vterm(), button, pressed, VTERM_MOD_NONE);
+}
+
+void scroll_view(void* user, int lines) {
+    of(user).scroll(lines);
 }
 
 } // namespace
@@ -140,4 +149,4 @@ KeyDecision console_pad_press(int role, const KeyContext& context) {
 
 const KeyTranslator console_translator = {console_key_press, console_pad_press};
 
-const TouchTarget console_touch_target = {mouse_reports, mouse_button, console_scroll};
+const TouchTarget console_touch_target = {mouse_reports, mouse_button, scroll_view};

@@ -5,9 +5,12 @@
 
 namespace {
 
-int palette[16];
 int chosen[16];
 bool chosen_set = false;
+
+// The program's palette while no console's is in use.
+ConsolePalette own_palette;
+ConsolePalette* in_use = &own_palette;
 
 } // namespace
 
@@ -41,28 +44,42 @@ void console_palette_choose(const int* colours) {
         chosen[i] = colours[i] & 0xFFFF;
 }
 
-void console_palette_reset() {
+void ConsolePalette::reset() {
     if (chosen_set) {
         for (int i = 0; i < 16; ++i)
-            palette[i] = chosen[i];
+            colours[i] = chosen[i];
         return;
     }
     for (int i = 0; i < 8; ++i) {
-        palette[i] = sgr_palette[i] & 0xFFFF;
-        palette[i + 8] = console_bright_form(palette[i]);
+        colours[i] = sgr_palette[i] & 0xFFFF;
+        colours[i + 8] = console_bright_form(colours[i]);
     }
 }
 
-void console_palette_set(int index, int red, int green, int blue) {
+void ConsolePalette::set(int index, int red, int green, int blue) {
     if (index >= 0 && index < 16)
-        palette[index] = console_rgb565(red, green, blue);
+        colours[index] = console_rgb565(red, green, blue);
+}
+
+void console_palette_use(ConsolePalette* new_palette) {
+    if (new_palette == nullptr && in_use != &own_palette)
+        own_palette = *in_use;
+    in_use = new_palette != nullptr ? new_palette : &own_palette;
+}
+
+ConsolePalette* console_palette_in_use() {
+    return in_use;
+}
+
+void console_palette_reset() {
+    in_use->reset();
 }
 
 int console_colour(int index) {
     if (index < 0 || index > 255)
         return default_fg & 0xFFFF;
     if (index < 16)
-        return palette[index];
+        return (*in_use)[index];
     if (index < 232) {
         static const int level[6] = {0, 95, 135, 175, 215, 255};
         int i = index - 16;

@@ -32,10 +32,41 @@ extern const int linux_console_palette[16];
 // bright forms.
 void console_palette_choose(const int* colours);
 
-// Back to the 16 colours the console starts with.
-void console_palette_reset();
-// Entry index (0-15) set to 8-bit channels.
-void console_palette_set(int index, int red, int green, int blue);
+// One terminal's 16 colours, which its programs may change.
+class ConsolePalette {
+  public:
+    // Back to the 16 colours the console starts with.
+    void reset();
+    // Entry index (0-15) set to 8-bit channels.
+    void set(int index, int red, int green, int blue);
+    int operator[](int index) const { return colours[index]; }
 
-// RGB565 of colour index 0-255: the 16 of the palette, then the cube and the greys.
+  private:
+    int colours[16] = {};
+};
+
+// The palette console_colour reads from now on: the one of the console
+// drawn or converted; nullptr: the program's own, which holds the last one
+// used when that one goes.
+void console_palette_use(ConsolePalette* palette);
+ConsolePalette* console_palette_in_use();
+
+// A palette in use while this lives, the one before back after.
+class PaletteInUse {
+  public:
+    explicit PaletteInUse(ConsolePalette* palette) : before(console_palette_in_use()) {
+        console_palette_use(palette);
+    }
+    ~PaletteInUse() { console_palette_use(before); }
+    PaletteInUse(const PaletteInUse&) = delete;
+    PaletteInUse& operator=(const PaletteInUse&) = delete;
+
+  private:
+    ConsolePalette* before;
+};
+
+// The palette in use back to the 16 colours the console starts with.
+void console_palette_reset();
+
+// RGB565 of colour index 0-255: the 16 of the palette in use, then the cube and the greys.
 int console_colour(int index);

@@ -165,6 +165,7 @@ struct PixelBox {
 // around the blocks moved, and what was painted on each row.
 // What shows reversed; none by default.
 const ShadowMarks* marks = nullptr;
+const void* marks_user = nullptr;
 
 PixelBox moved_pixels;
 std::vector<PixelBox> painted_pixels;
@@ -308,14 +309,14 @@ void redraw_row(int r, VTermScreen* screen, const ConsoleScrollback& scrollback)
     const int width = cols;
     const VTermScreenCell* library_cells = library_row.data();
     // Marked cells show reversed.
-    const bool marking = marks != nullptr && marks->active();
+    const bool marking = marks != nullptr && marks->active(marks_user);
     const int line = scrollback.line_count() - scrollback.view_offset() + r;
     int run_from = -1;
     for (int c = 0; c <= width; ++c) {
         bool changed = false;
         if (c < width && flags[c]) {
             TextCell cell = kept_line != nullptr ? kept_line[c] : convert(library_cells[c]);
-            if (marking && marks->reversed(line, c))
+            if (marking && marks->reversed(marks_user, line, c))
                 std::swap(cell.fg, cell.bg);
             if (shown[c].pixels_unknown || cell != shown[c].cell) {
                 shown[c] = ShadowCell{cell, false};
@@ -380,8 +381,9 @@ void shadow_redraw(VTermScreen* screen, const ConsoleScrollback& scrollback) {
     view_indicator_show(scrollback.view_offset(), scrollback.line_count());
 }
 
-void shadow_set_marks(const ShadowMarks* new_marks) {
+void shadow_set_marks(const ShadowMarks* new_marks, const void* user) {
     marks = new_marks;
+    marks_user = user;
 }
 
 const TextCell& shadow_cell(int row, int col) {

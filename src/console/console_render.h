@@ -26,11 +26,11 @@ void shadow_move_block(VTermRect dest, VTermRect src);
 void shadow_redraw(VTermScreen* screen, const ConsoleScrollback& scrollback);
 // Cells shown reversed (the selection, the bell's flash): while active()
 // holds, each cell where reversed(line, col) holds, lines counted from the
-// scrollback's oldest kept line. Null: none.
+// scrollback's oldest kept line; each is handed user. Null: none.
 struct ShadowMarks {
-    bool (*active)();
-    bool (*reversed)(int line, int col);
+    bool (*active)(const void* user);
+    bool (*reversed)(const void* user, int line, int col);
 };
-void shadow_set_marks(const ShadowMarks* marks);
+void shadow_set_marks(const ShadowMarks* marks, const void* user);
 // What the text layer shows at a cell inside the shadow.
 const TextCell& shadow_cell(int row, int col);

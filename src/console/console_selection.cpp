@@ -5,18 +5,13 @@
 
 #include "console/clipboard.h"
 
-namespace {
-
-const SelectionView* view = nullptr;
-Selection selection;
-
-SelectionPoint point_at(int row, int col) {
+SelectionPoint ConsoleSelection::point_at(int row, int col) const {
     return SelectionPoint{view->first_line() + row, col};
 }
 
 // The view rows that show lines from..to drawn again.
-void lines_changed(int from, int to) {
-    if (view == nullptr || view->rows_changed == nullptr)
+void ConsoleSelection::lines_changed(int from, int to) {
+    if (view == nullptr)
         return;
     int top = view->first_line(), rows = view->rows();
     int first = std::max(from - top, 0), last = std::min(to - top, rows - 1);
@@ -24,19 +19,17 @@ void lines_changed(int from, int to) {
         view->rows_changed(first, last);
 }
 
-void selected_lines_changed() {
+void ConsoleSelection::selected_lines_changed() {
     if (selection.active())
         lines_changed(selection.first().line, selection.last().line);
 }
 
-} // namespace
-
-void console_selection_attach(const SelectionView* new_view) {
+void ConsoleSelection::attach(SelectionView* new_view) {
     view = new_view;
     selection.clear();
 }
 
-void console_selection_start(int row, int col) {
+void ConsoleSelection::start(int row, int col) {
     if (view == nullptr)
         return;
     selected_lines_changed();
@@ -44,7 +37,7 @@ void console_selection_start(int row, int col) {
     selected_lines_changed();
 }
 
-void console_selection_extend(int row, int col) {
+void ConsoleSelection::extend(int row, int col) {
     if (view == nullptr || !selection.active())
         return;
     SelectionPoint to = point_at(row, col);
@@ -54,7 +47,7 @@ void console_selection_extend(int row, int col) {
     lines_changed(from_line, to_line);
 }
 
-void console_selection_word(int row, int col) {
+void ConsoleSelection::word(int row, int col) {
     if (view == nullptr)
         return;
     selected_lines_changed();
@@ -63,28 +56,21 @@ void console_selection_word(int row, int col) {
     selection_word(view->line(at.line), col, &from, &to);
     selection.select(SelectionPoint{at.line, from}, SelectionPoint{at.line, to});
     selected_lines_changed();
-    console_selection_finish();
+    finish();
 }
 
-void console_selection_finish() {
+void ConsoleSelection::finish() {
     if (view == nullptr || !selection.active())
         return;
-    std::string text = selection.text(view->line);
+    const SelectionView* lines = view;
+    std::string text = selection.text([lines](int line) { return lines->line(line); });
     if (!text.empty())
         clipboard_set(text);
 }
 
-void console_selection_clear() {
+void ConsoleSelection::clear() {
     if (!selection.active())
         return;
     selected_lines_changed();
     selection.clear();
-}
-
-bool console_selection_shown() {
-    return selection.active();
-}
-
-bool console_selection_covers(int line, int col) {
-    return selection.covers(line, col);
 }

@@ -6,29 +6,45 @@
 #include "console/selection.h"
 
 // What the selection needs of the view it is made on.
-struct SelectionView {
+class SelectionView {
+  public:
     // The line view row 0 shows, counting the scrollback's oldest held line as 0.
-    int (*first_line)();
-    int (*rows)();
+    virtual int first_line() const = 0;
+    virtual int rows() const = 0;
     // The cells of a line.
-    SelectionLine (*line)(int line);
+    virtual SelectionLine line(int line) const = 0;
     // Rows of the view from..to (inclusive) to be drawn again.
-    void (*rows_changed)(int from, int to);
+    virtual void rows_changed(int from, int to) = 0;
+
+  protected:
+    ~SelectionView() = default;
 };
 
-// The view the gestures select on; nullptr: none (the built-in interpreter).
-// Attaching or detaching forgets any selection, not the copy.
-void console_selection_attach(const SelectionView* view);
+// One terminal's selection.
+class ConsoleSelection {
+  public:
+    // The view the gestures select on; nullptr: none (the built-in interpreter).
+    // Attaching or detaching forgets any selection, not the copy.
+    void attach(SelectionView* view);
 
-// The gestures, at cells of the view.
-void console_selection_start(int row, int col);
-void console_selection_extend(int row, int col);
-// The word at the cell, selected and copied.
-void console_selection_word(int row, int col);
-// The selection made: its text becomes the copy, it stays shown.
-void console_selection_finish();
-// The highlight taken away; the copy stays.
-void console_selection_clear();
+    // The gestures, at cells of the view.
+    void start(int row, int col);
+    void extend(int row, int col);
+    // The word at the cell, selected and copied.
+    void word(int row, int col);
+    // The selection made: its text becomes the copy, it stays shown.
+    void finish();
+    // The highlight taken away; the copy stays.
+    void clear();
 
-bool console_selection_shown();
-bool console_selection_covers(int line, int col);
+    bool shown() const { return selection.active(); }
+    bool covers(int line, int col) const { return selection.covers(line, col); }
+
+  private:
+    SelectionPoint point_at(int row, int col) const;
+    void lines_changed(int from, int to);
+    void selected_lines_changed();
+
+    SelectionView* view = nullptr;
+    Selection selection;
+};

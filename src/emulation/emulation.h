@@ -8,14 +8,17 @@
 
 #include "keys/keymap.h"
 
+// Every hook below is handed the user pointer of the emulation in use
+// (TerminalEmulation::user): the instance the table serves.
+
 // What gestures in the text area act on.
 struct TouchTarget {
     // Whether the program on the terminal has asked for mouse reports.
-    bool (*mouse_reports)();
+    bool (*mouse_reports)(void* user);
     // A report of a button pressed or released at a cell.
-    void (*mouse_button)(int button, bool pressed, int row, int col);
+    void (*mouse_button)(void* user, int button, bool pressed, int row, int col);
     // Moves the view: lines > 0 back into the scrollback, < 0 towards the live screen.
-    void (*scroll_view)(int lines);
+    void (*scroll_view)(void* user, int lines);
 };
 
 // What gestures select with while the program has not asked for mouse
@@ -24,19 +27,19 @@ struct TouchTarget {
 // highlight away. On the desktop Shift + the left button selects whatever
 // the program asked for. Cells of the text area.
 struct TouchSelect {
-    void (*start)(int row, int col);
-    void (*extend)(int row, int col);
-    void (*finish)();
-    void (*word)(int row, int col);
-    void (*clear)();
+    void (*start)(void* user, int row, int col);
+    void (*extend)(void* user, int row, int col);
+    void (*finish)(void* user);
+    void (*word)(void* user, int row, int col);
+    void (*clear)(void* user);
 };
 
 struct TerminalEmulation {
-    void (*write)(const char* bytes, int length);
-    void (*restart_line)();
+    void (*write)(void* user, const char* bytes, int length);
+    void (*restart_line)(void* user);
     // Null for an emulation that shows every write before it returns.
-    void (*show)(bool more_waiting);
-    bool (*drawing_held)();
+    void (*show)(void* user, bool more_waiting);
+    bool (*drawing_held)(void* user);
     // Most bytes one pass of the main loop takes from the master; reads go on while it has more.
     size_t read_limit;
     // When on, the main loop also wakes when the display connection has input
@@ -52,6 +55,8 @@ struct TerminalEmulation {
     const TouchTarget* touch;
     // What gestures select with; null: no selecting, holds and taps as before.
     const TouchSelect* select;
+    // The instance the hooks serve, handed to each of them; null for the built-in interpreter.
+    void* user;
 };
 
 // The built-in interpreter's.

@@ -22,17 +22,26 @@ enum Phase {
     selecting, // a selection is being made: moves extend it
 };
 
-// The target last seen: a new one starts with no gesture begun.
+// The target last seen and the instance it served: a new one starts with no
+// gesture begun.
 const TouchTarget* seen_target = nullptr;
+void* seen_user = nullptr;
 Phase phase = idle;
 
-// The emulation's target; when it changed, the gesture begun is forgotten.
+// The emulation's target; when it or its instance changed, the gesture begun
+// is forgotten.
 const TouchTarget* target() {
-    if (terminal_emulation.touch != seen_target) {
+    if (terminal_emulation.touch != seen_target || terminal_emulation.user != seen_user) {
         seen_target = terminal_emulation.touch;
+        seen_user = terminal_emulation.user;
         phase = idle;
     }
     return seen_target;
+}
+
+// The instance the hooks serve.
+void* user() {
+    return terminal_emulation.user;
 }
 int start_x = 0, start_y = 0;
 long long start_ms = 0;
@@ -63,14 +72,14 @@ int cell_col(int x) {
 }
 
 bool reports() {
-    return target()->mouse_reports != nullptr && target()->mouse_reports();
+    return target()->mouse_reports != nullptr && target()->mouse_reports(user());
 }
 
 void click(int button, int x, int y) {
     if (target()->mouse_button == nullptr)
         return;
-    target()->mouse_button(button, true, cell_row(y), cell_col(x));
-    target()->mouse_button(button, false, cell_row(y), cell_col(x));
+    target()->mouse_button(user(), button, true, cell_row(y), cell_col(x));
+    target()->mouse_button(user(), button, false, cell_row(y), cell_col(x));
 }
 
 // Wheel reports or scrollback lines: lines > 0 go back (a finger moving down).
@@ -79,13 +88,13 @@ void scroll(int lines, int x, int y) {
         return;
     if (!reports()) {
         if (target()->scroll_view != nullptr)
-            target()->scroll_view(lines);
+            target()->scroll_view(user(), lines);
         return;
     }
     // A wheel is reported pressed only: it has no release.
     for (int i = 0; i < std::abs(lines); ++i)
         if (target()->mouse_button != nullptr)
-            target()->mouse_button(lines > 0 ? wheel_up : wheel_down, true, cell_row(y),
+            target()->mouse_button(user(), lines > 0 ? wheel_up : wheel_down, true, cell_row(y),
                                    cell_col(x));
 }
 
@@ -100,6 +109,7 @@ int pointer(Uint16 coordinate) {
 void touch_set_target(const TouchTarget* new_target) {
     set_emulation_touch(new_target);
     seen_target = new_target;
+    seen_user = terminal_emulation.user;
     phase = idle;
 }
 
@@ -145,7 +155,7 @@ void touch_move(int x, int y, long long now_ms) {
         break;
     case selecting:
         if (select_with() != nullptr)
-            select_with()->extend(cell_row(std::min(y, text_height - 1)), cell_col(x));
+            select_with()->extend(user(), cell_row(std::min(y, text_height - 1)), cell_col(x));
         break;
     case pending:
         if (std::abs(x - start_x) <= touch_slop_px && std::abs(y - start_y) <= touch_slop_px)
@@ -173,10 +183,10 @@ static void tapped_without_reports(long long now_ms) {
                   std::abs(start_y - tap_y) <= touch_slop_px;
     if (second) {
         tapped = false;
-        select_with()->word(cell_row(start_y), cell_col(start_x));
+        select_with()->word(user(), cell_row(start_y), cell_col(start_x));
         return;
     }
-    select_with()->clear();
+    select_with()->clear(user());
     tapped = true;
     tap_x = start_x, tap_y = start_y, tap_ms = now_ms;
 }
@@ -190,7 +200,7 @@ void touch_release(long long now_ms) {
     else if (tap && select_with() != nullptr)
         tapped_without_reports(now_ms);
     else if (phase == selecting && select_with() != nullptr)
-        select_with()->finish();
+        select_with()->finish(user());
     phase = idle;
 }
 
@@ -202,7 +212,7 @@ void touch_update(long long now_ms) {
         click(mouse_right, start_x, start_y);
     } else if (select_with() != nullptr) {
         phase = selecting;
-        select_with()->start(cell_row(start_y), cell_col(start_x));
+        select_with()->start(user(), cell_row(start_y), cell_col(start_x));
     }
 }
 
@@ -230,7 +240,7 @@ bool touch_event(const SDL_Event& event, long long now_ms, const Modifiers& enga
             // Shift + drag selects while the program takes the mouse.
             start_x = x, start_y = y, start_ms = now_ms;
             phase = selecting;
-            select_with()->start(cell_row(y), cell_col(x));
+            select_with()->start(user(), cell_row(y), cell_col(x));
         } else if (event.button.button == SDL_BUTTON_LEFT) {
             touch_press(x, y, now_ms);
         } else if (event.button.button == SDL_BUTTON_WHEELUP)

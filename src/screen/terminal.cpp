@@ -220,6 +220,10 @@ static void paint_underline(int x, int y) {
     }
 }
 
+void set_cursor_visible(bool visible) {
+    cursor_visible = visible;
+}
+
 void draw_cursor() {
     if (cursor_drawn_at == cursor_pos)
         return;

@@ -21,7 +21,9 @@ extern int cursor_pos;
 extern int saved_cursor_pos;
 extern int cursor_drawn_at;
 // False while the program on the terminal has hidden the cursor: draw_cursor draws none.
+// Written here alone, through set_cursor_visible.
 extern bool cursor_visible;
+void set_cursor_visible(bool visible);
 
 extern int default_fg;
 extern int default_bg;

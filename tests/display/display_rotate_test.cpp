@@ -288,7 +288,7 @@ TEST_P(TurnedPush, WhatTheTerminalDrawsShowsTurned) {
 
 INSTANTIATE_TEST_SUITE_P(Turns, TurnedPush, testing::Values(90, 180, 270));
 
-bool no_reports() {
+bool no_reports(void*) {
     return false;
 }
 const TouchTarget gestures = {no_reports, nullptr, nullptr};

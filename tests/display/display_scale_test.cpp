@@ -219,7 +219,7 @@ SDL_Event mouse(Uint8 type, Uint8 button, int x, int y) {
     return e;
 }
 
-bool no_reports() {
+bool no_reports(void*) {
     return false;
 }
 const TouchTarget gestures = {no_reports, nullptr, nullptr};

@@ -25,16 +25,16 @@ namespace {
 bool reports_on = false;
 std::string acted;
 
-bool mouse_reports() {
+bool mouse_reports(void*) {
     return reports_on;
 }
 
-void mouse_button(int button, bool pressed, int row, int col) {
+void mouse_button(void*, int button, bool pressed, int row, int col) {
     acted += (pressed ? "down " : "up ") + std::to_string(button) + " " + std::to_string(row) +
              "," + std::to_string(col) + "; ";
 }
 
-void scroll_view(int lines) {
+void scroll_view(void*, int lines) {
     acted += "scroll " + std::to_string(lines) + "; ";
 }
 
@@ -286,6 +286,24 @@ TEST_F(TouchTest, WithoutATargetThereAreNoGestures) {
     touch_release(50);
     touch_wheel(1, 30, 50);
     EXPECT_EQ(acted, "");
+}
+
+// The same table serving another instance (another console shown) starts
+// with no gesture begun: a tap begun on one is no click on the other.
+TEST_F(TouchTest, AnotherInstanceBehindTheTargetForgetsTheGestureBegun) {
+    reports_on = true;
+    int first = 0, second = 0;
+    TerminalEmulation serving = terminal_emulation;
+    serving.user = &first;
+    install_emulation(serving);
+    touch_press(30, 50, 0);
+    serving.user = &second;
+    install_emulation(serving);
+    EXPECT_FALSE(touch_down());
+    touch_release(50);
+    EXPECT_EQ(acted, "");
+    serving.user = nullptr;
+    install_emulation(serving);
 }
 
 // The keyboard rows keep selecting keys, the stylus dragged across them too;

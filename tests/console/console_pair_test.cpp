@@ -1,0 +1,145 @@
+// Two consoles at once: each keeps its own screen, cursor, scrollback, view
+// and answers whatever the other is fed; only the one shown draws on the text
+// layer, and a hidden one draws all of its view when it is shown.
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/terminal.h"
+#include "shell/pty.h"
+#include "test_support.h"
+
+namespace {
+
+class ConsolePairTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setup_display();
+        pending_output.clear();
+    }
+    void TearDown() override {
+        pending_output.clear();
+        teardown_display();
+    }
+};
+
+// A console's bytes for its shell, gathered apart.
+ConsoleOutput into(std::string* bytes) {
+    return ConsoleOutput{[](void* user, const char* data, size_t length) {
+                             static_cast<std::string*>(user)->append(data, length);
+                         },
+                         bytes};
+}
+
+const int rgb565_magenta = 0xf81f;
+
+void write(Console& console, const std::string& bytes) {
+    console.write(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// A row of the console's view as its cells' glyphs show it ('.' for a blank).
+std::string row_text(Console& console, int row, int length = 12) {
+    std::string out;
+    for (int c = 0; c < length; ++c) {
+        int g = console.cell(row, c).glyph;
+        out += g == 32 ? '.' : (g > 32 && g < 127) ? static_cast<char>(g) : '?';
+    }
+    return out;
+}
+
+// Every cell of the view, for comparing two readings of it.
+std::vector<int> every_cell(Console& console) {
+    std::vector<int> cells;
+    for (int r = 0; r < console.rows(); ++r)
+        for (int c = 0; c < console.cols(); ++c) {
+            ConsoleCell cell = console.cell(r, c);
+            cells.insert(cells.end(), {cell.glyph, cell.fg, cell.bg, cell.underline ? 1 : 0});
+        }
+    return cells;
+}
+
+TEST_F(ConsolePairTest, InterleavedOutputKeepsTwoIndependentScreens) {
+    std::string to_shown, to_hidden;
+    Console shown(100, 0, true, into(&to_shown));
+    Console hidden(100, 0, false, into(&to_hidden));
+    write(shown, "\033[31malpha");
+    // The hidden one's colour 1 is its own.
+    write(hidden, "\033]P1ff00ff\033[31m\033[5;10Hbeta");
+    write(shown, "\r\nsecond\033[1;3H");
+    // The hidden one goes on from beta and scrolls 14 rows off its top; then
+    // a status request each.
+    for (int i = 0; i < term_rows + 9; ++i)
+        write(hidden, "line " + std::to_string(i) + "\r\n");
+    write(shown, "\033[6n");
+    write(hidden, "tail\033[6n");
+
+    EXPECT_EQ(row_text(shown, 0), "alpha.......");
+    EXPECT_EQ(shown.cell(0, 0).fg, console_colour(1));
+    EXPECT_EQ(hidden.cell(term_rows - 1, 0).fg, rgb565_magenta);
+    EXPECT_EQ(row_text(shown, 1), "second......");
+    EXPECT_EQ(row_text(hidden, 0), "line.10.....");
+    EXPECT_EQ(row_text(hidden, term_rows - 2, 8), "line." + std::to_string(term_rows + 8) + ".");
+    EXPECT_EQ(row_text(hidden, term_rows - 1), "tail........");
+    EXPECT_EQ(shown.cursor().row, 0);
+    EXPECT_EQ(shown.cursor().col, 2);
+    EXPECT_EQ(hidden.cursor().row, term_rows - 1);
+    EXPECT_EQ(hidden.cursor().col, 4);
+    EXPECT_EQ(shown.scrollback_count(), 0);
+    // Rows 0-3, the row of beta and line 0, and lines 1 to 9.
+    EXPECT_EQ(hidden.scrollback_count(), 14);
+    // Each answer goes to its own console's shell, none to the program's.
+    EXPECT_EQ(to_shown, "\033[1;3R");
+    EXPECT_EQ(to_hidden, "\033[" + std::to_string(term_rows) + ";5R");
+    EXPECT_EQ(pending_output, "");
+
+    // The text layer and the cursor are the shown one's alone.
+    EXPECT_EQ(text_in_row(0, 0, 6, console_colour(1)), "alpha ");
+    EXPECT_EQ(text_in_row(term_rows - 1, 0, 6), "      ");
+    EXPECT_EQ(cursor_pos, 2);
+
+    // Paged back, the hidden one's view shows its kept lines.
+    hidden.scroll(3);
+    EXPECT_EQ(hidden.view_offset(), 3);
+    EXPECT_EQ(row_text(hidden, 0), "line.7......");
+    hidden.scroll(100);
+    EXPECT_EQ(hidden.view_offset(), 14);
+    EXPECT_EQ(row_text(hidden, 4, 20), ".........betaline.0.");
+    EXPECT_EQ(shown.view_offset(), 0);
+    EXPECT_EQ(text_in_row(0, 0, 6, console_colour(1)), "alpha ");
+}
+
+TEST_F(ConsolePairTest, AHiddenConsoleShownDrawsItsWholeViewAndTheOtherStopsDrawing) {
+    std::string ignored;
+    Console first(100, 0, true, into(&ignored));
+    write(first, "first\033[3;4H");
+    Console second(100, 16, false, into(&ignored));
+    write(second, "\033[31msecond\033[m\r\n\033[4munder\033[m\033[?25l");
+    // Fed while hidden, it holds nothing back for the loop to show.
+    EXPECT_FALSE(second.drawing_held());
+    std::vector<int> hidden_view = every_cell(second);
+
+    first.hide();
+    second.show();
+    // What the text layer shows is what the hidden console said it would.
+    EXPECT_EQ(every_cell(second), hidden_view);
+    EXPECT_EQ(text_in_row(0, 0, 7, 0xffff & console_colour(1)), "second ");
+    EXPECT_EQ(text_in_row(2, 0, 6), "      ");
+    EXPECT_FALSE(cursor_visible);
+
+    // The first, hidden now, is fed without drawing; shown again it draws
+    // itself over the second's cells, its cursor back.
+    write(first, "more");
+    EXPECT_EQ(text_in_row(0, 0, 7, 0xffff & console_colour(1)), "second ");
+    second.hide();
+    first.show();
+    EXPECT_EQ(text_in_row(0, 0, 7), "first  ");
+    EXPECT_EQ(text_in_row(2, 0, 8), "   more ");
+    EXPECT_EQ(row_text(first, 2), "...more.....");
+    EXPECT_TRUE(cursor_visible);
+    EXPECT_EQ(cursor_pos, 2 * term_cols + 7);
+}
+
+} // namespace
