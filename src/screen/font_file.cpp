@@ -41,7 +41,13 @@ std::string gunzip(const uint8_t* data, size_t size, std::vector<uint8_t>& out) 
         return "zlib could not be started";
     stream.next_in = const_cast<Bytef*>(data);
     stream.avail_in = static_cast<uInt>(size);
-    out.resize(std::min<size_t>(kFontMaxBytes + 1, std::max<size_t>(size * 4, 4096)));
+    // The size the trailer gives (modulo 2^32), room for one byte more to
+    // see the end: a file that tells the truth is inflated without copies.
+    size_t told = size >= 18 ? data[size - 4] | data[size - 3] << 8 | data[size - 2] << 16 |
+                                   static_cast<size_t>(data[size - 1]) << 24
+                             : 0;
+    size_t first = told > 0 && told <= kFontMaxBytes ? told + 1 : size * 4;
+    out.resize(std::min<size_t>(kFontMaxBytes + 1, std::max<size_t>(first, 4096)));
     int status = Z_OK;
     while (status == Z_OK) {
         if (stream.total_out == out.size()) {
@@ -127,9 +133,19 @@ std::string load_font_file(const std::string& path, FontFile& font) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return path + ": " + std::strerror(errno);
-    std::vector<uint8_t> bytes(kFontMaxBytes + 1);
-    size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
-    int read_error = std::ferror(file) ? errno : 0;
+    // Read in growing steps, up to one byte past the bound.
+    std::vector<uint8_t> bytes;
+    size_t size = 0;
+    int read_error = 0;
+    while (size <= kFontMaxBytes) {
+        bytes.resize(std::min(kFontMaxBytes + 1, std::max<size_t>(size * 2, 64 * 1024)));
+        size_t got = std::fread(bytes.data() + size, 1, bytes.size() - size, file);
+        size += got;
+        if (got == 0 || size < bytes.size()) {
+            read_error = std::ferror(file) ? errno : 0;
+            break;
+        }
+    }
     std::fclose(file);
     if (read_error)
         return path + ": " + std::strerror(read_error);
@@ -145,13 +161,23 @@ void finish_code_points(FontFile& font) {
               map.end());
 }
 
+std::string printable(const std::string& text) {
+    std::string out = text.substr(0, 255);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    }
+    return out;
+}
+
 std::string unicode_charset(const std::string& registry, const std::string& encoding) {
     std::string upper = registry;
     for (char& c : upper)
         c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     if (upper.empty() || upper == "ISO10646" || (upper == "ISO8859" && encoding == "1"))
         return "";
-    return "its characters are in " + registry + "-" + encoding + ", not in Unicode";
+    return "its characters are in " + printable(registry) + "-" + printable(encoding) +
+           ", not in Unicode";
 }
 
 std::string glyph_label(const std::vector<std::pair<uint32_t, uint32_t>>& code_points,
@@ -220,6 +246,6 @@ std::string place_glyphs(const SourceFont& source, FontFile& font) {
     }
     font.code_points = source.code_points;
     finish_code_points(font);
-    font.name = source.name;
+    font.name = printable(source.name);
     return "";
 }

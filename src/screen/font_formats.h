@@ -44,6 +44,11 @@ void finish_code_points(FontFile& font);
 // none; else why the file is refused.
 std::string unicode_charset(const std::string& registry, const std::string& encoding);
 
+// Text a file gives, for a message or the font's name: at most 255 bytes,
+// control characters (which would reach the terminal the message is shown
+// on) as '?'.
+std::string printable(const std::string& text);
+
 // "U+0041" (of a glyph's first code point, for messages), or "glyph N".
 std::string glyph_label(const std::vector<std::pair<uint32_t, uint32_t>>& code_points,
                         size_t glyph);

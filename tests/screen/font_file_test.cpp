@@ -234,6 +234,9 @@ std::vector<Case> cases() {
         {"BDF of another charset",
          text(fixtures::bdf(x_font_with([](auto& f) { f.registry = "KOI8", f.encoding = "R"; }))),
          "its characters are in KOI8-R, not in Unicode"},
+        {"BDF of a charset named with control characters",
+         text(fixtures::bdf(x_font_with([](auto& f) { f.registry = "KOI8\x1b[2J"; }))),
+         "its characters are in KOI8?[2J-1, not in Unicode"},
         {"BDF of no glyphs", text(fixtures::bdf(x_font_with([](auto& f) { f.glyphs.clear(); }))),
          "it has no glyphs"},
         {"BDF cut inside a glyph", text([] {
@@ -351,7 +354,8 @@ TEST(FontFile, EachFileItsCellGlyphsAndCodePointsOrItsError) {
         if (!c.error.empty()) {
             EXPECT_EQ(error.rfind("fonts/x.psf.gz: ", 0), 0u) << error;
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
-            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+            for (char ch : error)
+                EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << error;
             EXPECT_EQ(font.glyph_count(), 0u);
             continue;
         }
