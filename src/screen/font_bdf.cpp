@@ -1,5 +1,6 @@
 // BDF fonts: X11's text form, a line for each property and each glyph's
 // rows in hexadecimal.
+#include "base/hex.h"
 #include "screen/font_formats.h"
 
 #include <cstdlib>
@@ -64,16 +65,6 @@ std::string value_of(const std::string& line, size_t length) {
     return last > first ? line.substr(first + 1, last - first - 1) : "";
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::string parse_bdf(const uint8_t* data, size_t size, FontFile& font) {
@@ -86,30 +77,34 @@ std::string parse_bdf(const uint8_t* data, size_t size, FontFile& font) {
     auto at_line = [&](const std::string& what) {
         return "line " + std::to_string(lines.number) + ": " + what;
     };
+    // A keyword's numbers into out: false for another keyword; error set when
+    // the numbers are not all there.
+    std::string error;
+    auto take = [&](const char* word, int count, long* out) {
+        if (!keyword(line, word, length))
+            return false;
+        if (!numbers(line, length, count, out))
+            error =
+                at_line(std::string(word) + " without its " + (count == 1 ? "number" : "numbers"));
+        return true;
+    };
     // The header and the properties, up to the first glyph.
     bool in_glyph = false;
     while (!in_glyph && lines.next(line)) {
         if (keyword(line, "FONT", length))
             source.name = value_of(line, length);
-        else if (keyword(line, "FONTBOUNDINGBOX", length)) {
-            if (!numbers(line, length, 4, box))
-                return at_line("a FONTBOUNDINGBOX without its four numbers");
+        else if (take("FONTBOUNDINGBOX", 4, box))
             have_box = true;
-        } else if (keyword(line, "DWIDTH", length)) {
-            if (!numbers(line, length, 1, &font_advance))
-                return at_line("a DWIDTH without its number");
-        } else if (keyword(line, "FONT_ASCENT", length)) {
-            if (!numbers(line, length, 1, &ascent))
-                return at_line("a FONT_ASCENT without its number");
-        } else if (keyword(line, "FONT_DESCENT", length)) {
-            if (!numbers(line, length, 1, &descent))
-                return at_line("a FONT_DESCENT without its number");
+        else if (take("DWIDTH", 1, &font_advance) || take("FONT_ASCENT", 1, &ascent) ||
+                 take("FONT_DESCENT", 1, &descent)) {
         } else if (keyword(line, "CHARSET_REGISTRY", length))
             registry = value_of(line, length);
         else if (keyword(line, "CHARSET_ENCODING", length))
             encoding = value_of(line, length);
         else if (keyword(line, "STARTCHAR", length))
             in_glyph = true;
+        if (!error.empty())
+            return error;
     }
     std::string charset = unicode_charset(registry, encoding);
     if (!charset.empty())
@@ -131,20 +126,15 @@ std::string parse_bdf(const uint8_t* data, size_t size, FontFile& font) {
         for (;;) {
             if (!lines.next(line))
                 return "it ends inside a glyph";
-            if (keyword(line, "ENCODING", length)) {
-                if (!numbers(line, length, 1, &code))
-                    return at_line("an ENCODING without its number");
-            } else if (keyword(line, "DWIDTH", length)) {
-                if (!numbers(line, length, 1, &advance))
-                    return at_line("a DWIDTH without its number");
-            } else if (keyword(line, "BBX", length)) {
-                if (!numbers(line, length, 4, bbx))
-                    return at_line("a BBX without its four numbers");
+            if (take("BBX", 4, bbx))
                 have_bbx = true;
-            } else if (keyword(line, "BITMAP", length)) {
+            else if (take("ENCODING", 1, &code) || take("DWIDTH", 1, &advance)) {
+            } else if (keyword(line, "BITMAP", length))
                 break;
-            } else if (keyword(line, "ENDCHAR", length))
+            else if (keyword(line, "ENDCHAR", length))
                 return at_line("a glyph without its BITMAP");
+            if (!error.empty())
+                return error;
         }
         if (!have_bbx)
             return at_line("a glyph without its BBX");
@@ -172,7 +162,8 @@ std::string parse_bdf(const uint8_t* data, size_t size, FontFile& font) {
                                " hexadecimal digits where the BBX takes " +
                                std::to_string(2 * glyph.stride));
             for (size_t i = 0; i < glyph.stride; ++i) {
-                int high = hex_digit(line[2 * i]), low = hex_digit(line[2 * i + 1]);
+                int high = hex_digit(static_cast<unsigned char>(line[2 * i]));
+                int low = hex_digit(static_cast<unsigned char>(line[2 * i + 1]));
                 if (high < 0 || low < 0)
                     return at_line("a row with a character that is not hexadecimal");
                 source.bits.push_back(static_cast<uint8_t>(high << 4 | low));

@@ -26,7 +26,10 @@ struct FontFile {
     std::vector<uint8_t> bits;
     std::vector<size_t> offsets; // each glyph's first byte in bits
     std::vector<uint8_t> wide;   // 1 for a glyph twice the cell's width
-    // Code point and glyph, ascending by code point, each code point once.
+    // Code point and glyph, ascending by code point, each code point once. A
+    // PSF file without a Unicode table is taken for a PC font: its first 256
+    // glyphs are code page 437's characters (box drawing at 0xB3-0xDA, not
+    // Latin-1).
     std::vector<std::pair<uint32_t, uint32_t>> code_points;
 
     size_t glyph_count() const { return offsets.size(); }

@@ -264,6 +264,11 @@ std::vector<Case> cases() {
              return s.erase(s.find("\n18\n") + 1, 3);
          }()),
          "a glyph with 5 of its 6 rows"},
+        {"BDF a BBX without its numbers", text([] {
+             std::string s = fixtures::bdf(x_font());
+             return s.replace(s.find("BBX 8 6"), 7, "BBX 8");
+         }()),
+         "line 16: BBX without its numbers"},
         {"not a font", text("hello\n"), "not a PSF, BDF or PCF font"},
         {"empty", {}, "not a PSF, BDF or PCF font"},
     };
@@ -480,7 +485,7 @@ TEST(FontFile, InstalledConsoleFontsLoad) {
         ++loaded;
     }
     if (loaded == 0)
-        GTEST_SKIP() << "none of Debian's console fonts is installed";
+        GTEST_SKIP() << "none of Debian's console fonts is installed, or this build reads no gzip";
 }
 
 } // namespace
