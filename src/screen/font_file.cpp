@@ -198,10 +198,18 @@ std::string place_glyphs(const SourceFont& source, FontFile& font) {
     if (source.glyphs.size() > kFontMaxGlyphs)
         return std::to_string(source.glyphs.size()) + " glyphs, more than " +
                std::to_string(kFontMaxGlyphs);
-    // The most common advance; of two as common, the narrower.
+    // The most common advance of the ASCII glyphs (a font of mostly wide
+    // glyphs, as unifont is, draws ASCII in one cell), or of all glyphs when
+    // it has none; of two as common, the narrower.
     std::map<int, size_t> advances;
-    for (const SourceGlyph& g : source.glyphs)
-        ++advances[g.advance];
+    for (const auto& entry : source.code_points) {
+        if (entry.first > 0x20 && entry.first < 0x7F)
+            ++advances[source.glyphs[entry.second].advance];
+    }
+    if (advances.empty()) {
+        for (const SourceGlyph& g : source.glyphs)
+            ++advances[g.advance];
+    }
     int width = 0;
     size_t most = 0;
     for (const auto& entry : advances) {

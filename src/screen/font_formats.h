@@ -31,8 +31,9 @@ struct SourceFont {
     std::string name;                                       // its FONT name, if any
 };
 
-// The cell from the glyphs' most common advance and the font's ascent and
-// descent; glyphs that advance twice the cell are wide. A set pixel outside
+// The cell from the most common advance of the ASCII glyphs (of all, if
+// none) and the font's ascent and descent; glyphs that advance twice the
+// cell are wide. A set pixel outside
 // a glyph's cell (or two cells) is an error; blank ones are cut away.
 std::string place_glyphs(const SourceFont& source, FontFile& font);
 

@@ -213,6 +213,12 @@ std::vector<Case> cases() {
          3,
          {"................", "................", ".##############.", ".#............#.",
           "................", "................"}},
+        {"BDF of more wide glyphs than narrow: the cell is ASCII's",
+         text(fixtures::bdf(x_font_with([](auto& f) {
+             for (int32_t code = 0x4E01; code < 0x4E09; ++code)
+                 f.glyphs.push_back({code, 16, 0, 0, {"################"}});
+         }))),
+         "", 8, 6, 0x4E08, 11},
         {"BDF pixels right of the cell",
          text(fixtures::bdf(x_font_with([](auto& f) { f.glyphs[1].x = 7; }))),
          "U+002E has pixels outside its 8x6 cell"},
