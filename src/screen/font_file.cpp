@@ -16,7 +16,12 @@
 
 namespace {
 
-constexpr size_t kMaxGlyphBytes = 32u << 20; // every glyph in its cell, together
+// Every glyph in its cell, together: twice the file's bound.
+constexpr size_t kMaxGlyphBytes = 2 * kFontMaxBytes;
+
+std::string mib(size_t bytes) {
+    return std::to_string(bytes >> 20) + " MiB";
+}
 
 bool starts_with(const uint8_t* data, size_t size, const char* magic, size_t length) {
     return size >= length && std::memcmp(data, magic, length) == 0;
@@ -63,7 +68,7 @@ std::string gunzip(const uint8_t* data, size_t size, std::vector<uint8_t>& out) 
     size_t produced = stream.total_out;
     inflateEnd(&stream);
     if (produced > kFontMaxBytes)
-        return "larger than 16 MiB once decompressed";
+        return "larger than " + mib(kFontMaxBytes) + " once decompressed";
     out.resize(produced);
     if (status == Z_STREAM_END)
         return "";
@@ -112,7 +117,7 @@ std::string parse_font_file(const std::string& path, const uint8_t* data, size_t
     std::string error;
     std::vector<uint8_t> inflated;
     if (size > kFontMaxBytes)
-        error = "larger than 16 MiB";
+        error = "larger than " + mib(kFontMaxBytes);
     else if (starts_with(data, size, "\x1f\x8b", 2)) {
         error = gunzip(data, size, inflated);
         data = inflated.data(), size = inflated.size();
@@ -226,7 +231,7 @@ std::string place_glyphs(const SourceFont& source, FontFile& font) {
         total += static_cast<size_t>((g.advance == 2 * width ? 2 * width + 7 : width + 7) / 8) *
                  static_cast<size_t>(height);
     if (total > kMaxGlyphBytes)
-        return "its glyphs need more than 32 MiB";
+        return "its glyphs need more than " + mib(kMaxGlyphBytes);
     font.bits.assign(total, 0);
     font.offsets.reserve(source.glyphs.size());
     font.wide.reserve(source.glyphs.size());

@@ -12,7 +12,11 @@
 constexpr int kFontMaxWidth = 64; // the cell; a wide glyph is twice it
 constexpr int kFontMaxHeight = 128;
 constexpr size_t kFontMaxGlyphs = 65536;
-constexpr size_t kFontMaxBytes = 16u << 20; // the file, once decompressed
+// The file, once decompressed, in MiB (the fuzzing build takes less).
+#ifndef DRAVILUNE_FONT_MAX_MIB
+#define DRAVILUNE_FONT_MAX_MIB 16
+#endif
+constexpr size_t kFontMaxBytes = size_t{DRAVILUNE_FONT_MAX_MIB} << 20;
 
 struct FontFile {
     // The FONT name of a BDF or PCF file that gives one, else the file's name

@@ -135,7 +135,11 @@ build() {
             "${vterm_libs[@]}" -o "$out/$name/fuzz"
         ;;
     font_file)
-        "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "${zlib_flags[@]}" "$here/font_file_fuzz.cpp" \
+        # Files of up to 1 MiB once decompressed, not 16: the same checks
+        # within the memory limit, where a 16 MiB file and its glyphs take
+        # most of it.
+        "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "${zlib_flags[@]}" -DDRAVILUNE_FONT_MAX_MIB=1 \
+            "$here/font_file_fuzz.cpp" \
             "$root"/src/screen/font_{file,psf,bdf,pcf}.cpp "$root/src/base/utf8.cpp" \
             "${zlib_libs[@]}" -o "$out/$name/fuzz"
         ;;
