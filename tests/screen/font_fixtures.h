@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,11 +34,12 @@ inline void le16(Bytes& b, uint32_t v) {
 inline void le32(Bytes& b, uint32_t v) {
     le16(b, v & 0xFFFF), le16(b, v >> 16);
 }
-inline void append(Bytes& b, const Bytes& more) {
-    b.insert(b.end(), more.begin(), more.end());
-}
-inline void append(Bytes& b, const std::string& more) {
-    b.insert(b.end(), more.begin(), more.end());
+// By resize and copy: GCC 12 at -O3 takes vector::insert of a small vector's
+// bytes for a read out of bounds.
+template <typename Range> void append(Bytes& b, const Range& more) {
+    size_t at = b.size();
+    b.resize(at + more.size());
+    std::copy(more.begin(), more.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 // The glyphs of a PSF font, count of them, height rows each: glyph i's first
