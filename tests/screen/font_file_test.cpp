@@ -472,22 +472,31 @@ TEST(FontFile, InstalledFontsAgreeAcrossFormats) {
         ASSERT_EQ(picture(bdf, entry.second), picture(pcf, entry.second)) << entry.first;
 }
 
+// PSF1 with a table, PSF1 of 512 glyphs, PSF2, PCF, as Debian installs them.
 TEST(FontFile, InstalledConsoleFontsLoad) {
-    const char* paths[] = {"/usr/share/consolefonts/Lat15-Terminus16.psf.gz",
-                           "/usr/share/consolefonts/Unifont-APL8x16.psf.gz",
-                           "/usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz"};
+    struct Installed {
+        const char* path;
+        int width, height;
+    };
+    const Installed fonts[] = {{"/usr/share/consolefonts/Lat15-Terminus16.psf.gz", 8, 16},
+                               {"/usr/share/consolefonts/Unifont-APL8x16.psf.gz", 8, 16},
+                               {"/usr/share/consolefonts/Lat15-Terminus32x16.psf.gz", 16, 32},
+                               {"/usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz", 8, 16}};
     int loaded = 0;
-    for (const char* path : paths) {
-        if (!font_file_reads_gzip() || access(path, R_OK) != 0)
+    for (const Installed& installed : fonts) {
+        if (!font_file_reads_gzip() || access(installed.path, R_OK) != 0)
             continue;
-        SCOPED_TRACE(path);
+        SCOPED_TRACE(installed.path);
         FontFile font;
-        ASSERT_EQ(load_font_file(path, font), "");
-        EXPECT_EQ(font.width, 8);
-        EXPECT_EQ(font.height, 16);
-        long a = font.glyph_for('A');
+        ASSERT_EQ(load_font_file(installed.path, font), "");
+        EXPECT_EQ(font.width, installed.width);
+        EXPECT_EQ(font.height, installed.height);
+        long a = font.glyph_for('A'), space = font.glyph_for(' ');
         ASSERT_GE(a, 0);
-        EXPECT_NE(picture(font, a), picture(font, font.glyph_for(' ')));
+        ASSERT_GE(space, 0);
+        EXPECT_NE(picture(font, a), picture(font, space));
+        EXPECT_EQ(picture(font, space),
+                  std::vector<std::string>(font.height, std::string(font.width, '.')));
         ++loaded;
     }
     if (loaded == 0)
