@@ -47,7 +47,7 @@ bool resizing = false;
 ConsoleScrollback scrollback;
 int scrollback_bound_lines = 0;
 // The font the glyphs of the scrollback are numbered for.
-const unsigned char* scrollback_font = nullptr;
+BitmapFont scrollback_font{};
 
 // With frames paced, a write only feeds the library; console_show draws what
 // changed and pushes it, at once when no more output waits, else once a frame.
@@ -228,7 +228,7 @@ void console_start(int scrollback_lines, int frame_ms) {
     console_glyphs_prepare();
     scrollback.start(scrollback_lines, cols);
     scrollback_bound_lines = scrollback_lines;
-    scrollback_font = font_table;
+    scrollback_font = terminal_font();
     filter.reset();
     osc52.reset();
     bell.stop();
@@ -359,11 +359,11 @@ void console_resize(int new_rows, int new_cols) {
     vterm_set_size(vt, new_rows, new_cols);
     resizing = false;
     scrollback.set_width(new_cols, blank_cell());
-    if (font_table != scrollback_font) {
+    if (terminal_font() != scrollback_font) {
         // The kept lines' glyphs were numbered for the other font.
         console_glyphs_prepare();
         scrollback.renumber_glyphs(console_glyph_renumbered);
-        scrollback_font = font_table;
+        scrollback_font = terminal_font();
     }
     rows = new_rows;
     cols = new_cols;
