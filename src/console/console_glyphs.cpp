@@ -189,8 +189,7 @@ int console_glyph_with_marks(int base, const uint32_t* marks, int count) {
     const size_t bytes = font.glyph_bytes();
     composed_rows.insert(composed_rows.end(), rows, rows + bytes);
     for (int i = 1; i <= laid; ++i) {
-        const unsigned char* mark =
-            font.glyph_rows(static_cast<int>(key >> (16 * i) & 0xFFFF) - 1);
+        const unsigned char* mark = font.glyph_rows(static_cast<int>(key >> (16 * i) & 0xFFFF) - 1);
         for (size_t r = 0; r < bytes; ++r)
             composed_rows[at + r] |= mark[r];
     }

@@ -8,8 +8,8 @@
 #include "screen/terminal.h"
 #include "osk/vornakey.h"
 
-void draw_button_glyph(SDL_Surface* surface, const BitmapFont& font, int row, int col, unsigned char ch,
-                       int bg, int fg, bool reversed) {
+void draw_button_glyph(SDL_Surface* surface, const BitmapFont& font, int row, int col,
+                       unsigned char ch, int bg, int fg, bool reversed) {
     long long x = static_cast<long long>(col) * font.width;
     long long y = static_cast<long long>(row) * font.height;
     if (!write_glyph(surface, x, y, font.byte_glyph(ch), font.width, font.height,
@@ -22,8 +22,8 @@ VornaButton::VornaButton(SDL_Surface* surface, int row, int col, VornaKey* key, 
                          int fg_color)
     : VornaButton(surface, builtin_font_6x10, row, col, key, bg_color, fg_color) {}
 
-VornaButton::VornaButton(SDL_Surface* surface, const BitmapFont& font, int row, int col, VornaKey* key,
-                         int bg_color, int fg_color)
+VornaButton::VornaButton(SDL_Surface* surface, const BitmapFont& font, int row, int col,
+                         VornaKey* key, int bg_color, int fg_color)
     : surface(surface), font(font), key(key), row(row), col(col), bg_color(bg_color),
       fg_color(fg_color) {}
 

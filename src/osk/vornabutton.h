@@ -9,8 +9,8 @@ struct SDL_Surface;
 class VornaKey;
 
 // The glyph of byte ch in the cell (row, col) of a font's grid.
-void draw_button_glyph(SDL_Surface* surface, const BitmapFont& font, int row, int col, unsigned char ch,
-                       int bg, int fg, bool reversed);
+void draw_button_glyph(SDL_Surface* surface, const BitmapFont& font, int row, int col,
+                       unsigned char ch, int bg, int fg, bool reversed);
 
 class VornaButton {
   public:

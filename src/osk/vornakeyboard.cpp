@@ -221,8 +221,8 @@ void build_modifier_section() {
     static const char* const labels[3] = {"SHF", "CTR", "ALT"};
     for (int i = 0; i < 3; ++i) {
         VornaKey* key = new VornaKey("", labels[i]);
-        section->AddButton(new VornaButton(screen_surface, font, first_row + i, 0, key, 0xFFFFFF, 0), i,
-                           0);
+        section->AddButton(
+            new VornaButton(screen_surface, font, first_row + i, 0, key, 0xFFFFFF, 0), i, 0);
     }
     VornaButton** indicators[3] = {&shift_button, &ctrl_button, &alt_button};
     for (int i = 0; i < 3; ++i) {

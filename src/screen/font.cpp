@@ -12,22 +12,22 @@ template <size_t N> static constexpr int count_of(const uint32_t (&)[N]) {
 }
 
 const BitmapFont builtin_font_6x10 = {"6x10",
-                                6,
-                                10,
-                                font_6x10,
-                                0,
-                                unicode_6x10_code_points,
-                                unicode_6x10_glyphs,
-                                count_of(unicode_6x10_code_points)};
+                                      6,
+                                      10,
+                                      font_6x10,
+                                      0,
+                                      unicode_6x10_code_points,
+                                      unicode_6x10_glyphs,
+                                      count_of(unicode_6x10_code_points)};
 // The small font keeps Latin-1 from U+00A1 on 33 places lower.
 const BitmapFont builtin_font_4x6 = {"4x6",
-                               4,
-                               6,
-                               font_4x6,
-                               33,
-                               unicode_4x6_code_points,
-                               unicode_4x6_glyphs,
-                               count_of(unicode_4x6_code_points)};
+                                     4,
+                                     6,
+                                     font_4x6,
+                                     33,
+                                     unicode_4x6_code_points,
+                                     unicode_4x6_glyphs,
+                                     count_of(unicode_4x6_code_points)};
 
 static const BitmapFont* const builtin_fonts[] = {&builtin_font_6x10, &builtin_font_4x6};
 
@@ -71,5 +71,6 @@ bool operator==(const BitmapFont& a, const BitmapFont& b) {
     return a.byte_glyphs == b.byte_glyphs && a.glyphs == b.glyphs && a.width == b.width &&
            a.height == b.height && a.code_points == b.code_points && a.count == b.count &&
            a.latin1_shift == b.latin1_shift &&
-           (a.name == b.name || (a.name != nullptr && b.name != nullptr && !strcmp(a.name, b.name)));
+           (a.name == b.name ||
+            (a.name != nullptr && b.name != nullptr && !strcmp(a.name, b.name)));
 }
