@@ -71,6 +71,7 @@ int search_glyph(uint32_t cp) {
 // and repertoire they were made for; pages without a glyph are left out.
 struct GlyphPages {
     BitmapFont font{};
+    unsigned font_changes = ~0u; // terminal_font_changes when font was last found in use
     ConsoleRepertoire repertoire = ConsoleRepertoire::Latin1;
     uint8_t page_of[256]; // 0: nothing but the replacement, else the page's place + 1
     std::vector<uint16_t> pages;
@@ -157,13 +158,21 @@ void console_glyphs_prepare() {
     glyph_pages.pages.shrink_to_fit();
 }
 
+// The pages made again when the font in use or the repertoire is not the one
+// they were made for. Out of line: the lookup around it stays short.
+__attribute__((noinline)) static void pages_for_font_in_use() {
+    if (glyph_pages.font != terminal_font() || glyph_pages.repertoire != repertoire)
+        console_glyphs_prepare();
+    glyph_pages.font_changes = terminal_font_changes;
+}
+
 int console_glyph(uint32_t cp) {
     if (cp >= 0x20 && cp <= 0x7E)
         return static_cast<int>(cp);
     if (cp > 0xFFFF)
         return replacement_glyph;
-    if (glyph_pages.font != terminal_font() || glyph_pages.repertoire != repertoire)
-        console_glyphs_prepare();
+    if (glyph_pages.font_changes != terminal_font_changes || glyph_pages.repertoire != repertoire)
+        pages_for_font_in_use();
     int page = glyph_pages.page_of[cp >> 8];
     return page == 0 ? replacement_glyph : glyph_pages.pages[(page - 1) * 256 + (cp & 0xFF)];
 }

@@ -68,7 +68,7 @@ uint32_t BitmapFont::latin1_code_point(int glyph) const {
 }
 
 bool operator==(const BitmapFont& a, const BitmapFont& b) {
-    return a.byte_glyphs == b.byte_glyphs && a.glyphs == b.glyphs && a.width == b.width &&
+    return a.glyphs == b.glyphs && a.byte_glyphs == b.byte_glyphs && a.width == b.width &&
            a.height == b.height && a.code_points == b.code_points && a.count == b.count &&
            a.latin1_shift == b.latin1_shift &&
            (a.name == b.name ||

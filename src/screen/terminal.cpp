@@ -29,15 +29,18 @@ const int sgr_palette[8] = {0x0000, 0xf800, 0x07e0, 0xffe0, 0x001f, 0xf81f, 0x07
 
 #include "screen/terminal_fonts.inc"
 
-// A copy: the font given need not outlive the call.
-static BitmapFont screen_font = builtin_font_6x10;
+// A copy of the font given: its tables must outlive it, the value need not.
+static BitmapFont font_in_use = builtin_font_6x10;
+unsigned terminal_font_changes = 0;
 
 const BitmapFont& terminal_font() {
-    return screen_font;
+    return font_in_use;
 }
 
 void set_terminal_font(const BitmapFont& font, bool with_keyboard) {
-    screen_font = font;
+    if (font != font_in_use)
+        ++terminal_font_changes;
+    font_in_use = font;
     text_height = with_keyboard ? text_height_with_keyboard : screen_height;
     cell_width = font.width;
     cell_height = font.height;

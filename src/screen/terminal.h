@@ -42,6 +42,9 @@ void set_geometry(int term_size, bool with_keyboard);
 // The font in use: font_table, cell_width and cell_height are its byte table
 // and its cell.
 const BitmapFont& terminal_font();
+// How many times the font in use changed: what was made for it stays good
+// while the count stays (cheaper to ask at every glyph than the font itself).
+extern unsigned terminal_font_changes;
 // Draws the text screen in a font from now on and derives its grid, for the
 // text area with or without the keyboard below it. The built-in mode draws
 // from the byte table: it takes a font that has one.

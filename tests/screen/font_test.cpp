@@ -168,4 +168,26 @@ TEST(FontValues, AWideCellTakesTwoBytesARow) {
     EXPECT_EQ(widest.glyph_bytes(), 4u * 64u);
 }
 
+// The text screen takes the font it is given: its grid, its table, and a
+// count of changes that stays when the same font is given again.
+TEST(TerminalFont, TheGridFollowsTheFontGiven) {
+    BitmapFont small = builtin_font_4x6; // a copy is the same font
+    set_terminal_font(builtin_font_6x10, true);
+    unsigned changes = terminal_font_changes;
+    set_terminal_font(builtin_font_6x10, false);
+    EXPECT_EQ(terminal_font_changes, changes) << "the same font";
+    EXPECT_EQ(term_rows, 24);
+    set_terminal_font(small, true);
+    EXPECT_EQ(terminal_font_changes, changes + 1);
+    EXPECT_TRUE(terminal_font() == builtin_font_4x6);
+    EXPECT_EQ(font_table, font_4x6);
+    EXPECT_EQ(cell_width, 4);
+    EXPECT_EQ(cell_height, 6);
+    EXPECT_EQ(term_cols, 80);
+    EXPECT_EQ(term_rows, 35);
+    set_geometry(1, true);
+    EXPECT_TRUE(terminal_font() == builtin_font_6x10);
+    EXPECT_EQ(terminal_font_changes, changes + 2);
+}
+
 } // namespace
