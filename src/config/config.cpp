@@ -96,8 +96,8 @@ static void read_button(const IniReader& ini, const char* name, VornaSection* se
     }
     VornaKey* key = new VornaKey(decode_value(v[6]), v[7], decode_value(v[8]), v[9],
                                  decode_value(v[10]), v[11]);
-    VornaButton* button =
-        new VornaButton(screen_surface, atoi(v[0]), atoi(v[1]), key, atoi(v[4]), atoi(v[5]));
+    VornaButton* button = new VornaButton(screen_surface, keyboard->Get_Font(), atoi(v[0]),
+                                          atoi(v[1]), key, atoi(v[4]), atoi(v[5]));
     section->AddButton(button, atoi(v[2]), atoi(v[3]));
 }
 

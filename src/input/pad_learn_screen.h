@@ -3,9 +3,12 @@
 
 #include <string>
 
+#include "screen/font.h"
+
 // The offer of the learning: shown until it is answered; true when it was
-// taken (an input held for a second).
-bool pad_offer_run(const std::string& pad_name);
+// taken (an input held for a second). The text is drawn in the font given.
+bool pad_offer_run(const std::string& pad_name, const BitmapFont& font = builtin_font_6x10);
 // Learns the pad, writes the section into the file at config_path and lays
 // it over the pad at once; the screen as it was afterwards.
-void pad_learn_run(const std::string& config_path, const std::string& pad_name);
+void pad_learn_run(const std::string& config_path, const std::string& pad_name,
+                   const BitmapFont& font = builtin_font_6x10);
