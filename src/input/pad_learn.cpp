@@ -85,13 +85,15 @@ void pad_learn_event(PadLearning& learning, const SDL_Event& event, Uint32 now_m
         return;
     if (!learning.held.empty()) {
         // START let go before it counted as held: a press of START, refused
-        // as any input already taken.
+        // as any input already taken. The release of an input taken at its
+        // press (START's own first press among them) is no press at all.
         if (pad_input_let_go(learning.inputs, event, learning.held)) {
-            if (learning.held == learning.start_input && !learning.hold_skipped) {
+            if (learning.held_is_start && !learning.hold_skipped) {
                 learning.note = learning.held + " is START already";
                 learning.asked_at = now_ms;
             }
             learning.held.clear();
+            learning.held_is_start = false;
         }
         return;
     }
@@ -102,7 +104,8 @@ void pad_learn_event(PadLearning& learning, const SDL_Event& event, Uint32 now_m
     learning.held_since = now_ms;
     learning.hold_skipped = false;
     // START waits for its release or its hold; anything else is taken at once.
-    if (input != learning.start_input || learning.step == 0)
+    learning.held_is_start = learning.step > 0 && input == learning.start_input;
+    if (!learning.held_is_start)
         take(learning, input, now_ms);
 }
 
@@ -110,8 +113,7 @@ void pad_learn_tick(PadLearning& learning, Uint32 now_ms) {
     if (pad_learn_done(learning))
         return;
     const char* role = pad_learn_order[learning.step];
-    if (!learning.held.empty() && learning.held == learning.start_input && learning.step > 0 &&
-        now_ms - learning.held_since >= pad_learn_skip_hold_ms) {
+    if (learning.held_is_start && now_ms - learning.held_since >= pad_learn_skip_hold_ms) {
         learning.note = upper(role) + " skipped";
         // The release of the hold ends it; a hold on skips the next one after another second.
         learning.held_since = now_ms;

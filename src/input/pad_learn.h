@@ -20,8 +20,12 @@ struct PadLearning {
     std::string pad_name;
     size_t step = 0;     // the role asked for, an index of pad_learn_order
     Uint32 asked_at = 0; // when it was asked for
-    std::string held;    // an input taken and not yet let go
+    std::string held;    // an input pressed and not yet let go
     Uint32 held_since = 0;
+    // The input held is START pressed at a later role, not taken: its release
+    // before a second is a tap, refused; held on, it skips roles. Any other
+    // input held was taken at its press, and its release counts for nothing.
+    bool held_is_start = false;
     bool hold_skipped = false; // START's hold has skipped a role
     std::string start_input;   // what START was learned as, once it was
     std::string note;          // the last word on screen: taken, refused, skipped

@@ -115,6 +115,40 @@ TEST_F(PadLearn, AnInputTakenAlreadyIsRefused) {
     EXPECT_EQ(asked(), "left");
 }
 
+// The release of an input taken at its press is no press for the next role:
+// START's short tap at the first role does not come back as "START already",
+// and a role's input let go leaves the next role waiting; START tapped at a
+// later role is still refused.
+TEST_F(PadLearn, TheReleaseOfAnInputTakenIsNoPress) {
+    const struct {
+        const char* what;
+        SDL_Event start_down, start_up, other_down, other_up;
+        const char *start, *other;
+    } cases[] = {
+        {"buttons", button_down(12), button_up(12), button_down(3), button_up(3), "12", "3"},
+        {"hat directions", hat_event(0, SDL_HAT_UP), hat_event(0, 0), hat_event(0, SDL_HAT_LEFT),
+         hat_event(0, 0), "hat0up", "hat0left"},
+        {"axis directions", axis_event(1, 32767), axis_event(1, 0), axis_event(1, -32768),
+         axis_event(1, 0), "axis1+", "axis1-"},
+        {"keys", key_down(SDLK_RETURN), key_up(SDLK_RETURN), key_down(SDLK_SPACE, ' '),
+         key_up(SDLK_SPACE), "key:return", "key:space"},
+    };
+    for (const auto& c : cases) {
+        pad_learn_begin(learning, "Other Pad", now);
+        press(c.start_down, c.start_up);
+        EXPECT_EQ(asked(), "up") << c.what;
+        EXPECT_EQ(learning.note, std::string("START: ") + c.start) << c.what;
+        press(c.other_down, c.other_up);
+        EXPECT_EQ(asked(), "down") << c.what;
+        EXPECT_EQ(learning.note, std::string("UP: ") + c.other) << c.what;
+        press(c.start_down, c.start_up);
+        EXPECT_EQ(asked(), "down") << c.what;
+        EXPECT_EQ(learning.note, std::string(c.start) + " is START already") << c.what;
+        Section expected = {{"name", "Other Pad"}, {"start", c.start}, {"up", c.other}};
+        EXPECT_EQ(pad_learn_section(learning), expected) << c.what;
+    }
+}
+
 TEST_F(PadLearn, RolesAreSkippedByStartHeldOrByWaiting) {
     press(button_down(7), button_up(7)); // start
     // START held for a second skips up; held on, another second skips down too.
