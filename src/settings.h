@@ -36,6 +36,8 @@ struct Settings {
     // Section PAD present, and its entries (key, value) in the file's order.
     bool pad_section = false;
     std::vector<std::pair<std::string, std::string>> pad_entries;
+    // Section PAD_OFFER's "declined" values: the pads whose offer was declined.
+    std::vector<std::string> pad_declined;
 };
 
 extern Settings settings;

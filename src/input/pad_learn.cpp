@@ -2,6 +2,7 @@
 #include "input/pad_learn.h"
 
 #include <cstring>
+#include <strings.h>
 
 const char* const pad_learn_order[] = {"start", "up",     "down",   "left",     "right",
                                        "a",     "b",      "x",      "y",        "l",
@@ -168,6 +169,24 @@ std::vector<std::string> pad_learn_lines(const PadLearning& learning, Uint32 now
     return lines;
 }
 
+const char* const pad_original_name = "GP2X pad";
+
+bool pad_offer_wanted(const std::string& pad, bool pad_section,
+                      const std::vector<std::pair<std::string, std::string>>& pad_entries,
+                      const std::vector<std::string>& declined) {
+    if (pad.empty())
+        return false;
+    for (const std::string& name : declined)
+        if (name == pad)
+            return false;
+    if (!pad_section)
+        return pad != pad_original_name;
+    for (const auto& entry : pad_entries)
+        if (strcasecmp(entry.first.c_str(), "name") == 0)
+            return entry.second != pad;
+    return false;
+}
+
 void pad_offer_begin(PadOffer& offer, Uint32 now_ms) {
     offer = PadOffer();
     offer.shown_at = now_ms;
@@ -208,7 +227,8 @@ std::vector<std::string> pad_offer_lines(const PadOffer& offer, const std::strin
             "To learn its buttons now, hold any button",
             "or key for a second.",
             "",
-            "Anything else, or nothing, goes on to the shell.",
+            "Anything else, or nothing, goes on to the shell",
+            "and this pad is not asked about again.",
             "Later: hold SELECT alone for 4 s."};
 }
 

@@ -200,6 +200,38 @@ TEST_F(PadLearn, TheOfferBeginsOnlyOnAHold) {
     }
 }
 
+// The offer is made only for a pad whose numbering the configuration does not
+// describe, and never again once declined.
+TEST(PadOffer, MadeOnlyForAPadNotDescribedNorDeclined) {
+    const Section named_other = {{"name", "Other Pad"}, {"a", "1"}};
+    const Section unnamed = {{"a", "1"}};
+    const Section named_gp2x = {{"Name", pad_original_name}};
+    const std::vector<std::string> none, declined = {"First Pad", "Other Pad"};
+    const struct {
+        const char* what;
+        std::string pad;
+        bool section;
+        const Section& entries;
+        const std::vector<std::string>& declined;
+        bool offered;
+    } cases[] = {
+        {"no pad", "", false, unnamed, none, false},
+        {"the GP2X's own pad without a section", pad_original_name, false, unnamed, none, false},
+        {"another pad without a section", "Other Pad", false, unnamed, none, true},
+        {"the pad the section names", "Other Pad", true, named_other, none, false},
+        {"a pad the section does not name", "Third Pad", true, named_other, none, true},
+        {"the GP2X's pad under another's section", pad_original_name, true, named_other, none,
+         true},
+        {"the GP2X's pad named by the section", pad_original_name, true, named_gp2x, none, false},
+        {"a section without a name: this pad's", "Third Pad", true, unnamed, none, false},
+        {"declined before, without a section", "Other Pad", false, unnamed, declined, false},
+        {"declined before, another's section", "First Pad", true, named_other, declined, false},
+        {"a name declined differs in case", "other pad", false, unnamed, declined, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pad_offer_wanted(c.pad, c.section, c.entries, c.declined), c.offered) << c.what;
+}
+
 TEST(PadLearnChord, SelectHeldAloneAsksForTheLearning) {
     Uint32 t = 100000;
     SDL_Event select = button_down(9), release = button_up(9), other = button_down(4);
