@@ -61,6 +61,9 @@ struct PadOffer {
     PadInputTracker inputs;
 };
 void pad_offer_begin(PadOffer& offer, Uint32 now_ms);
+void pad_offer_event(PadOffer& offer, const SDL_Event& event, Uint32 now_ms);
+void pad_offer_tick(PadOffer& offer, Uint32 now_ms);
+std::vector<std::string> pad_offer_lines(const PadOffer& offer, const std::string& pad_name);
 // The name SDL gives the GP2X's own pad, whose numbering is the original's.
 extern const char* const pad_original_name;
 // Whether the pad SDL opened (empty: none) is offered the learning: not when
@@ -70,9 +73,6 @@ extern const char* const pad_original_name;
 bool pad_offer_wanted(const std::string& pad, bool pad_section,
                       const std::vector<std::pair<std::string, std::string>>& pad_entries,
                       const std::vector<std::string>& declined);
-void pad_offer_event(PadOffer& offer, const SDL_Event& event, Uint32 now_ms);
-void pad_offer_tick(PadOffer& offer, Uint32 now_ms);
-std::vector<std::string> pad_offer_lines(const PadOffer& offer, const std::string& pad_name);
 
 // SELECT (the pad's 9, or Right Ctrl) held alone for this long asks for the learning later on.
 const Uint32 pad_learn_chord_ms = 4000;
