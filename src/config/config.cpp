@@ -16,6 +16,7 @@
 #include "display/display_scale.h"
 #include "shell/home.h"
 #include "config/ini_reader.h"
+#include "config/pad_section_file.h"
 #include "keys/keymap.h"
 #include "shell/shell.h"
 #include "settings.h"
@@ -182,6 +183,9 @@ void read_pad_section(const IniReader& ini) {
     });
     for (const auto& f : found)
         settings.pad_entries.push_back({f.first, f.second});
+    std::list<const char*> declined;
+    ini.AllValues(pad_offer_section, "declined", declined);
+    settings.pad_declined.assign(declined.begin(), declined.end());
 }
 
 void read_configuration(const char* path, void (*start_display)()) {

@@ -2,6 +2,7 @@
 // section saved and laid over the pad, and the screen as it was.
 #include "input/pad_learn_screen.h"
 
+#include <cstdio>
 #include <vector>
 
 #include <SDL.h>
@@ -70,7 +71,8 @@ template <typename Take> bool take_events(Take take) {
 
 } // namespace
 
-bool pad_offer_run(const std::string& pad_name, const BitmapFont& font) {
+bool pad_offer_run(const std::string& config_path, const std::string& pad_name,
+                   const std::vector<std::string>& declined, const BitmapFont& font) {
     PadOffer offer;
     pad_offer_begin(offer, monotonic_ms32());
     show_lines(pad_offer_lines(offer, pad_name), font);
@@ -81,6 +83,16 @@ bool pad_offer_run(const std::string& pad_name, const BitmapFont& font) {
         SDL_Delay(poll_ms);
     }
     show_terminal();
+    if (offer.answer == PadOffer::declined) {
+        std::vector<std::pair<std::string, std::string>> section;
+        for (const std::string& name : declined)
+            section.push_back({"declined", name});
+        section.push_back({"declined", pad_name});
+        if (write_section(config_path, pad_offer_section, section, "The declined offer"))
+            printf("The pad \"%s\" is not offered its learning again: see [%s] in %s\n",
+                   pad_name.c_str(), pad_offer_section, config_path.c_str());
+        fflush(stdout);
+    }
     return offer.answer == PadOffer::accepted;
 }
 
