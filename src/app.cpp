@@ -197,7 +197,7 @@ LoopState start_program_from_args(int argc, char** argv) {
     command_line_program = command_line.program;
     read_configuration(config_path, init_video_and_shell);
     pad_map_configure(settings.pad_section, settings.pad_entries, settings.pad_log);
-    build_keyboard_for_text_area = build_keyboard_from_config_path;
+    set_text_area_keyboard_builder(build_keyboard_from_config_path);
     keep_arriving_events();
     if (settings.console_emulation)
         console_start(settings.scrollback_lines, settings.frame_ms);

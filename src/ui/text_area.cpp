@@ -11,7 +11,13 @@
 #include "screen/terminal.h"
 #include "osk/vornakeyboard.h"
 
+namespace {
 void (*build_keyboard_for_text_area)() = nullptr;
+} // namespace
+
+void set_text_area_keyboard_builder(void (*build)()) {
+    build_keyboard_for_text_area = build;
+}
 
 bool set_text_area(int term_size, bool with_keyboard) {
     return set_text_area_font(builtin_font(term_size), with_keyboard);

@@ -12,9 +12,9 @@
 bool set_text_area(int term_size, bool with_keyboard);
 // The same in any font: the grid is the text area in its cells.
 bool set_text_area_font(BitmapFont font, bool with_keyboard);
-// Builds the keyboard from the configuration file when it is first shown
-// after being off at start-up; app sets it.
-extern void (*build_keyboard_for_text_area)();
+// What builds the keyboard from the configuration file when it is first
+// shown after being off at start-up; app hands it over.
+void set_text_area_keyboard_builder(void (*build)());
 // The next built-in font, the keyboard as it is.
 void switch_font();
 // The keyboard hidden, or shown again (built from the configuration file the

@@ -67,7 +67,7 @@ class TextAreaTest : public ::testing::Test {
         build_keyboard();
         pending_output.clear();
         console_start(1000);
-        build_keyboard_for_text_area = build_keyboard_from_config_path;
+        set_text_area_keyboard_builder(build_keyboard_from_config_path);
     }
     void TearDown() override {
         console_stop();
