@@ -17,6 +17,9 @@ test_packages="$run_packages libgtest-dev libgmock-dev googletest libbenchmark-d
 # kernel and busybox come from Debian's armhf packages, fetched privately);
 # glib's headers build qemu's instruction-counting plugin for the device bench.
 test_packages="$test_packages qemu-system-arm lld-14 llvm-14 clang-14 xz-utils libglib2.0-dev"
+# The Wayland driver of our SDL 1.2 (tests/sdl/run.sh): its libraries and
+# protocols, and a real compositor with its screenshot and typing tools.
+test_packages="$test_packages libwayland-dev wayland-protocols libxkbcommon-dev sway grim wtype weston"
 # The ARM cross builds: their SDL, SDL_image and libvterm come from armel and
 # arm64 packages that tests/arm/sysroot.sh unpacks.
 arm_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user binutils

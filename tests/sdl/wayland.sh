@@ -1,0 +1,163 @@
+#!/bin/bash
+# The Wayland driver of our SDL 1.2 under a real compositor: Debian's sway,
+# headless (wlroots' headless backend, the pixman renderer, no input devices)
+# with one output of 320x240, run as a throwaway user (sway refuses root; the
+# caller itself when it is not root) with a runtime folder of its own. The
+# program (tests/sdl/wayland_client.cpp linked against the patched static SDL)
+# runs as the caller with only WAYLAND_DISPLAY set, to the socket's absolute
+# path, as a port is started on a handheld. Checked:
+# - without SDL_VIDEODRIVER the wayland driver is taken;
+# - grim's screenshot of the output equals what the program drew, pixel for
+#   pixel (a full-screen toplevel, pushed in pieces faster than it is shown);
+# - keys typed with wtype (the virtual-keyboard protocol) reach the program as
+#   SDL's keysyms and unicode, each press and release once;
+# - the toplevel's close (swaymsg kill) is SDL_QUIT: the program ends, status 0;
+# - sway killed in the middle of a session: SDL_QUIT, status 0, no hang.
+# Skips (status 0, saying why) when sway, swaymsg, grim or wtype is missing.
+# Usage: tests/sdl/wayland.sh PROGRAM
+set -euo pipefail
+
+client="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+for tool in sway swaymsg grim wtype; do
+    command -v "$tool" >/dev/null || {
+        echo "SKIP the Wayland driver under sway: $tool is missing (tools/install_deps.sh test installs it)"
+        exit 0
+    }
+done
+
+rt="$(mktemp -d "${TMPDIR:-/tmp}/dravilune-wayland.XXXXXX")"
+user=""
+sway_pid=""
+client_pid=""
+cleanup() {
+    [ -z "$client_pid" ] || kill -KILL "$client_pid" 2>/dev/null || true
+    [ -z "$sway_pid" ] || kill -KILL "$sway_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    [ -z "$user" ] || userdel "$user" 2>/dev/null || true
+    rm -rf "$rt"
+}
+trap cleanup EXIT
+
+as_sway=()
+if [ "$(id -u)" -eq 0 ]; then
+    user="dravilune-wl$$"
+    useradd --system --no-create-home --home-dir "$rt" --shell /usr/sbin/nologin "$user"
+    chown "$user:" "$rt"
+    as_sway=(setpriv --reuid="$user" --regid="$user" --clear-groups)
+fi
+chmod 700 "$rt"
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in sway.log client.log client.err; do
+        [ -s "$rt/$log" ] && { echo "--- $log" >&2; tail -n 20 "$rt/$log" >&2; }
+    done
+    exit 1
+}
+
+# wait_for SECONDS WHAT COMMAND...: COMMAND run until it succeeds.
+wait_for() {
+    local seconds="$1" what="$2"
+    shift 2
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        [ $SECONDS -lt $end ] || fail "waited $seconds s for $what"
+        sleep 0.05
+    done
+}
+
+cat >"$rt/sway.conf" <<'EOF'
+output HEADLESS-1 mode 320x240 position 0 0
+default_border none
+xwayland disable
+EOF
+chmod 644 "$rt/sway.conf"
+"${as_sway[@]}" env -i HOME="$rt" PATH="$PATH" XDG_RUNTIME_DIR="$rt" WLR_BACKENDS=headless \
+    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$rt/sway.conf" >"$rt/sway.log" 2>&1 &
+sway_pid=$!
+
+socket=""
+ipc=""
+sockets_ready() {
+    kill -0 "$sway_pid" 2>/dev/null || fail "sway ended at its start"
+    socket="$(find "$rt" -maxdepth 1 -type s -name 'wayland-*' | head -n 1)"
+    ipc="$(find "$rt" -maxdepth 1 -type s -name 'sway-ipc.*.sock' | head -n 1)"
+    [ -n "$socket" ] && [ -n "$ipc" ]
+}
+wait_for 10 "sway's sockets in its runtime folder" sockets_ready
+# What the tools and the program are given: the sockets' paths, nothing more.
+tool_env=(env -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER -u DISPLAY WAYLAND_DISPLAY="$socket" SWAYSOCK="$ipc")
+output_ready() {
+    "${tool_env[@]}" swaymsg -r -t get_outputs 2>/dev/null | tr -d ' \n' |
+        grep -q '"current_mode":{"width":320,"height":240'
+}
+wait_for 10 "sway's output at 320x240" output_ready
+
+# start_client: the program in the background, until it has drawn.
+start_client() {
+    : >"$rt/client.log"
+    "${tool_env[@]}" "$client" "$rt/expected.ppm" >"$rt/client.log" 2>"$rt/client.err" </dev/null &
+    client_pid=$!
+    wait_for 10 "the program's picture (\"drawn\")" grep -qx drawn "$rt/client.log"
+    [ "$(head -n 1 "$rt/client.log")" = "driver wayland" ] ||
+        fail "the program took another driver: $(head -n 1 "$rt/client.log")"
+}
+
+# end_client WHAT: the program ended by WHAT within 5 s, status 0, on SDL_QUIT.
+end_client() {
+    wait_for 5 "the program's end after $1" eval '! kill -0 "$client_pid" 2>/dev/null'
+    local status=0
+    wait "$client_pid" || status=$?
+    client_pid=""
+    [ "$status" -eq 0 ] || fail "the program ended with status $status after $1"
+    [ "$(tail -n 1 "$rt/client.log")" = quit ] || fail "no SDL_QUIT after $1"
+}
+
+started=$SECONDS
+start_client
+same_picture() {
+    "${tool_env[@]}" grim -t ppm "$rt/shot.ppm" 2>>"$rt/grim.log" && cmp -s "$rt/shot.ppm" "$rt/expected.ppm"
+}
+end=$((SECONDS + 5))
+until same_picture; do
+    [ $SECONDS -lt $end ] || fail "waited 5 s for a screenshot equal to the program's picture:" \
+        "$(cmp -l "$rt/shot.ppm" "$rt/expected.ppm" 2>&1 | wc -l) bytes differ; grim: $(tail -n 1 "$rt/grim.log" 2>/dev/null)"
+    sleep 0.1
+done
+
+# Each wtype is a new virtual keyboard: the program asks for the seat's
+# keyboard when it appears, so each waits (-s) before typing.
+"${tool_env[@]}" wtype -s 200 'aZ1' || fail "wtype could not type"
+"${tool_env[@]}" wtype -s 200 -k Return -k Left || fail "wtype could not type"
+"${tool_env[@]}" wtype -s 200 'é' || fail "wtype could not type"
+expected_keys='down 97 97
+up 97
+down 122 90
+up 122
+down 49 49
+up 49
+down 13 13
+up 13
+down 276 0
+up 276
+down 233 233
+up 233'
+keys_in() { [ "$(grep -cE '^(down|up) ' "$rt/client.log")" -ge 12 ]; }
+wait_for 5 "twelve key events" keys_in
+keys="$(grep -E '^(down|up) ' "$rt/client.log")"
+[ "$keys" = "$expected_keys" ] || fail "the keys came as
+$keys
+instead of
+$expected_keys"
+
+"${tool_env[@]}" swaymsg kill >/dev/null || fail "swaymsg kill failed"
+end_client "the toplevel's close"
+
+start_client
+kill -KILL "$sway_pid"
+wait "$sway_pid" 2>/dev/null || true
+sway_pid=""
+end_client "sway's end"
+grep -q "connection to the compositor is lost" "$rt/client.err" ||
+    fail "the program did not say the connection was lost"
+echo "The Wayland driver under a headless sway: picture, keys, close and the compositor's end: $((SECONDS - started)) s"
