@@ -96,8 +96,10 @@ if ! pkg-config --exists "${wayland_packages[@]}"; then
 fi
 wayland_sdl="$out/wayland-sdl"
 wayland_prefix="$out/wayland-prefix"
+# Shared too: the program built against the classic library (tests/classic)
+# loads this one in its place, the same SDL 1.2.15.
 build_sdl "$wayland_sdl" "$wayland_prefix" "the patched SDL for the host with the Wayland driver" \
-    --enable-video-wayland
+    --enable-video-wayland --enable-shared
 grep -q "^#define SDL_VIDEO_DRIVER_WAYLAND 1" "$wayland_sdl/include/SDL_config.h" || {
     echo "SDL with --enable-video-wayland was configured without SDL_VIDEO_DRIVER_WAYLAND" >&2
     exit 1
@@ -107,4 +109,11 @@ read -r -a wayland_libs <<<"$("$wayland_prefix/bin/sdl-config" --static-libs | s
 g++ -std=c++17 -O1 -g -Wall -Wextra -Werror -I"$wayland_prefix/include/SDL" \
     "$here/wayland_client.cpp" -o "$client" \
     -Wl,-Bstatic -L"$wayland_prefix/lib" -lSDL -Wl,-Bdynamic "${wayland_libs[@]}"
-bounded 120 "the Wayland driver's test" "$here/wayland.sh" "$client"
+program=()
+if [ -x "$root/build-classic/build/dravilune" ]; then
+    program=("$root/build-classic/build/dravilune" "$wayland_prefix/lib")
+else
+    echo "The program itself is not run under sway: tests/classic/run.sh has not built" \
+        "build-classic/build/dravilune"
+fi
+bounded 120 "the Wayland driver's test" "$here/wayland.sh" "$client" "${program[@]}"

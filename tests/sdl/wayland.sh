@@ -13,11 +13,25 @@
 #   SDL's keysyms and unicode, each press and release once;
 # - the toplevel's close (swaymsg kill) is SDL_QUIT: the program ends, status 0;
 # - sway killed in the middle of a session: SDL_QUIT, status 0, no hang.
+# Given DRAVILUNE and LIBDIR, the program built against the classic SDL 1.2
+# runs too, with LIBDIR's libSDL-1.2.so.0 (the patched one with this driver)
+# in place of the classic one, started on the shipped configuration: its
+# window is the toplevel "dravilune" and shows on the output, a command typed with wtype reaches its shell (which writes a file), and it
+# ends with status 0 after the toplevel's close and after sway's end.
 # Skips (status 0, saying why) when sway, swaymsg, grim or wtype is missing.
-# Usage: tests/sdl/wayland.sh PROGRAM
+# Usage: tests/sdl/wayland.sh CLIENT [DRAVILUNE LIBDIR]
 set -euo pipefail
 
-client="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+client="$(absolute "$1")"
+program=""
+libdir=""
+if [ $# -ge 3 ]; then
+    program="$(absolute "$2")"
+    libdir="$(cd "$3" && pwd)"
+fi
 for tool in sway swaymsg grim wtype; do
     command -v "$tool" >/dev/null || {
         echo "SKIP the Wayland driver under sway: $tool is missing (tools/install_deps.sh test installs it)"
@@ -34,7 +48,7 @@ cleanup() {
     [ -z "$sway_pid" ] || kill -KILL "$sway_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     [ -z "$user" ] || userdel "$user" 2>/dev/null || true
-    rm -rf "$rt"
+    [ -n "${KEEP_RT:-}" ] || rm -rf "$rt"
 }
 trap cleanup EXIT
 
@@ -72,10 +86,17 @@ default_border none
 xwayland disable
 EOF
 chmod 644 "$rt/sway.conf"
-"${as_sway[@]}" env -i HOME="$rt" PATH="$PATH" XDG_RUNTIME_DIR="$rt" WLR_BACKENDS=headless \
-    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$rt/sway.conf" >"$rt/sway.log" 2>&1 &
-sway_pid=$!
-
+# start_sway: sway in the background, until its output is 320x240.
+start_sway() {
+    rm -f "$rt"/wayland-* "$rt"/sway-ipc.*
+    "${as_sway[@]}" env -i HOME="$rt" PATH="$PATH" XDG_RUNTIME_DIR="$rt" WLR_BACKENDS=headless \
+        WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 sway -c "$rt/sway.conf" >"$rt/sway.log" 2>&1 &
+    sway_pid=$!
+    wait_for 10 "sway's sockets in its runtime folder" sockets_ready
+    # What the tools and the programs are given: the sockets' paths, nothing more.
+    tool_env=(env -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER -u DISPLAY WAYLAND_DISPLAY="$socket" SWAYSOCK="$ipc")
+    wait_for 10 "sway's output at 320x240" output_ready
+}
 socket=""
 ipc=""
 sockets_ready() {
@@ -84,14 +105,15 @@ sockets_ready() {
     ipc="$(find "$rt" -maxdepth 1 -type s -name 'sway-ipc.*.sock' | head -n 1)"
     [ -n "$socket" ] && [ -n "$ipc" ]
 }
-wait_for 10 "sway's sockets in its runtime folder" sockets_ready
-# What the tools and the program are given: the sockets' paths, nothing more.
-tool_env=(env -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER -u DISPLAY WAYLAND_DISPLAY="$socket" SWAYSOCK="$ipc")
 output_ready() {
     "${tool_env[@]}" swaymsg -r -t get_outputs 2>/dev/null | tr -d ' \n' |
         grep -q '"current_mode":{"width":320,"height":240'
 }
-wait_for 10 "sway's output at 320x240" output_ready
+stop_sway() {
+    kill -KILL "$sway_pid"
+    wait "$sway_pid" 2>/dev/null || true
+    sway_pid=""
+}
 
 # start_client: the program in the background, until it has drawn.
 start_client() {
@@ -103,17 +125,24 @@ start_client() {
         fail "the program took another driver: $(head -n 1 "$rt/client.log")"
 }
 
-# end_client WHAT: the program ended by WHAT within 5 s, status 0, on SDL_QUIT.
-end_client() {
-    wait_for 5 "the program's end after $1" eval '! kill -0 "$client_pid" 2>/dev/null'
+# reap SECONDS WHAT: the program in the background ended by WHAT within
+# SECONDS, with status 0.
+reap() {
+    wait_for "$1" "the program's end after $2" eval '! kill -0 "$client_pid" 2>/dev/null'
     local status=0
     wait "$client_pid" || status=$?
     client_pid=""
-    [ "$status" -eq 0 ] || fail "the program ended with status $status after $1"
+    [ "$status" -eq 0 ] || fail "the program ended with status $status after $2"
+}
+
+# end_client WHAT: the small program ended by WHAT, on SDL_QUIT.
+end_client() {
+    reap 5 "$1"
     [ "$(tail -n 1 "$rt/client.log")" = quit ] || fail "no SDL_QUIT after $1"
 }
 
 started=$SECONDS
+start_sway
 start_client
 same_picture() {
     "${tool_env[@]}" grim -t ppm "$rt/shot.ppm" 2>>"$rt/grim.log" && cmp -s "$rt/shot.ppm" "$rt/expected.ppm"
@@ -154,10 +183,39 @@ $expected_keys"
 end_client "the toplevel's close"
 
 start_client
-kill -KILL "$sway_pid"
-wait "$sway_pid" 2>/dev/null || true
-sway_pid=""
+stop_sway
 end_client "sway's end"
 grep -q "connection to the compositor is lost" "$rt/client.err" ||
     fail "the program did not say the connection was lost"
 echo "The Wayland driver under a headless sway: picture, keys, close and the compositor's end: $((SECONDS - started)) s"
+
+[ -n "$program" ] || exit 0
+started=$SECONDS
+run_dir="$rt/program"
+mkdir -p "$run_dir"
+cp "$root/data/dravilune.ini" "$root/data/background.png" "$run_dir/"
+# start_program: the program on the shipped configuration, until its window shows.
+start_program() {
+    (cd "$run_dir" && exec "${tool_env[@]}" HOME="$run_dir" LD_LIBRARY_PATH="$libdir" \
+        "$program" dravilune.ini </dev/null >"$rt/client.log" 2>"$rt/client.err") &
+    client_pid=$!
+    wait_for 10 "the toplevel \"dravilune\"" eval \
+        '"${tool_env[@]}" swaymsg -r -t get_tree | grep -q "\"app_id\": \"dravilune\""'
+}
+# changed_from PPM: a screenshot differs from PPM.
+changed_from() {
+    "${tool_env[@]}" grim -t ppm "$rt/shot.ppm" 2>>"$rt/grim.log" && ! cmp -s "$rt/shot.ppm" "$1"
+}
+start_sway
+"${tool_env[@]}" grim -t ppm "$rt/empty.ppm" || fail "grim could not take the empty output"
+start_program
+wait_for 5 "a screenshot of the program's window, not of the empty output" changed_from "$rt/empty.ppm"
+"${tool_env[@]}" wtype -s 300 'echo typed >typed.txt' -k Return || fail "wtype could not type"
+typed() { [ "$(cat "$run_dir/typed.txt" 2>/dev/null)" = typed ]; }
+wait_for 5 "the typed command's file from the program's shell" typed
+"${tool_env[@]}" swaymsg kill >/dev/null || fail "swaymsg kill failed"
+reap 15 "the program's close"
+start_program
+stop_sway
+reap 15 "sway's end in the middle of the program's session"
+echo "The program built against the classic SDL 1.2 with this driver under sway: window, typing, close and the compositor's end: $((SECONDS - started)) s"
