@@ -127,8 +127,9 @@ start_client() {
 
 # reap SECONDS WHAT: the program in the background ended by WHAT within
 # SECONDS, with status 0.
+client_gone() { ! kill -0 "$client_pid" 2>/dev/null; }
 reap() {
-    wait_for "$1" "the program's end after $2" eval '! kill -0 "$client_pid" 2>/dev/null'
+    wait_for "$1" "the program's end after $2" client_gone
     local status=0
     wait "$client_pid" || status=$?
     client_pid=""
@@ -194,13 +195,13 @@ started=$SECONDS
 run_dir="$rt/program"
 mkdir -p "$run_dir"
 cp "$root/data/dravilune.ini" "$root/data/background.png" "$run_dir/"
+toplevel_shown() { "${tool_env[@]}" swaymsg -r -t get_tree | grep -q '"app_id": "dravilune"'; }
 # start_program: the program on the shipped configuration, until its window shows.
 start_program() {
     (cd "$run_dir" && exec "${tool_env[@]}" HOME="$run_dir" LD_LIBRARY_PATH="$libdir" \
         "$program" dravilune.ini </dev/null >"$rt/client.log" 2>"$rt/client.err") &
     client_pid=$!
-    wait_for 10 "the toplevel \"dravilune\"" eval \
-        '"${tool_env[@]}" swaymsg -r -t get_tree | grep -q "\"app_id\": \"dravilune\""'
+    wait_for 10 "the toplevel \"dravilune\"" toplevel_shown
 }
 # changed_from PPM: a screenshot differs from PPM.
 changed_from() {
