@@ -12,7 +12,8 @@
 # - keys typed with wtype (the virtual-keyboard protocol) reach the program as
 #   SDL's keysyms and unicode, each press and release once;
 # - the toplevel's close (swaymsg kill) is SDL_QUIT: the program ends, status 0;
-# - sway killed in the middle of a session: SDL_QUIT, status 0, no hang.
+# - sway killed in the middle of a session: SDL_QUIT, status 0, no hang;
+# and the picture and the compositor's end again under a headless weston.
 # Given DRAVILUNE and LIBDIR, the program built against the classic SDL 1.2
 # runs too, with LIBDIR's libSDL-1.2.so.0 (the patched one with this driver)
 # in place of the classic one, started on the shipped configuration: its
@@ -189,6 +190,41 @@ end_client "sway's end"
 grep -q "connection to the compositor is lost" "$rt/client.err" ||
     fail "the program did not say the connection was lost"
 echo "The Wayland driver under a headless sway: picture, keys, close and the compositor's end: $((SECONDS - started)) s"
+
+# The same picture and the compositor's end under Debian's weston, headless
+# (its pixman renderer, the desktop shell, an output of 320x240), whose
+# screenshots weston-screenshooter takes (weston started with --debug) as PNG
+# files, read by the end-to-end tests' reader.
+if command -v weston >/dev/null && command -v weston-screenshooter >/dev/null; then
+    started=$SECONDS
+    "${as_sway[@]}" env -i HOME="$rt" PATH="$PATH" XDG_RUNTIME_DIR="$rt" weston \
+        --backend=headless-backend.so --use-pixman --width=320 --height=240 --socket=weston-0 \
+        --debug --idle-time=0 >"$rt/sway.log" 2>&1 &
+    sway_pid=$!
+    wait_for 10 "weston's socket" test -S "$rt/weston-0"
+    tool_env=(env -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER -u DISPLAY WAYLAND_DISPLAY="$rt/weston-0")
+    start_client
+    mkdir -p "$rt/shots"
+    weston_same_picture() {
+        rm -f "$rt"/shots/*.png
+        (cd "$rt/shots" && "${tool_env[@]}" weston-screenshooter >>"$rt/grim.log" 2>&1) &&
+            python3 -c '
+import sys
+sys.path.insert(0, sys.argv[1])
+import harness
+shot = harness.read_png(sys.argv[2])
+expected = open(sys.argv[3], "rb").read().split(b"\n", 3)[3]
+sys.exit(0 if bytes(shot.data) == expected else 1)
+' "$root/tests/e2e" "$rt"/shots/*.png "$rt/expected.ppm"
+    }
+    wait_for 10 "a screenshot under weston equal to the program's picture" weston_same_picture
+    stop_sway
+    end_client "weston's end"
+    echo "The Wayland driver under a headless weston: picture and the compositor's end: $((SECONDS - started)) s"
+else
+    echo "SKIP the Wayland driver under weston: weston or weston-screenshooter is missing" \
+        "(tools/install_deps.sh test installs weston)"
+fi
 
 [ -n "$program" ] || exit 0
 started=$SECONDS
