@@ -109,6 +109,16 @@ read -r -a wayland_libs <<<"$("$wayland_prefix/bin/sdl-config" --static-libs | s
 g++ -std=c++17 -O1 -g -Wall -Wextra -Werror -I"$wayland_prefix/include/SDL" \
     "$here/wayland_client.cpp" -o "$client" \
     -Wl,-Bstatic -L"$wayland_prefix/lib" -lSDL -Wl,-Bdynamic "${wayland_libs[@]}"
+# The test's virtual pointer, on wlroots' protocol.
+scanner="$(pkg-config --variable=wayland_scanner wayland-scanner)"
+pointer_gen="$out/virtual_pointer_gen"
+mkdir -p "$pointer_gen"
+"$scanner" client-header "$here/wlr-virtual-pointer-unstable-v1.xml" \
+    "$pointer_gen/wlr-virtual-pointer-unstable-v1-client-protocol.h"
+"$scanner" private-code "$here/wlr-virtual-pointer-unstable-v1.xml" "$pointer_gen/protocol.c"
+read -r -a client_libs <<<"$(pkg-config --libs wayland-client)"
+gcc -std=c11 -O1 -Wall -Wextra -Werror -I"$pointer_gen" "$here/virtual_pointer.c" \
+    "$pointer_gen/protocol.c" -o "$out/virtual_pointer" "${client_libs[@]}"
 program=()
 if [ -x "$root/build-classic/build/dravilune" ]; then
     program=("$root/build-classic/build/dravilune" "$wayland_prefix/lib")
@@ -116,4 +126,4 @@ else
     echo "The program itself is not run under sway: tests/classic/run.sh has not built" \
         "build-classic/build/dravilune"
 fi
-bounded 120 "the Wayland driver's test" "$here/wayland.sh" "$client" "${program[@]}"
+bounded 120 "the Wayland driver's test" "$here/wayland.sh" "$client" "$out/virtual_pointer" "${program[@]}"

@@ -11,6 +11,8 @@
 #   pixel (a full-screen toplevel, pushed in pieces faster than it is shown);
 # - keys typed with wtype (the virtual-keyboard protocol) reach the program as
 #   SDL's keysyms and unicode, each press and release once;
+# - the buttons and the wheel of a virtual pointer (POINTER, wlroots'
+#   protocol) reach it as SDL's buttons 1-5, where the pointer is;
 # - the toplevel's close (swaymsg kill) is SDL_QUIT: the program ends, status 0;
 # - sway killed in the middle of a session: SDL_QUIT, status 0, no hang;
 # and the picture and the compositor's end again under a headless weston.
@@ -20,18 +22,19 @@
 # window is the toplevel "dravilune" and shows on the output, a command typed with wtype reaches its shell (which writes a file), and it
 # ends with status 0 after the toplevel's close and after sway's end.
 # Skips (status 0, saying why) when sway, swaymsg, grim or wtype is missing.
-# Usage: tests/sdl/wayland.sh CLIENT [DRAVILUNE LIBDIR]
+# Usage: tests/sdl/wayland.sh CLIENT POINTER [DRAVILUNE LIBDIR]
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 client="$(absolute "$1")"
+pointer="$(absolute "$2")"
 program=""
 libdir=""
-if [ $# -ge 3 ]; then
-    program="$(absolute "$2")"
-    libdir="$(cd "$3" && pwd)"
+if [ $# -ge 4 ]; then
+    program="$(absolute "$3")"
+    libdir="$(cd "$4" && pwd)"
 fi
 for tool in sway swaymsg grim wtype; do
     command -v "$tool" >/dev/null || {
@@ -116,10 +119,11 @@ stop_sway() {
     sway_pid=""
 }
 
-# start_client: the program in the background, until it has drawn.
+# start_client [VARIABLE=VALUE...]: the program in the background, until it
+# has drawn.
 start_client() {
     : >"$rt/client.log"
-    "${tool_env[@]}" "$client" "$rt/expected.ppm" >"$rt/client.log" 2>"$rt/client.err" </dev/null &
+    "${tool_env[@]}" "$@" "$client" "$rt/expected.ppm" >"$rt/client.log" 2>"$rt/client.err" </dev/null &
     client_pid=$!
     wait_for 10 "the program's picture (\"drawn\")" grep -qx drawn "$rt/client.log"
     [ "$(head -n 1 "$rt/client.log")" = "driver wayland" ] ||
@@ -145,7 +149,7 @@ end_client() {
 
 started=$SECONDS
 start_sway
-start_client
+start_client WAYLAND_DEBUG=client
 same_picture() {
     "${tool_env[@]}" grim -t ppm "$rt/shot.ppm" 2>>"$rt/grim.log" && cmp -s "$rt/shot.ppm" "$rt/expected.ppm"
 }
@@ -155,6 +159,16 @@ until same_picture; do
         "$(cmp -l "$rt/shot.ppm" "$rt/expected.ppm" 2>&1 | wc -l) bytes differ; grim: $(tail -n 1 "$rt/grim.log" 2>/dev/null)"
     sleep 0.1
 done
+
+# No faster than shown: each buffer attached after the first waits for the
+# frame callback of the one before, and the pushes made in a burst are merged
+# (the program pushes 11 times).
+attaches="$(awk '/-> wl_surface@[0-9]+\.attach\(/ { if (n++ && !done) early++; done = 0 }
+    /wl_callback@[0-9]+\.done\(/ { done = 1 }
+    END { print n + 0, early + 0 }' "$rt/client.err")"
+read -r attached early <<<"$attaches"
+[ "$early" -eq 0 ] || fail "$early of $attached buffers were attached before the last one was shown"
+[ "$attached" -lt 11 ] || fail "each of the program's pushes was attached ($attached): none were merged"
 
 # Each wtype is a new virtual keyboard: the program asks for the seat's
 # keyboard when it appears, so each waits (-s) before typing.
@@ -181,6 +195,24 @@ $keys
 instead of
 $expected_keys"
 
+"${tool_env[@]}" "$pointer" move 100 50 click left move 319 239 click right wheel 10 wheel -10 ||
+    fail "the virtual pointer could not point"
+expected_buttons='button 1 down 100 50
+button 1 up 100 50
+button 3 down 319 239
+button 3 up 319 239
+button 5 down 319 239
+button 5 up 319 239
+button 4 down 319 239
+button 4 up 319 239'
+buttons_in() { [ "$(grep -c '^button ' "$rt/client.log")" -ge 8 ]; }
+wait_for 5 "eight button events" buttons_in
+buttons="$(grep '^button ' "$rt/client.log")"
+[ "$buttons" = "$expected_buttons" ] || fail "the pointer's buttons came as
+$buttons
+instead of
+$expected_buttons"
+
 "${tool_env[@]}" swaymsg kill >/dev/null || fail "swaymsg kill failed"
 end_client "the toplevel's close"
 
@@ -189,7 +221,8 @@ stop_sway
 end_client "sway's end"
 grep -q "connection to the compositor is lost" "$rt/client.err" ||
     fail "the program did not say the connection was lost"
-echo "The Wayland driver under a headless sway: picture, keys, close and the compositor's end: $((SECONDS - started)) s"
+echo "The Wayland driver under a headless sway: picture ($attached buffers shown for 11 pushes)," \
+    "keys, pointer, close and the compositor's end: $((SECONDS - started)) s"
 
 # The same picture and the compositor's end under Debian's weston, headless
 # (its pixman renderer, the desktop shell, an output of 320x240), whose
