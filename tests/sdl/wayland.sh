@@ -6,6 +6,8 @@
 # program (tests/sdl/wayland_client.cpp linked against the patched static SDL)
 # runs as the caller with only WAYLAND_DISPLAY set, to the socket's absolute
 # path, as a port is started on a handheld. Checked:
+# - where no compositor answers, the driver steps aside: with no framebuffer
+#   either, SDL_Init's "No available video device" and nothing more;
 # - without SDL_VIDEODRIVER the wayland driver is taken;
 # - grim's screenshot of the output equals what the program drew, pixel for
 #   pixel (a full-screen toplevel, pushed in pieces faster than it is shown);
@@ -146,6 +148,23 @@ end_client() {
     reap 5 "$1"
     [ "$(tail -n 1 "$rt/client.log")" = quit ] || fail "no SDL_QUIT after $1"
 }
+
+# Where no compositor answers (no socket at WAYLAND_DISPLAY, or a name
+# without a runtime folder), the driver is not available and the next one is
+# tried; with no framebuffer either there is none: SDL's message, status 1,
+# and nothing said by libwayland.
+if [ ! -e /dev/fb0 ]; then
+    for absent in "WAYLAND_DISPLAY=$rt/absent" "WAYLAND_DISPLAY=wayland-0"; do
+        status=0
+        env -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER -u DISPLAY "$absent" \
+            "$client" "$rt/expected.ppm" >"$rt/client.log" 2>"$rt/client.err" </dev/null || status=$?
+        if [ $status -ne 1 ] || [ "$(cat "$rt/client.err")" != "SDL_Init: No available video device" ]; then
+            fail "with $absent and no compositor: status $status, said: $(cat "$rt/client.err")"
+        fi
+    done
+else
+    echo "This machine has /dev/fb0: the start with no compositor and no framebuffer is not tried"
+fi
 
 started=$SECONDS
 start_sway
