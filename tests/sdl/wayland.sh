@@ -15,6 +15,8 @@
 #   SDL's keysyms and unicode, each press and release once;
 # - the buttons and the wheel of a virtual pointer (POINTER, wlroots'
 #   protocol) reach it as SDL's buttons 1-5, where the pointer is;
+# - the output changed to 640x480, the window is the picture scaled to fit and
+#   the pointer's place is the picture's;
 # - the toplevel's close (swaymsg kill) is SDL_QUIT: the program ends, status 0;
 # - sway killed in the middle of a session: SDL_QUIT, status 0, no hang;
 # and the picture and the compositor's end again under a headless weston.
@@ -232,6 +234,33 @@ $buttons
 instead of
 $expected_buttons"
 
+# The output made 640x480: the window, configured to that size, is the
+# picture scaled to fit (checked inside blocks of one colour, which scaling
+# keeps whatever its filter), and the pointer's place is the picture's.
+"${tool_env[@]}" swaymsg output HEADLESS-1 mode 640x480 >/dev/null || fail "sway kept its output's mode"
+scaled_picture() {
+    "${tool_env[@]}" grim -t ppm "$rt/shot.ppm" 2>>"$rt/grim.log" && python3 -c '
+import sys
+def ppm(path):
+    blob = open(path, "rb").read()
+    magic, size, _, data = blob.split(b"\n", 3)
+    return tuple(map(int, size.split())), data
+(w, h), shot = ppm(sys.argv[1])
+_, expected = ppm(sys.argv[2])
+inside = [(40, 30), (160, 220), (170, 120), (65, 165), (310, 230), (285, 20)]
+ok = (w, h) == (640, 480) and all(
+    shot[((2 * y) * w + 2 * x) * 3:][:3] == expected[(y * 320 + x) * 3:][:3] for x, y in inside)
+sys.exit(0 if ok else 1)
+' "$rt/shot.ppm" "$rt/expected.ppm"
+}
+wait_for 5 "a screenshot of 640x480 with the picture scaled to fit" scaled_picture
+"${tool_env[@]}" "$pointer" move 150 70 click left || fail "the virtual pointer could not point"
+buttons_scaled() { [ "$(grep -c '^button ' "$rt/client.log")" -ge 10 ]; }
+wait_for 5 "the button events on the scaled picture" buttons_scaled
+buttons="$(grep '^button ' "$rt/client.log" | tail -n 2)"
+[ "$buttons" = "button 1 down 150 70
+button 1 up 150 70" ] || fail "on the scaled picture the button came as $buttons, not at (150, 70)"
+
 "${tool_env[@]}" swaymsg kill >/dev/null || fail "swaymsg kill failed"
 end_client "the toplevel's close"
 
@@ -241,7 +270,7 @@ end_client "sway's end"
 grep -q "connection to the compositor is lost" "$rt/client.err" ||
     fail "the program did not say the connection was lost"
 echo "The Wayland driver under a headless sway: picture ($attached buffers shown for 11 pushes)," \
-    "keys, pointer, close and the compositor's end: $((SECONDS - started)) s"
+    "keys, pointer, scaled to a 640x480 output, close and the compositor's end: $((SECONDS - started)) s"
 
 # The same picture and the compositor's end under Debian's weston, headless
 # (its pixman renderer, the desktop shell, an output of 320x240), whose
