@@ -62,6 +62,10 @@ trap cleanup EXIT
 
 as_sway=()
 if [ "$(id -u)" -eq 0 ]; then
+    if ! command -v useradd >/dev/null || ! command -v userdel >/dev/null; then
+        echo "SKIP the Wayland driver under sway: sway refuses root, and useradd is missing"
+        exit 0
+    fi
     user="dravilune-wl$$"
     useradd --system --no-create-home --home-dir "$rt" --shell /usr/sbin/nologin "$user"
     chown "$user:" "$rt"
