@@ -27,8 +27,12 @@ arm_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-aarch64-linux-gnu 
 # The self-contained ARM programs (packaging/make_static.sh): SDL is built from
 # Debian's source with its build files made anew; SDL_image and the rest come
 # from the targets' -dev packages, fetched through an apt of the build folder.
+# SDL's Wayland driver there: libwayland-client and libxkbcommon built from
+# Debian's sources (bison makes libxkbcommon's parser), their protocols' code
+# made by this machine's wayland-scanner (libwayland-bin).
 static_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-arm-linux-gnueabihf
-  g++-aarch64-linux-gnu qemu-user binutils autoconf automake libtool dpkg-dev patch file"
+  g++-aarch64-linux-gnu qemu-user binutils autoconf automake libtool dpkg-dev patch file
+  bison libwayland-bin wayland-protocols"
 # The GP2X program (packaging/gp2x/): clang and lld for ARMv4T over musl and
 # compiler-rt's builtins built from Debian's sources, SDL, SDL_image, libpng
 # and zlib from theirs; binutils-arm-linux-gnueabi's objdump scans the result.

@@ -18,27 +18,36 @@
 # - the output changed to 640x480, the window is the picture scaled to fit and
 #   the pointer's place is the picture's;
 # - the toplevel's close (swaymsg kill) is SDL_QUIT: the program ends, status 0;
-# - sway killed in the middle of a session: SDL_QUIT, status 0, no hang;
+# - sway killed in the middle of a session: SDL_QUIT, again when the program
+#   lets the first go, status 0, no hang;
 # and the picture and the compositor's end again under a headless weston.
 # Given DRAVILUNE and LIBDIR, the program built against the classic SDL 1.2
 # runs too, with LIBDIR's libSDL-1.2.so.0 (the patched one with this driver)
-# in place of the classic one, started on the shipped configuration: its
+# in place of the classic one (LIBDIR "-": a self-contained program, run by
+# EMULATOR when one is given), started on the shipped configuration: its
 # window is the toplevel "dravilune" and shows on the output, a command typed with wtype reaches its shell (which writes a file), and it
 # ends with status 0 after the toplevel's close and after sway's end.
 # Skips (status 0, saying why) when sway, swaymsg, grim or wtype is missing.
-# Usage: tests/sdl/wayland.sh CLIENT POINTER [DRAVILUNE LIBDIR]
+# CLIENT and POINTER "-": the program alone.
+# Usage: tests/sdl/wayland.sh CLIENT|- POINTER|- [DRAVILUNE LIBDIR|- [EMULATOR]]
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
-client="$(absolute "$1")"
-pointer="$(absolute "$2")"
+client=""
+pointer=""
+if [ "$1" != - ]; then
+    client="$(absolute "$1")"
+    pointer="$(absolute "$2")"
+fi
 program=""
 libdir=""
+emulator=()
 if [ $# -ge 4 ]; then
     program="$(absolute "$3")"
-    libdir="$(cd "$4" && pwd)"
+    [ "$4" = - ] || libdir="$(cd "$4" && pwd)"
+    [ $# -lt 5 ] || emulator=("$5")
 fi
 for tool in sway swaymsg grim wtype; do
     command -v "$tool" >/dev/null || {
@@ -127,11 +136,18 @@ stop_sway() {
     sway_pid=""
 }
 
-# start_client [VARIABLE=VALUE...]: the program in the background, until it
-# has drawn.
+# start_client [VARIABLE=VALUE...] [-- ARGUMENT]: the program in the
+# background, until it has drawn.
 start_client() {
+    local variables=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        variables+=("$1")
+        shift
+    done
+    [ $# -eq 0 ] || shift
     : >"$rt/client.log"
-    "${tool_env[@]}" "$@" "$client" "$rt/expected.ppm" >"$rt/client.log" 2>"$rt/client.err" </dev/null &
+    "${tool_env[@]}" "${variables[@]}" "$client" "$rt/expected.ppm" "$@" >"$rt/client.log" \
+        2>"$rt/client.err" </dev/null &
     client_pid=$!
     wait_for 10 "the program's picture (\"drawn\")" grep -qx drawn "$rt/client.log"
     [ "$(head -n 1 "$rt/client.log")" = "driver wayland" ] ||
@@ -155,6 +171,8 @@ end_client() {
     [ "$(tail -n 1 "$rt/client.log")" = quit ] || fail "no SDL_QUIT after $1"
 }
 
+# The small program's sessions.
+client_sessions() {
 # Where no compositor answers (no socket at WAYLAND_DISPLAY, or a name
 # without a runtime folder), the driver is not available and the next one is
 # tried; with no framebuffer either there is none: SDL's message, status 1,
@@ -268,9 +286,11 @@ button 1 up 150 70" ] || fail "on the scaled picture the button came as $buttons
 "${tool_env[@]}" swaymsg kill >/dev/null || fail "swaymsg kill failed"
 end_client "the toplevel's close"
 
-start_client
+# The program lets the first SDL_QUIT go: another comes.
+start_client -- ignore-first-quit
 stop_sway
 end_client "sway's end"
+grep -qx "quit ignored" "$rt/client.log" || fail "the program's first SDL_QUIT after sway's end did not come"
 grep -q "connection to the compositor is lost" "$rt/client.err" ||
     fail "the program did not say the connection was lost"
 echo "The Wayland driver under a headless sway: picture ($attached buffers shown for 11 pushes)," \
@@ -311,6 +331,9 @@ else
         "(tools/install_deps.sh test installs weston)"
 fi
 
+}
+[ -z "$client" ] || client_sessions
+
 [ -n "$program" ] || exit 0
 started=$SECONDS
 run_dir="$rt/program"
@@ -319,10 +342,12 @@ cp "$root/data/dravilune.ini" "$root/data/background.png" "$run_dir/"
 toplevel_shown() { "${tool_env[@]}" swaymsg -r -t get_tree | grep -q '"app_id": "dravilune"'; }
 # start_program: the program on the shipped configuration, until its window shows.
 start_program() {
-    (cd "$run_dir" && exec "${tool_env[@]}" HOME="$run_dir" LD_LIBRARY_PATH="$libdir" \
+    local library=()
+    [ -z "$libdir" ] || library=(LD_LIBRARY_PATH="$libdir")
+    (cd "$run_dir" && exec "${tool_env[@]}" HOME="$run_dir" "${library[@]}" "${emulator[@]}" \
         "$program" dravilune.ini </dev/null >"$rt/client.log" 2>"$rt/client.err") &
     client_pid=$!
-    wait_for 10 "the toplevel \"dravilune\"" toplevel_shown
+    wait_for 20 "the toplevel \"dravilune\"" toplevel_shown
 }
 # changed_from PPM: a screenshot differs from PPM.
 changed_from() {
@@ -340,4 +365,5 @@ reap 15 "the program's close"
 start_program
 stop_sway
 reap 15 "sway's end in the middle of the program's session"
-echo "The program built against the classic SDL 1.2 with this driver under sway: window, typing, close and the compositor's end: $((SECONDS - started)) s"
+echo "$(basename "$program")${emulator[*]:+ under ${emulator[*]}}${libdir:+ with the patched libSDL-1.2.so.0} under sway:" \
+    "window, typing, close and the compositor's end: $((SECONDS - started)) s"

@@ -5,10 +5,13 @@
 // widened to 8 bits as the compositor does), then reports on standard output,
 // a line each, the driver's name, "drawn", every key pressed and released
 // (SDL's keysym and unicode), each pointer button and "quit" when SDL_QUIT
-// comes, and exits 0.
+// comes, and exits 0. With a second argument "ignore-first-quit" it lets the
+// first SDL_QUIT go ("quit ignored"), as a program that empties SDL's queue
+// at the wrong moment would, and ends on the next.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <SDL.h>
@@ -62,10 +65,11 @@ bool write_expected(SDL_Surface* screen, const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: %s EXPECTED.ppm\n", argv[0]);
+    if (argc != 2 && !(argc == 3 && std::strcmp(argv[2], "ignore-first-quit") == 0)) {
+        std::fprintf(stderr, "Usage: %s EXPECTED.ppm [ignore-first-quit]\n", argv[0]);
         return 2;
     }
+    bool ignore_quit = argc == 3;
     setvbuf(stdout, nullptr, _IOLBF, 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
@@ -134,6 +138,11 @@ int main(int argc, char** argv) {
                         event.button.y);
             break;
         case SDL_QUIT:
+            if (ignore_quit) {
+                ignore_quit = false;
+                std::printf("quit ignored\n");
+                break;
+            }
             std::printf("quit\n");
             SDL_Quit();
             return 0;
