@@ -20,7 +20,8 @@
 # - the toplevel's close (swaymsg kill) is SDL_QUIT: the program ends, status 0;
 # - sway killed in the middle of a session: SDL_QUIT, again when the program
 #   lets the first go, status 0, no hang;
-# and the picture and the compositor's end again under a headless weston.
+# and the picture (converted to XRGB8888) and the compositor's end again under
+# a headless weston.
 # Given DRAVILUNE and LIBDIR, the program built against the classic SDL 1.2
 # runs too, with LIBDIR's libSDL-1.2.so.0 (the patched one with this driver)
 # in place of the classic one (LIBDIR "-": a self-contained program, run by
@@ -212,6 +213,9 @@ attaches="$(awk '/-> wl_surface@[0-9]+\.attach\(/ { if (n++ && !done) early++; d
 read -r attached early <<<"$attaches"
 [ "$early" -eq 0 ] || fail "$early of $attached buffers were attached before the last one was shown"
 [ "$attached" -lt 11 ] || fail "each of the program's pushes was attached ($attached): none were merged"
+# sway offers RGB565: the buffers are of it.
+grep -Eq 'create_buffer\(new id wl_buffer@[0-9]+, [0-9]+, 320, 240, 640, 909199186\)' "$rt/client.err" ||
+    fail "the program's buffers are not 320x240 of RGB565"
 
 # Each wtype is a new virtual keyboard: the program asks for the seat's
 # keyboard when it appears, so each waits (-s) before typing.
@@ -297,7 +301,8 @@ echo "The Wayland driver under a headless sway: picture ($attached buffers shown
     "keys, pointer, scaled to a 640x480 output, close and the compositor's end: $((SECONDS - started)) s"
 
 # The same picture and the compositor's end under Debian's weston, headless
-# (its pixman renderer, the desktop shell, an output of 320x240), whose
+# (its pixman renderer, the desktop shell, an output of 320x240), in buffers
+# of XRGB8888 this time (SDL_WAYLAND_FORMAT), whose
 # screenshots weston-screenshooter takes (weston started with --debug) as PNG
 # files, read by the end-to-end tests' reader.
 if command -v weston >/dev/null && command -v weston-screenshooter >/dev/null; then
@@ -308,7 +313,9 @@ if command -v weston >/dev/null && command -v weston-screenshooter >/dev/null; t
     sway_pid=$!
     wait_for 10 "weston's socket" test -S "$rt/weston-0"
     tool_env=(env -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER -u DISPLAY WAYLAND_DISPLAY="$rt/weston-0")
-    start_client
+    start_client WAYLAND_DEBUG=client SDL_WAYLAND_FORMAT=xrgb8888
+    grep -Eq 'create_buffer\(new id wl_buffer@[0-9]+, [0-9]+, 320, 240, 1280, 1\)' "$rt/client.err" ||
+        fail "with SDL_WAYLAND_FORMAT=xrgb8888 the buffers are not 320x240 of XRGB8888"
     mkdir -p "$rt/shots"
     weston_same_picture() {
         rm -f "$rt"/shots/*.png
@@ -325,7 +332,8 @@ sys.exit(0 if bytes(shot.data) == expected else 1)
     wait_for 10 "a screenshot under weston equal to the program's picture" weston_same_picture
     stop_sway
     end_client "weston's end"
-    echo "The Wayland driver under a headless weston: picture and the compositor's end: $((SECONDS - started)) s"
+    echo "The Wayland driver under a headless weston: picture in XRGB8888 and the compositor's end:" \
+        "$((SECONDS - started)) s"
 else
     echo "SKIP the Wayland driver under weston: weston or weston-screenshooter is missing" \
         "(tools/install_deps.sh test installs weston)"
