@@ -3,9 +3,13 @@
 # linked file, with no loader and no shared library, that runs on the kernel
 # alone. Its parts are Debian's, built with the target's cross compiler:
 #   - the classic SDL 1.2 from Debian's source package with its patches and
-#     ours (third_party/sdl/fetch.sh), configured with the framebuffer and dummy
-#     video drivers, the Linux joystick and the console keyboard alone: no X11,
-#     no sound, no OpenGL, no libcaca, aalib or DirectFB;
+#     ours (third_party/sdl/fetch.sh), configured with the Wayland,
+#     framebuffer and dummy video drivers, the Linux joystick and the console
+#     keyboard alone: no X11, no sound, no OpenGL, no libcaca, aalib or
+#     DirectFB;
+#   - for the Wayland driver, libwayland-client and libxkbcommon built static
+#     from Debian's sources and libffi from the target's libffi-dev
+#     (third_party/wayland/build_static.sh);
 #   - SDL_image 1.2 with PNG over libpng and zlib (and BMP): the static
 #     archives of the target's -dev packages, fetched through an apt of the
 #     build folder's own (tools/private_apt.sh); the formats that would bring
@@ -50,6 +54,8 @@ per_arch_jobs=$((total_jobs / ${#arches[@]}))
 # The target's -dev packages whose static archives the program links, and the
 # archives in link order.
 image_dev_pkgs=(libsdl-image1.2-dev libpng-dev zlib1g-dev)
+# The target's -dev package whose archive the Wayland driver's libwayland links.
+wayland_dev_pkgs=(libffi-dev)
 image_libs=(SDL_image png16 z)
 
 # What the SDL build is configured with; a change builds it anew.
@@ -62,7 +68,8 @@ sdl_options=(--disable-shared --enable-static --disable-rpath
     --disable-video-directfb --disable-video-ps2gs --disable-video-ps3 --disable-video-ggi
     --disable-video-svga --disable-video-vgl --disable-video-wscons --disable-video-aalib
     --disable-video-caca --disable-video-qtopia --disable-video-picogui --disable-video-opengl
-    --disable-osmesa-shared --disable-input-tslib --disable-pth --disable-screensaver)
+    --disable-osmesa-shared --disable-input-tslib --disable-pth --disable-screensaver
+    --enable-video-wayland)
 sdl_cflags=(-O2 -ffunction-sections -fdata-sections)
 
 triplet_of() {
@@ -93,7 +100,7 @@ build_one() {
     private_apt_init "$out/apt" "$arch"
     local debs="$static/debs" missing=() p
     mkdir -p "$debs"
-    for p in "${image_dev_pkgs[@]}"; do
+    for p in "${image_dev_pkgs[@]}" "${wayland_dev_pkgs[@]}"; do
         compgen -G "$debs/${p}_*_$arch.deb" >/dev/null || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
@@ -109,12 +116,22 @@ build_one() {
     local sdl="$static/sdl" prefix="$static/prefix"
     local stamp
     stamp="$(printf '%s\n' "$sdl_source" "$(cat "$sdl_source/.prepared")" "$triplet" "${sdl_cflags[*]}" \
-        "${sdl_options[@]}" | sha256sum)"
+        "${sdl_options[@]}" "$(sha256sum <"$root/third_party/wayland/build_static.sh")" | sha256sum)"
     if [ "$(cat "$sdl/.configured" 2>/dev/null)" != "$stamp" ]; then
         rm -rf "$sdl" "$prefix"
         mkdir -p "$sdl"
+        echo "Building libwayland-client and libxkbcommon for $triplet"
+        bounded 900 "libwayland-client and libxkbcommon for $triplet" \
+            "$root/third_party/wayland/build_static.sh" "$triplet" "$prefix" \
+            "$(printf '%s\n' "$debs"/libffi-dev_*_"$arch".deb | sort -V | tail -n 1)" \
+            >"$static/wayland.log" 2>&1 || {
+            tail -n 30 "$static/wayland.log" >&2
+            echo "libwayland-client or libxkbcommon for $triplet failed (log: $static/wayland.log)" >&2
+            return 1
+        }
         echo "Configuring SDL for $triplet"
-        (cd "$sdl" && bounded 900 "SDL's configure for $triplet" "$sdl_source/configure" \
+        (cd "$sdl" && PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" \
+            bounded 900 "SDL's configure for $triplet" "$sdl_source/configure" \
             --host="$triplet" --prefix="$prefix" "${sdl_options[@]}" CFLAGS="${sdl_cflags[*]}" \
             >configure.log 2>&1) || {
             tail -n 30 "$sdl/configure.log" >&2
@@ -130,7 +147,8 @@ build_one() {
         return 1
     }
     local config="$sdl/include/SDL_config.h" define
-    for define in SDL_VIDEO_DRIVER_FBCON SDL_VIDEO_DRIVER_DUMMY SDL_JOYSTICK_LINUX SDL_AUDIO_DISABLED; do
+    for define in SDL_VIDEO_DRIVER_WAYLAND SDL_VIDEO_DRIVER_FBCON SDL_VIDEO_DRIVER_DUMMY SDL_JOYSTICK_LINUX \
+        SDL_AUDIO_DISABLED; do
         grep -q "^#define $define 1" "$config" || {
             echo "SDL for $triplet was configured without $define" >&2
             return 1
@@ -140,6 +158,13 @@ build_one() {
         echo "SDL for $triplet was configured with a driver it must not have" >&2
         return 1
     fi
+    # The program links SDL by its pkg-config file's Libs: they name the
+    # archives a static link needs (the Wayland driver's libraries), those of
+    # Libs.private but the C library's own (CMake would take libm.so for -lm).
+    local sdl_pc="$prefix/lib/pkgconfig/sdl.pc" sdl_libs
+    sdl_libs="$(sed -n 's/^Libs.private: *//p' "$sdl_pc" | tr ' ' '\n' |
+        grep -Ev '^(-L.*|-lm|-lrt|-ldl|-lpthread|-pthread|)$' | awk '!seen[$0]++' | tr '\n' ' ')"
+    sed -i "s|^Libs:.*|Libs: -L\${libdir} $sdl_libs|" "$sdl_pc"
 
     # SDL_image and its libraries beside SDL's, with a pkg-config file that
     # names all of them.

@@ -17,6 +17,9 @@ test_packages="$run_packages libgtest-dev libgmock-dev googletest libbenchmark-d
 # kernel and busybox come from Debian's armhf packages, fetched privately);
 # glib's headers build qemu's instruction-counting plugin for the device bench.
 test_packages="$test_packages qemu-system-arm lld-14 llvm-14 clang-14 xz-utils libglib2.0-dev"
+# The Wayland driver of our SDL 1.2 (tests/sdl/run.sh): its libraries and
+# protocols, and a real compositor with its screenshot and typing tools.
+test_packages="$test_packages libwayland-dev wayland-protocols libxkbcommon-dev sway grim wtype weston"
 # The ARM cross builds: their SDL, SDL_image and libvterm come from armel and
 # arm64 packages that tests/arm/sysroot.sh unpacks.
 arm_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-aarch64-linux-gnu qemu-user binutils
@@ -24,8 +27,12 @@ arm_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-aarch64-linux-gnu 
 # The self-contained ARM programs (packaging/make_static.sh): SDL is built from
 # Debian's source with its build files made anew; SDL_image and the rest come
 # from the targets' -dev packages, fetched through an apt of the build folder.
+# SDL's Wayland driver there: libwayland-client and libxkbcommon built from
+# Debian's sources (bison makes libxkbcommon's parser), their protocols' code
+# made by this machine's wayland-scanner (libwayland-bin).
 static_packages="cmake make pkg-config g++-arm-linux-gnueabi g++-arm-linux-gnueabihf
-  g++-aarch64-linux-gnu qemu-user binutils autoconf automake libtool dpkg-dev patch file"
+  g++-aarch64-linux-gnu qemu-user binutils autoconf automake libtool dpkg-dev patch file
+  bison libwayland-bin wayland-protocols"
 # The GP2X program (packaging/gp2x/): clang and lld for ARMv4T over musl and
 # compiler-rt's builtins built from Debian's sources, SDL, SDL_image, libpng
 # and zlib from theirs; binutils-arm-linux-gnueabi's objdump scans the result.

@@ -15,7 +15,8 @@
 #   static the self-contained programs for armel, armhf and arm64 and their SD
 #          card bundles (packaging/make_bundles.sh, build-bundles/): each program
 #          statically linked and started to its prompt under qemu with no
-#          sysroot (tests/arm/static_test.py), its memory at the prompt, the
+#          sysroot (tests/arm/static_test.py) and as a Wayland client of a
+#          headless sway (tests/sdl/wayland.sh), its memory at the prompt, the
 #          bundles' files and launchers, the zips for the firmwares' menus
 #          (tests/packaging/ports_test.py); and, while the suites build, the
 #          sysroot script run twice at once in two fresh build folders
@@ -115,6 +116,13 @@ static() {
     bounded 600 "the static programs under qemu" "$here/static_test.py" \
         "$root/build-arm/static/program/dravilune" "$root/build-armhf/static/program/dravilune" \
         "$root/build-arm64/static/program/dravilune"
+    # Each as a Wayland client of a headless sway, under qemu with no sysroot.
+    local build emulator
+    for build in build-arm:qemu-arm build-armhf:qemu-arm build-arm64:qemu-aarch64; do
+        IFS=: read -r build emulator <<<"$build"
+        bounded 120 "$build's static program under sway" "$root/tests/sdl/wayland.sh" - - \
+            "$root/$build/static/program/dravilune" - "$emulator"
+    done
 
     local bundles="$root/build-bundles"
     local name build folder f launcher packed expected env_set

@@ -9,7 +9,11 @@
 # is built as the device's is, with no hook for the test; it runs in a session
 # of its own (setsid), with no controlling terminal and nothing on standard
 # input, as a program started from a menu.
-# Build folder: build-sdl (sdl/ the build, prefix/ the library, the test).
+# The same source is built a second time with the Wayland driver
+# (--enable-video-wayland), once too, and tests/sdl/wayland.sh runs
+# tests/sdl/wayland_client.cpp, linked against it, under a headless sway.
+# Build folder: build-sdl (sdl/ the build, prefix/ the library, the test;
+# wayland-sdl/ and wayland-prefix/ the second build).
 # Usage: tests/sdl/run.sh [GTEST_ARGS...]
 set -euo pipefail
 
@@ -37,34 +41,42 @@ sdl_options=(--disable-shared --enable-static --disable-rpath
     --disable-osmesa-shared --disable-input-tslib --disable-pth --disable-screensaver)
 sdl_cflags=(-O1 -g -DSDL_JOYSTICK_GP2X=1)
 
-stamp="$(printf '%s\n' "$sdl_source" "$(cat "$sdl_source/.prepared")" "${sdl_cflags[*]}" \
-    "${sdl_options[@]}" | sha256sum)"
-if [ "$(cat "$sdl/.built" 2>/dev/null)" != "$stamp" ]; then
-    started=$SECONDS
-    rm -rf "$sdl" "$prefix"
-    mkdir -p "$sdl"
-    echo "Configuring and building the patched SDL for the host"
-    (cd "$sdl" && bounded 900 "SDL's configure for the host" "$sdl_source/configure" \
-        --prefix="$prefix" "${sdl_options[@]}" CFLAGS="${sdl_cflags[*]}" >configure.log 2>&1) || {
-        tail -n 30 "$sdl/configure.log" >&2
-        echo "SDL's configure for the host failed (log: $sdl/configure.log)" >&2
+# build_sdl FOLDER PREFIX WHAT [OPTIONS...]: the patched source configured
+# with sdl_options and OPTIONS and built into FOLDER, installed into PREFIX;
+# again only when the tree's stamp or the options change.
+build_sdl() {
+    local dir="$1" pre="$2" what="$3"
+    shift 3
+    local stamp
+    stamp="$(printf '%s\n' "$sdl_source" "$(cat "$sdl_source/.prepared")" "${sdl_cflags[*]}" \
+        "${sdl_options[@]}" "$@" | sha256sum)"
+    [ "$(cat "$dir/.built" 2>/dev/null)" != "$stamp" ] || return 0
+    local started=$SECONDS
+    rm -rf "$dir" "$pre"
+    mkdir -p "$dir"
+    echo "Configuring and building $what"
+    (cd "$dir" && bounded 900 "SDL's configure for $what" "$sdl_source/configure" \
+        --prefix="$pre" "${sdl_options[@]}" "$@" CFLAGS="${sdl_cflags[*]}" >configure.log 2>&1) || {
+        tail -n 30 "$dir/configure.log" >&2
+        echo "SDL's configure for $what failed (log: $dir/configure.log)" >&2
         exit 1
     }
-    bounded 1800 "SDL's build for the host" make -C "$sdl" -j"$jobs" -s install \
-        >"$sdl/make.log" 2>&1 || {
-        tail -n 30 "$sdl/make.log" >&2
-        echo "SDL's build for the host failed (log: $sdl/make.log)" >&2
+    bounded 1800 "SDL's build for $what" make -C "$dir" -j"$jobs" -s install \
+        >"$dir/make.log" 2>&1 || {
+        tail -n 30 "$dir/make.log" >&2
+        echo "SDL's build for $what failed (log: $dir/make.log)" >&2
         exit 1
     }
     for define in SDL_VIDEO_DRIVER_FBCON SDL_VIDEO_DRIVER_DUMMY SDL_JOYSTICK_LINUX; do
-        grep -q "^#define $define 1" "$sdl/include/SDL_config.h" || {
-            echo "SDL for the host was configured without $define" >&2
+        grep -q "^#define $define 1" "$dir/include/SDL_config.h" || {
+            echo "SDL for $what was configured without $define" >&2
             exit 1
         }
     done
-    printf '%s\n' "$stamp" >"$sdl/.built"
-    echo "The patched SDL for the host: $((SECONDS - started)) s"
-fi
+    printf '%s\n' "$stamp" >"$dir/.built"
+    echo "$what: $((SECONDS - started)) s"
+}
+build_sdl "$sdl" "$prefix" "the patched SDL for the host"
 
 test="$out/sdl_patches_test"
 g++ -std=c++17 -O1 -g -Wall -Wextra -Werror -I"$prefix/include/SDL" -I"$root/src" \
@@ -73,3 +85,45 @@ g++ -std=c++17 -O1 -g -Wall -Wextra -Werror -I"$prefix/include/SDL" -I"$root/src
     -lgtest -lgtest_main -lpthread -lm
 # No controlling terminal, nothing on standard input: as started from a menu.
 bounded 120 "the SDL patches' test" setsid -w "$test" "$@" </dev/null
+
+# The same library with the Wayland driver beside them (as the desktop's and
+# the handhelds' builds have it), and its test under a real compositor.
+wayland_packages=(wayland-client wayland-protocols wayland-scanner xkbcommon)
+if ! pkg-config --exists "${wayland_packages[@]}"; then
+    echo "SKIP the Wayland driver: pkg-config finds no ${wayland_packages[*]}" \
+        "(tools/install_deps.sh test installs them)"
+    exit 0
+fi
+wayland_sdl="$out/wayland-sdl"
+wayland_prefix="$out/wayland-prefix"
+# Shared too: the program built against the classic library (tests/classic)
+# loads this one in its place, the same SDL 1.2.15.
+build_sdl "$wayland_sdl" "$wayland_prefix" "the patched SDL for the host with the Wayland driver" \
+    --enable-video-wayland --enable-shared
+grep -q "^#define SDL_VIDEO_DRIVER_WAYLAND 1" "$wayland_sdl/include/SDL_config.h" || {
+    echo "SDL with --enable-video-wayland was configured without SDL_VIDEO_DRIVER_WAYLAND" >&2
+    exit 1
+}
+client="$out/wayland_client"
+read -r -a wayland_libs <<<"$("$wayland_prefix/bin/sdl-config" --static-libs | sed 's/-lSDL\b//')"
+g++ -std=c++17 -O1 -g -Wall -Wextra -Werror -I"$wayland_prefix/include/SDL" \
+    "$here/wayland_client.cpp" -o "$client" \
+    -Wl,-Bstatic -L"$wayland_prefix/lib" -lSDL -Wl,-Bdynamic "${wayland_libs[@]}"
+# The test's virtual pointer, on wlroots' protocol.
+scanner="$(pkg-config --variable=wayland_scanner wayland-scanner)"
+pointer_gen="$out/virtual_pointer_gen"
+mkdir -p "$pointer_gen"
+"$scanner" client-header "$here/wlr-virtual-pointer-unstable-v1.xml" \
+    "$pointer_gen/wlr-virtual-pointer-unstable-v1-client-protocol.h"
+"$scanner" private-code "$here/wlr-virtual-pointer-unstable-v1.xml" "$pointer_gen/protocol.c"
+read -r -a client_libs <<<"$(pkg-config --libs wayland-client)"
+gcc -std=c11 -O1 -Wall -Wextra -Werror -I"$pointer_gen" "$here/virtual_pointer.c" \
+    "$pointer_gen/protocol.c" -o "$out/virtual_pointer" "${client_libs[@]}"
+program=()
+if [ -x "$root/build-classic/build/dravilune" ]; then
+    program=("$root/build-classic/build/dravilune" "$wayland_prefix/lib")
+else
+    echo "The program itself is not run under sway: tests/classic/run.sh has not built" \
+        "build-classic/build/dravilune"
+fi
+bounded 120 "the Wayland driver's test" "$here/wayland.sh" "$client" "$out/virtual_pointer" "${program[@]}"
