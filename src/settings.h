@@ -3,10 +3,12 @@
 // the unit it belongs to (the keyboard shown or hidden: the on-screen keyboard's).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "screen/font_load.h"
 #include "shell/shell.h"
 
 struct Settings {
@@ -42,6 +44,9 @@ struct Settings {
     // shell alone) and HOME (GENERAL "home"); start_shell adds the program
     // and the size.
     ShellDescription shell;
+    // GENERAL "font" and "font_fallback", for the console emulation alone: the
+    // font read, or null for the built-in fonts of term_size.
+    std::shared_ptr<LoadedFont> console_font;
 };
 
 extern Settings settings;

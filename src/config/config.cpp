@@ -12,6 +12,7 @@
 
 #include "console/console_glyphs.h"
 #include "console/console_palette.h"
+#include "config/console_font.h"
 #include "display/display_rotate.h"
 #include "display/display_scale.h"
 #include "shell/home.h"
@@ -184,6 +185,29 @@ void read_pad_section(const IniReader& ini) {
         settings.pad_entries.push_back({f.first, f.second});
 }
 
+void read_console_font(const IniReader& ini, const char* config_path) {
+    settings.console_font.reset();
+    const char* value = ini.FirstValue("GENERAL", "font", nullptr);
+    if (!settings.console_emulation || value == nullptr || value[0] == '\0' ||
+        is_flag(value, "auto"))
+        return;
+    auto font = std::make_shared<LoadedFont>();
+    std::string fallback_error;
+    std::string error = load_console_font(
+        value, ini.FirstValue("GENERAL", "font_fallback", nullptr),
+        config_folder(config_path != nullptr ? config_path : ""), *font, &fallback_error);
+    if (!fallback_error.empty())
+        fprintf(stderr, "%s; no fallback font is used\n", fallback_error.c_str());
+    if (!error.empty()) {
+        fprintf(stderr, "%s; the built-in font is used\n", error.c_str());
+        return;
+    }
+    settings.console_font = font;
+    set_terminal_font(font->font(), settings.vkeyboard_enabled);
+    // Every glyph the file has is drawn as its own.
+    console_set_repertoire(ConsoleRepertoire::WholeFont);
+}
+
 void read_configuration(const char* path, void (*start_display)()) {
     IniReader ini;
     if (ini.Load(path) != 0)
@@ -214,6 +238,7 @@ void read_configuration(const char* path, void (*start_display)()) {
                                ? ConsoleRepertoire::WholeFont
                                : ConsoleRepertoire::Latin1);
     read_console_palette(ini.FirstValue("COLORS", "palette", nullptr));
+    read_console_font(ini, path);
 
     start_display();
     // Nothing reaches the display until all of it is drawn: the picture, the

@@ -53,7 +53,7 @@ void print_run(const unsigned char* glyphs, int count) {
         int n = count - i < term_cols - col ? count - i : term_cols - col;
         if (text_surface != nullptr) {
             for (int k = 0; k < n; ++k)
-                row_run[k] = GlyphPaint{font_table + glyphs[i + k] * cell_height, on, off, false};
+                row_run[k] = GlyphPaint{font_table + glyphs[i + k] * glyph_stride, on, off, false};
             if (row != term_rows - 1)
                 layer_settle();
             if (write_glyphs(text_surface, col * cell_width, row * cell_height, row_run, n,

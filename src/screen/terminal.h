@@ -14,6 +14,8 @@ const int text_height_with_keyboard = 210;
 extern int cell_width;
 extern int cell_height;
 extern const unsigned char* font_table;
+// The bytes of one glyph of font_table: cell_height rows of its row bytes.
+extern int glyph_stride;
 extern int text_height;
 extern int term_cols;
 extern int term_rows;
