@@ -47,6 +47,11 @@ struct Settings {
     // GENERAL "font" and "font_fallback", for the console emulation alone: the
     // font read, or null for the built-in fonts of term_size.
     std::shared_ptr<LoadedFont> console_font;
+    // GENERAL "keyboard_scale": the on-screen keyboard blown up this many
+    // times on a screen larger than the classic one; 0, the largest that fits.
+    int keyboard_scale = 0;
+    // The built-in font blown up for the keyboard on such a screen, else null.
+    std::shared_ptr<LoadedFont> keyboard_font;
 };
 
 extern Settings settings;

@@ -15,6 +15,7 @@
 #include "config/console_font.h"
 #include "display/display_rotate.h"
 #include "display/display_scale.h"
+#include "display/window_scale.h"
 #include "shell/home.h"
 #include "config/ini_reader.h"
 #include "keys/keymap.h"
@@ -139,7 +140,9 @@ static bool build_keyboard_frame(const IniReader& ini, bool picture_just_loaded)
     if (count == nullptr)
         return false;
     delete keyboard;
-    keyboard = new VornaKeyboard(atoi(count));
+    keyboard = new VornaKeyboard(atoi(count), settings.keyboard_font != nullptr
+                                                  ? settings.keyboard_font->font()
+                                                  : builtin_font_6x10);
     repaint_and_build_modifier_section(picture_just_loaded);
     apply_indicator_colour(ini, "shiftbgcolor", shift_button, true);
     apply_indicator_colour(ini, "shiftfgcolor", shift_button, false);
@@ -187,6 +190,9 @@ void read_pad_section(const IniReader& ini) {
 
 void read_console_font(const IniReader& ini, const char* config_path) {
     settings.console_font.reset();
+    settings.keyboard_font.reset();
+    settings.keyboard_scale =
+        clamped_number(ini.FirstValue("GENERAL", "keyboard_scale", "0"), 0, window_scale_max);
     const char* value = ini.FirstValue("GENERAL", "font", nullptr);
     if (!settings.console_emulation || value == nullptr || value[0] == '\0' ||
         is_flag(value, "auto"))

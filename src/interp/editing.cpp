@@ -48,7 +48,8 @@ void print_run(const unsigned char* glyphs, int count) {
     const Uint16 on = static_cast<Uint16>(reverse_video ? current_bg : current_fg);
     const Uint16 off = static_cast<Uint16>(reverse_video ? current_fg : current_bg);
     // The part of the run in one row goes in at once.
-    GlyphPaint row_run[screen_width];
+    // The built-in mode keeps the classic screen.
+    GlyphPaint row_run[classic_screen_width];
     for (int i = 0; i < count;) {
         int n = count - i < term_cols - col ? count - i : term_cols - col;
         if (text_surface != nullptr) {

@@ -63,6 +63,49 @@ uint32_t byte_code_point(int byte) {
 
 } // namespace
 
+namespace {
+
+// A glyph's rows of width x height blown up n times into a cell of the
+// scaled size, its rows row_bytes each; the cell is clear before.
+void scale_glyph(const unsigned char* rows, int width, int height, int n, unsigned char* cell) {
+    const int from_bytes = (width + 7) / 8, to_bytes = (width * n + 7) / 8;
+    for (int y = 0; y < height * n; ++y)
+        for (int x = 0; x < width * n; ++x)
+            if ((rows[(y / n) * from_bytes + (x / n) / 8] >> (7 - (x / n) % 8)) & 1)
+                cell[y * to_bytes + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+}
+
+} // namespace
+
+std::string LoadedFont::build_scaled(const BitmapFont& font, int n) {
+    ready_ = false;
+    const int width = font.width * n, height = font.height * n;
+    if (n < 1 || width > max_font_width || height > max_font_height)
+        return std::string(font.name) + " " + std::to_string(n) + " times: a cell of " +
+               std::to_string(width) + "x" + std::to_string(height) + " pixels, larger than " +
+               std::to_string(max_font_width) + "x" + std::to_string(max_font_height);
+    const size_t glyph_bytes = static_cast<size_t>((width + 7) / 8) * height;
+    byte_glyphs_.assign(font.byte_glyphs != nullptr ? 256 * glyph_bytes : 0, 0);
+    for (int b = 0; b < 256 && font.byte_glyphs != nullptr; ++b)
+        scale_glyph(font.byte_glyph(static_cast<unsigned char>(b)), font.width, font.height, n,
+                    &byte_glyphs_[b * glyph_bytes]);
+    code_points_.assign(font.code_points, font.code_points + font.count);
+    glyphs_.assign(static_cast<size_t>(font.count) * glyph_bytes, 0);
+    for (int g = 0; g < font.count; ++g)
+        scale_glyph(font.glyph_rows(g), font.width, font.height, n, &glyphs_[g * glyph_bytes]);
+    name_ = std::string(font.name) + "x" + std::to_string(n);
+    font_ = BitmapFont{name_.c_str(),
+                       width,
+                       height,
+                       byte_glyphs_.empty() ? nullptr : byte_glyphs_.data(),
+                       font.latin1_shift,
+                       code_points_.data(),
+                       glyphs_.data(),
+                       font.count};
+    ready_ = true;
+    return "";
+}
+
 std::string LoadedFont::build(const std::string& path, const FontFile& file,
                               const FontFile* fallback) {
     ready_ = false;

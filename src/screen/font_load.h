@@ -29,6 +29,10 @@ class LoadedFont {
     // the cell. A glyph twice the cell's width is left out. Returns "" or what
     // keeps the font from being used (the file named as path gives it).
     std::string build(const std::string& path, const FontFile& file, const FontFile* fallback);
+    // Another font blown up n x n times, each pixel an n x n block: its byte
+    // table and its code points' glyphs. Returns "" or why it cannot be (the
+    // cell too large).
+    std::string build_scaled(const BitmapFont& font, int n);
     // Whether build succeeded; font() is then the font made.
     bool ready() const { return ready_; }
     const BitmapFont& font() const { return font_; }

@@ -8,8 +8,9 @@
 #include "display/picture.h"
 #include "screen/font.h"
 
-// The text area's height while the on-screen keyboard shows below it.
-const int text_height_with_keyboard = 210;
+// The text area's height while the on-screen keyboard shows below it: 210 on
+// the classic screen, the screen's height less the keyboard's on a larger one.
+extern int text_height_with_keyboard;
 
 extern int cell_width;
 extern int cell_height;
