@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "display/display_rotate.h"
 #include "display/display_scale.h"
+#include "display/picture.h"
 #include "display/window_scale.h"
 #include "screen/terminal.h"
 #include "settings.h"
@@ -84,5 +85,6 @@ int panel_screen_prepare() {
     // The keyboard's rows keep their places in its cells: the text ends above them.
     text_height_with_keyboard = std::min(h, 210 * keyboard_scale);
     set_terminal_font(settings.console_font->font(), settings.vkeyboard_enabled);
+    set_background_fit(w, text_height);
     return 1;
 }
