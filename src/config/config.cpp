@@ -191,25 +191,27 @@ void read_pad_section(const IniReader& ini) {
 void read_console_font(const IniReader& ini, const char* config_path) {
     settings.console_font.reset();
     settings.keyboard_font.reset();
+    settings.font_auto = false;
     settings.keyboard_scale =
         clamped_number(ini.FirstValue("GENERAL", "keyboard_scale", "0"), 0, window_scale_max);
+    const char* fallback = ini.FirstValue("GENERAL", "font_fallback", nullptr);
+    settings.console_fonts.configure(fallback != nullptr ? fallback : "",
+                                     config_folder(config_path != nullptr ? config_path : ""));
     const char* value = ini.FirstValue("GENERAL", "font", nullptr);
-    if (!settings.console_emulation || value == nullptr || value[0] == '\0' ||
-        is_flag(value, "auto"))
+    if (!settings.console_emulation || value == nullptr || value[0] == '\0')
         return;
-    auto font = std::make_shared<LoadedFont>();
-    std::string fallback_error;
-    std::string error = load_console_font(
-        value, ini.FirstValue("GENERAL", "font_fallback", nullptr),
-        config_folder(config_path != nullptr ? config_path : ""), *font, &fallback_error);
-    if (!fallback_error.empty())
-        fprintf(stderr, "%s; no fallback font is used\n", fallback_error.c_str());
-    if (!error.empty()) {
+    // Chosen once the display's size is known.
+    if (is_flag(value, "auto")) {
+        settings.font_auto = true;
+        return;
+    }
+    std::string error;
+    settings.console_font = settings.console_fonts.font(value, &error);
+    if (settings.console_font == nullptr) {
         fprintf(stderr, "%s; the built-in font is used\n", error.c_str());
         return;
     }
-    settings.console_font = font;
-    set_terminal_font(font->font(), settings.vkeyboard_enabled);
+    set_terminal_font(settings.console_font->font(), settings.vkeyboard_enabled);
     // Every glyph the file has is drawn as its own.
     console_set_repertoire(ConsoleRepertoire::WholeFont);
 }

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "config/first_run.h"
 #include "screen/font_file.h"
 
@@ -59,25 +61,66 @@ std::string find_font_file(const std::string& value, const std::string& config_d
     return found;
 }
 
-std::string load_console_font(const char* font_value, const char* fallback_value,
-                              const std::string& config_dir, LoadedFont& font,
-                              std::string* fallback_error) {
-    if (font_value == nullptr || font_value[0] == '\0')
-        return "font: no font named";
+const ShippedFont shipped_fonts[] = {
+    {"Uni2-Terminus12x6", 6, 12},   {"Uni2-Terminus16", 8, 16},     {"Uni2-Terminus20x10", 10, 20},
+    {"Uni2-Terminus24x12", 12, 24}, {"Uni2-Terminus28x14", 14, 28}, {"Uni2-Terminus32x16", 16, 32},
+};
+const int shipped_font_count = static_cast<int>(sizeof shipped_fonts / sizeof shipped_fonts[0]);
+
+bool shipped_font_found(int index, const std::string& config_dir) {
+    return !find_font_file(shipped_fonts[index].name, config_dir).empty();
+}
+
+int auto_font_index(int w, bool (*found)(int index, const std::string& config_dir),
+                    const std::string& config_dir) {
+    if (w < 480)
+        return -1;
+    int chosen = -1;
+    for (int i = 0; i < shipped_font_count; ++i)
+        if (w / shipped_fonts[i].width >= 80 && found(i, config_dir))
+            chosen = i;
+    return chosen;
+}
+
+void ConsoleFonts::configure(const std::string& fallback_value, const std::string& config_dir) {
+    clear();
+    fallback_value_ = fallback_value;
+    config_dir_ = config_dir;
+}
+
+void ConsoleFonts::clear() {
+    fallback_value_.clear();
+    config_dir_.clear();
+    fallback_read_ = false;
+    fallback_.reset();
+    made_.clear();
+}
+
+std::shared_ptr<LoadedFont> ConsoleFonts::font(const std::string& value, std::string* error) {
+    auto known = made_.find(value);
+    if (known != made_.end())
+        return known->second;
     FontFile file;
-    std::string error = read_named(font_value, config_dir, file);
-    if (!error.empty())
-        return error;
-    FontFile fallback;
-    bool with_fallback = fallback_value != nullptr && fallback_value[0] != '\0';
-    if (with_fallback) {
-        std::string fallback_message = read_named(fallback_value, config_dir, fallback);
-        if (!fallback_message.empty()) {
-            with_fallback = false;
-            if (fallback_error != nullptr)
-                *fallback_error = fallback_message;
+    std::string message = read_named(value, config_dir_, file);
+    if (message.empty() && !fallback_read_) {
+        fallback_read_ = true;
+        if (!fallback_value_.empty()) {
+            fallback_.reset(new FontFile);
+            std::string fallback_message = read_named(fallback_value_, config_dir_, *fallback_);
+            if (!fallback_message.empty()) {
+                fprintf(stderr, "%s; no fallback font is used\n", fallback_message.c_str());
+                fallback_.reset();
+            }
         }
     }
-    return font.build(find_font_file(font_value, config_dir), file,
-                      with_fallback ? &fallback : nullptr);
+    auto made = std::make_shared<LoadedFont>();
+    if (message.empty())
+        message = made->build(find_font_file(value, config_dir_), file, fallback_.get());
+    if (!message.empty()) {
+        if (error != nullptr)
+            *error = message;
+        return nullptr;
+    }
+    made_[value] = made;
+    return made;
 }

@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/console_glyphs.h"
 #include "display/display.h"
 #include "display/display_rotate.h"
 #include "display/display_scale.h"
 #include "display/picture.h"
 #include "display/window_scale.h"
+#include "osk/vornakeyboard.h"
 #include "screen/terminal.h"
+#include "ui/text_area.h"
 #include "settings.h"
 
 namespace {
@@ -60,7 +63,23 @@ int keyboard_scale_for(int w, int h, int keyboard_scale) {
 }
 
 bool panel_screen_wanted() {
-    return settings.console_emulation && settings.console_font != nullptr;
+    return settings.console_emulation && (settings.console_font != nullptr || settings.font_auto);
+}
+
+// For font=auto on a screen w pixels wide: the shipped font chosen, made the
+// console's; false for the built-in font.
+static bool choose_auto_font(int w) {
+    int index = auto_font_index(w, shipped_font_found, settings.console_fonts.config_dir());
+    if (index < 0)
+        return false;
+    std::string error;
+    settings.console_font = settings.console_fonts.font(shipped_fonts[index].name, &error);
+    if (settings.console_font == nullptr) {
+        fprintf(stderr, "%s; the built-in font is used\n", error.c_str());
+        return false;
+    }
+    console_set_repertoire(ConsoleRepertoire::WholeFont);
+    return true;
 }
 
 int panel_screen_prepare() {
@@ -73,6 +92,10 @@ int panel_screen_prepare() {
     panel_screen_size(settings.window_scale, !windowed_driver(), turn == 90 || turn == 270,
                       info != nullptr ? info->current_w : 0, info != nullptr ? info->current_h : 0,
                       &w, &h);
+    if (settings.font_auto && !choose_auto_font(w)) {
+        settings.font_auto = false;
+        return settings.window_scale;
+    }
     set_screen_size(w, h);
     const int k = keyboard_scale_for(w, h, settings.keyboard_scale);
     auto keyboard_font = std::make_shared<LoadedFont>();
@@ -87,4 +110,33 @@ int panel_screen_prepare() {
     set_terminal_font(settings.console_font->font(), settings.vkeyboard_enabled);
     set_background_fit(w, text_height);
     return 1;
+}
+
+bool step_font_size(int direction) {
+    if (settings.console_font == nullptr)
+        return false;
+    const BitmapFont& now = terminal_font();
+    // The shipped sizes past the one in use, in the direction asked.
+    auto past = [&now, direction](const ShippedFont& f) {
+        int order = f.width != now.width ? f.width - now.width : f.height - now.height;
+        return direction > 0 ? order > 0 : order < 0;
+    };
+    const std::string& dir = settings.console_fonts.config_dir();
+    const int step = direction > 0 ? 1 : -1;
+    for (int i = direction > 0 ? 0 : shipped_font_count - 1; i >= 0 && i < shipped_font_count;
+         i += step) {
+        if (!past(shipped_fonts[i]) || screen_width / shipped_fonts[i].width < 1 ||
+            text_height_with_keyboard / shipped_fonts[i].height < 1 || !shipped_font_found(i, dir))
+            continue;
+        std::string error;
+        std::shared_ptr<LoadedFont> font =
+            settings.console_fonts.font(shipped_fonts[i].name, &error);
+        if (font == nullptr) {
+            fprintf(stderr, "%s\n", error.c_str());
+            continue;
+        }
+        settings.console_font = font;
+        return set_text_area_font(font->font(), keyboard_shown());
+    }
+    return false;
 }

@@ -22,3 +22,8 @@ bool panel_screen_wanted();
 // the keyboard's scale and font, the text area's height and the grid. Returns
 // the scale the display is opened with: 1, the screen being the display.
 int panel_screen_prepare();
+
+// The next shipped size of the console's font up (direction > 0) or down, the
+// terminal resized and the shell told; false when there is none, or the font
+// in use was not read from a file.
+bool step_font_size(int direction);
