@@ -208,3 +208,39 @@ TEST_F(ConsoleFontTest, FoundByPathOrShippedNameForTheConsoleAlone) {
 }
 
 } // namespace
+
+namespace {
+
+bool all_found(int, const std::string&) {
+    return true;
+}
+bool only_small_found(int index, const std::string&) {
+    return shipped_fonts[index].width <= 8;
+}
+
+TEST(AutoFont, TheLargestShippedSizeWithEightyColumns) {
+    const struct {
+        int width;
+        bool (*found)(int, const std::string&);
+        int font_width; // 0: the built-in font
+    } cases[] = {
+        {320, all_found, 0},
+        {479, all_found, 0},
+        {480, all_found, 6},
+        {640, all_found, 8},
+        {720, all_found, 8},
+        {800, all_found, 10},
+        {1024, all_found, 12},
+        {1280, all_found, 16},
+        {1920, all_found, 16},
+        {1280, only_small_found, 8},
+        {640, [](int, const std::string&) { return false; }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        int index = auto_font_index(c.width, c.found, "");
+        EXPECT_EQ(index < 0 ? 0 : shipped_fonts[index].width, c.font_width);
+    }
+}
+
+} // namespace
