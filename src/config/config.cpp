@@ -200,9 +200,11 @@ void read_console_font(const IniReader& ini, const char* config_path) {
     const char* value = ini.FirstValue("GENERAL", "font", nullptr);
     if (!settings.console_emulation || value == nullptr || value[0] == '\0')
         return;
-    // Chosen once the display's size is known.
+    // Chosen once the display's size is known, from the shipped sizes found;
+    // without any, the built-in fonts as without the key.
     if (is_flag(value, "auto")) {
-        settings.font_auto = true;
+        for (int i = 0; i < shipped_font_count && !settings.font_auto; ++i)
+            settings.font_auto = shipped_font_found(i, settings.console_fonts.config_dir());
         return;
     }
     std::string error;

@@ -41,15 +41,12 @@ void panel_screen_size(int scale, bool own_display, bool sideways, int display_w
                        int* w, int* h) {
     if (sideways)
         std::swap(display_w, display_h);
-    int n = scale;
-    if (scale == display_scale_auto) {
-        if (own_display && display_w > 0 && display_h > 0) {
-            *w = std::min(display_w, panel_side_limit);
-            *h = std::min(display_h, panel_side_limit);
-            return;
-        }
-        n = scale_for_display(display_w, display_h);
+    if (own_display && display_w > 0 && display_h > 0) {
+        *w = std::min(display_w, panel_side_limit);
+        *h = std::min(display_h, panel_side_limit);
+        return;
     }
+    int n = scale == display_scale_auto ? scale_for_display(display_w, display_h) : scale;
     n = std::max(1, n);
     *w = std::min(classic_screen_width * n, panel_side_limit);
     *h = std::min(classic_screen_height * n, panel_side_limit);

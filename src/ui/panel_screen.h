@@ -3,10 +3,10 @@
 // it), the grid the font's cells in it and the keyboard blown up to fit.
 #pragma once
 
-// The screen for a display of display_w x display_h: the display itself for
-// scale=auto on a display of its own (not a desktop's window), else the window
-// scale gives (320n x 240n, n the largest that fits for auto); turned for a
-// rotation of 90 or 270. A side of 0 (nothing reported) counts as not known.
+// The screen for a display of display_w x display_h: on a display of its own
+// (not a desktop's window) the display itself, whatever the scale; else the
+// window scale gives (320n x 240n, n the largest that fits for auto); turned
+// for a rotation of 90 or 270. A side of 0 (nothing reported) is not known.
 void panel_screen_size(int scale, bool own_display, bool sideways, int display_w, int display_h,
                        int* w, int* h);
 

@@ -28,7 +28,8 @@ const SizeCase size_cases[] = {
     {"nothing reported, auto", display_scale_auto, true, false, 0, 0, 320, 240},
     {"a desktop window, auto", display_scale_auto, false, false, 1920, 1080, 1280, 960},
     {"a desktop window, scale 2", 2, false, false, 1920, 1080, 640, 480},
-    {"a number on a panel too", 3, true, false, 640, 480, 960, 720},
+    {"a panel whatever the scale", 1, true, false, 1024, 768, 1024, 768},
+    {"nothing reported, a number", 2, true, false, 0, 0, 640, 480},
     {"the classic panel", display_scale_auto, true, false, 320, 240, 320, 240},
     {"past the limit", display_scale_auto, true, false, 9000, 9000, 4096, 4096},
 };
