@@ -103,12 +103,25 @@ static void wide_glyph_rows(SDL_Surface* surface, long long x, long long y,
                             const unsigned char* rows, int width, int height, Uint16 on, Uint16 off,
                             bool underline) {
     const int row_bytes = (width + 7) / 8;
+#if defined(__SSE2__) || defined(__ARM_NEON)
+    const PixelLanes off_lanes = PixelLanes{} + off;
+    const PixelLanes flip = PixelLanes{} + static_cast<Uint16>(on ^ off);
+#endif
     for (int r = 0; r < height; ++r) {
         Uint16* out = pixel_row(surface, static_cast<int>(y) + r) + x;
         const unsigned char* bits = rows + static_cast<size_t>(r) * row_bytes;
         const bool full = underline && r == height - 1;
+#if defined(__SSE2__) || defined(__ARM_NEON)
+        // Eight pixels a byte; the last byte's only as far as the width.
+        for (int c = 0; c < row_bytes; ++c) {
+            PixelLanes pixels = off_lanes ^ (flip & byte_lanes.of[full ? 0xFF : bits[c]]);
+            const int left = width - c * 8;
+            memcpy(out + c * 8, &pixels, static_cast<size_t>(left < 8 ? left : 8) * 2);
+        }
+#else
         for (int i = 0; i < width; ++i)
             out[i] = (full || (bits[i >> 3] & (0x80 >> (i & 7)))) ? on : off;
+#endif
     }
 }
 
