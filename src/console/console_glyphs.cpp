@@ -229,3 +229,11 @@ const unsigned char* console_font_glyph_rows(int glyph) {
         return font.glyph_rows(own);
     return &composed_rows[static_cast<size_t>(own - font.count) * font.glyph_bytes()];
 }
+
+int console_wide_right_half(int glyph) {
+    const BitmapFont& font = terminal_font();
+    const int own = glyph - first_font_glyph;
+    if (own < 0 || own + 1 >= font.count || font.code_points[own + 1] != font.code_points[own])
+        return -1;
+    return glyph + 1;
+}

@@ -36,6 +36,9 @@ void console_glyphs_prepare();
 // A glyph numbered for the font in use before it last changed, numbered for
 // the one in use now.
 int console_glyph_renumbered(int glyph);
+// The right half of a glyph two cells wide, for the glyph console_glyph gave
+// for its code point (its left half); -1 for any other glyph.
+int console_wide_right_half(int glyph);
 // The code point a glyph of the font in use stands for (0 for the
 // replacement), and those of the marks laid over it, 0 after the last.
 uint32_t console_glyph_code_point(int glyph, uint32_t marks[3]);

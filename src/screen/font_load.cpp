@@ -17,17 +17,24 @@ struct Source {
     long glyph;
 };
 
-// The glyph of a code point in the font, else in the fallback; file null when neither has one.
-Source source_of(uint32_t code_point, const FontFile& font, const FontFile* fallback) {
+// The glyph of a code point in the font, else in the fallback; file null
+// when neither has one. A glyph twice its font's cell wide only where wide
+// ones are taken.
+Source source_of(uint32_t code_point, const FontFile& font, const FontFile* fallback,
+                 bool take_wide) {
     long glyph = font.glyph_for(code_point);
-    if (glyph >= 0 && !font.wide[static_cast<size_t>(glyph)])
+    if (glyph >= 0 && (take_wide || !font.wide[static_cast<size_t>(glyph)]))
         return {&font, glyph};
     if (fallback != nullptr) {
         glyph = fallback->glyph_for(code_point);
-        if (glyph >= 0 && !fallback->wide[static_cast<size_t>(glyph)])
+        if (glyph >= 0 && (take_wide || !fallback->wide[static_cast<size_t>(glyph)]))
             return {fallback, glyph};
     }
     return {nullptr, -1};
+}
+
+bool is_wide(const Source& from) {
+    return from.file != nullptr && from.file->wide[static_cast<size_t>(from.glyph)];
 }
 
 // A glyph's pixels written into a cell of width x height, centred, its rows
@@ -122,10 +129,10 @@ std::string LoadedFont::build(const std::string& path, const FontFile& file,
     byte_glyphs_.assign(256 * glyph_bytes, 0);
     for (int b = 0; b < 256; ++b) {
         uint32_t cp = byte_code_point(b);
-        Source from = source_of(cp, file, fallback);
+        Source from = source_of(cp, file, fallback, false);
         // Without a replacement character, a question mark stands for what is missing.
         if (b == 0 && from.file == nullptr)
-            from = source_of('?', file, fallback);
+            from = source_of('?', file, fallback, false);
         if (cp != 0)
             place(from, width, height, &byte_glyphs_[b * glyph_bytes]);
     }
@@ -141,18 +148,39 @@ std::string LoadedFont::build(const std::string& path, const FontFile& file,
     code_points_.erase(std::unique(code_points_.begin(), code_points_.end()), code_points_.end());
 
     glyphs_.clear();
-    size_t kept = 0;
+    std::vector<uint32_t> kept_points;
+    std::vector<unsigned char> pair(2 * glyph_bytes * 2);
+    const int row_bytes = (width + 7) / 8, pair_bytes = (2 * width + 7) / 8;
     for (uint32_t cp : code_points_) {
-        if (kept == static_cast<size_t>(loaded_font_max_glyphs))
-            break;
-        Source from = source_of(cp, file, fallback);
+        Source from = source_of(cp, file, fallback, true);
         if (from.file == nullptr)
             continue;
-        code_points_[kept++] = cp;
-        glyphs_.resize(kept * glyph_bytes, 0);
-        place(from, width, height, &glyphs_[(kept - 1) * glyph_bytes]);
+        size_t at = glyphs_.size();
+        if (!is_wide(from)) {
+            if (kept_points.size() + 1 > static_cast<size_t>(loaded_font_max_glyphs))
+                break;
+            kept_points.push_back(cp);
+            glyphs_.resize(at + glyph_bytes, 0);
+            place(from, width, height, &glyphs_[at]);
+            continue;
+        }
+        // Two cells: the code point listed twice, its left half then its right.
+        if (kept_points.size() + 2 > static_cast<size_t>(loaded_font_max_glyphs))
+            break;
+        kept_points.insert(kept_points.end(), 2, cp);
+        std::fill(pair.begin(), pair.end(), 0);
+        place(from, 2 * width, height, pair.data());
+        glyphs_.resize(at + 2 * glyph_bytes, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 2 * width; ++x)
+                if ((pair[y * pair_bytes + x / 8] >> (7 - x % 8)) & 1) {
+                    const int half = x / width, cx = x % width;
+                    glyphs_[at + half * glyph_bytes + y * row_bytes + cx / 8] |=
+                        static_cast<unsigned char>(0x80 >> (cx % 8));
+                }
     }
-    code_points_.resize(kept);
+    const size_t kept = kept_points.size();
+    code_points_.swap(kept_points);
     code_points_.shrink_to_fit();
     glyphs_.shrink_to_fit();
 

@@ -26,7 +26,8 @@ class LoadedFont {
 
     // Made from a file's font and, for the code points it lacks, from the
     // glyphs of fallback (may be null) whose cell fits in its own, centred in
-    // the cell. A glyph twice the cell's width is left out. Returns "" or what
+    // the cell. A glyph twice its font's cell wide is two glyphs, centred in
+    // two cells (the code point listed twice). Returns "" or what
     // keeps the font from being used (the file named as path gives it).
     std::string build(const std::string& path, const FontFile& file, const FontFile* fallback);
     // Another font blown up n x n times, each pixel an n x n block: its byte

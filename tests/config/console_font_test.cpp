@@ -169,6 +169,26 @@ std::string small_psf2() {
     return out;
 }
 
+TEST_F(ConsoleFontTest, AWideCharacterFromTheFallbackOverTwoCells) {
+    write_file(folder + "/main.psf", small_psf2());
+    // An 8x8 BDF with U+4E00 sixteen pixels wide, a bar on each edge and a line under.
+    std::string bdf = "STARTFONT 2.1\nFONTBOUNDINGBOX 16 8 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 8\n"
+                      "FONT_DESCENT 0\nENDPROPERTIES\nCHARS 2\n"
+                      "STARTCHAR a\nENCODING 97\nDWIDTH 8 0\nBBX 8 1 0 0\nBITMAP\n7E\nENDCHAR\n"
+                      "STARTCHAR yi\nENCODING 19968\nDWIDTH 16 0\nBBX 16 2 0 0\nBITMAP\n"
+                      "8001\nFFFF\nENDCHAR\nENDFONT\n";
+    write_file(folder + "/wide.bdf", bdf);
+    EXPECT_EQ(read_config("font=main.psf\nfont_fallback=wide.bdf\n"), "");
+    ASSERT_NE(settings.console_font, nullptr);
+    console_start(100);
+    feed("\033[1;1H\xe4\xb8\x80"
+         "a");
+    const std::string blank_rows = "........\n........\n........\n........\n........\n........\n";
+    EXPECT_EQ(cell_picture(0, 0, 0xffff, 0), blank_rows + "#.......\n########");
+    EXPECT_EQ(cell_picture(0, 1, 0xffff, 0), blank_rows + ".......#\n########");
+    EXPECT_EQ(cell_picture(0, 2, 0xffff, 0), blank_rows.substr(0, 9 * 6) + "........\n.######.");
+}
+
 TEST_F(ConsoleFontTest, FoundByPathOrShippedNameForTheConsoleAlone) {
     ASSERT_EQ(mkdir((folder + "/fonts").c_str(), 0755), 0);
     write_file(folder + "/fonts/small8.psf", small_psf2());

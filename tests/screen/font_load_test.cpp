@@ -90,4 +90,31 @@ TEST(LoadedFont, WideGlyphsRowsOfSeveralBytes) {
     EXPECT_EQ(rows_of(loaded.font(), 'A'), (std::vector<unsigned char>{0x80, 0x10, 0xFF, 0xF0}));
 }
 
+TEST(LoadedFont, AWideGlyphOfTheFallbackIsTwoCells) {
+    FontFile main = psf2_font("main.psf", 8, 6, {"A"});
+    // A BDF fallback of 8x6 cells: an ideograph 16 wide, drawn to both edges.
+    fixtures::XFont x;
+    x.glyphs = {{'B', 8, 0, 0, {"#######."}},
+                {0x4E00, 16, 0, -1, {"#..............#", "################"}}};
+    std::string text = fixtures::bdf(x);
+    FontFile fallback;
+    ASSERT_EQ(parse_font_file("wide.bdf", reinterpret_cast<const uint8_t*>(text.data()),
+                              text.size(), fallback),
+              "");
+    LoadedFont loaded;
+    ASSERT_EQ(loaded.build("main.psf", main, &fallback), "");
+    const BitmapFont& f = loaded.font();
+    // The code point twice: its left half, then its right.
+    int left = f.find(0x4E00);
+    ASSERT_GE(left, 0);
+    ASSERT_LT(left + 1, f.count);
+    EXPECT_EQ(f.code_points[left + 1], 0x4E00u);
+    auto rows = [&f](int glyph) {
+        return std::vector<unsigned char>(f.glyph_rows(glyph), f.glyph_rows(glyph) + 6);
+    };
+    EXPECT_EQ(rows(left), (std::vector<unsigned char>{0, 0, 0, 0, 0x80, 0xFF}));
+    EXPECT_EQ(rows(left + 1), (std::vector<unsigned char>{0, 0, 0, 0, 0x01, 0xFF}));
+    EXPECT_EQ(rows(f.find('B')), (std::vector<unsigned char>{0, 0, 0, 0, 0xFE, 0}));
+}
+
 } // namespace
