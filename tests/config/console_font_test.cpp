@@ -13,6 +13,7 @@
 #include "config/first_run.h"
 #include "config/ini_reader.h"
 #include "console/console.h"
+#include "console/console_glyphs.h"
 #include "screen/font_file.h"
 #include "screen/terminal.h"
 #include "settings.h"
@@ -132,6 +133,17 @@ TEST_F(ConsoleFontTest, Terminus8x16DrawsItsOwnBitmaps) {
         }
         EXPECT_EQ(got, want);
     }
+    // Every code point of the file is drawn as its own bitmap.
+    int compared = 0;
+    for (const auto& entry : reference.glyphs) {
+        if (entry.first < 0x20 || (entry.first >= 0x7F && entry.first < 0xA0))
+            continue;
+        const unsigned char* rows = console_glyph_rows(console_glyph(entry.first));
+        ASSERT_EQ(std::vector<unsigned char>(rows, rows + 16), entry.second)
+            << "U+" << std::hex << entry.first;
+        ++compared;
+    }
+    EXPECT_GT(compared, 400) << "the font's table was read";
 }
 
 TEST_F(ConsoleFontTest, ABrokenFileIsOneMessageAndTheBuiltInFont) {
