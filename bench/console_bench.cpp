@@ -22,7 +22,9 @@
 #include "bench_display.h"
 #include "console/console.h"
 #include "emulation/emulation.h"
+#include "display/display_scale.h"
 #include "interp/escape.h"
+#include "screen/font_load.h"
 #include "screen/terminal.h"
 
 #include <vterm.h>
@@ -258,5 +260,89 @@ void BM_EditorKeystroke(benchmark::State& state) {
 BENCHMARK(BM_EditorKeystroke);
 
 } // namespace
+
+// An 8x16 font of every printable ASCII character, each glyph's rows its code
+// and its complement, as a PSF2 file in memory would give it.
+const BitmapFont& font_8x16() {
+    static LoadedFont loaded;
+    if (!loaded.ready()) {
+        std::string file("\x72\xb5\x4a\x86", 4);
+        for (uint32_t v : {0u, 32u, 1u, 95u, 16u, 16u, 8u})
+            for (int i = 0; i < 4; ++i)
+                file += static_cast<char>(v >> (8 * i) & 0xFF);
+        for (int c = 32; c < 127; ++c)
+            for (int r = 0; r < 16; ++r)
+                file += static_cast<char>(r % 2 ? c : ~c);
+        for (int c = 32; c < 127; ++c)
+            file += std::string(1, static_cast<char>(c)) + "\xff";
+        FontFile parsed;
+        parse_font_file("8x16.psf", reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                        parsed);
+        loaded.build("8x16.psf", parsed, nullptr);
+    }
+    return loaded.font();
+}
+
+// The console at a 640x480 panel's own pixels in an 8x16 font (80x26 cells)
+// against the classic 320x240 screen in 6x10 (53x21) pushed twice its size,
+// the same text filling each screen, in one loop: the cost per byte of each.
+void BM_PanelOverScale2(benchmark::State& state) {
+    setup_bench_display();
+    SDL_Surface* video = SDL_SetVideoMode(640, 480, 16, 0);
+    const SDL_PixelFormat* f = video->format;
+    SDL_Surface* classic =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, f->Rmask, f->Gmask, f->Bmask, 0);
+    SDL_Surface* picture = background_surface;
+    SDL_Surface* big_picture =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 16, f->Rmask, f->Gmask, f->Bmask, 0);
+    display_scale_box(picture, big_picture, 2, 0, 0, 320, 240);
+    double ns[2] = {0, 0};
+    long long bytes[2] = {0, 0};
+    for (auto _ : state) {
+        for (int panel = 0; panel <= 1; ++panel) {
+            console_stop();
+            SDL_FreeSurface(text_surface);
+            if (panel) {
+                display_scale_stop();
+                set_screen_size(640, 480);
+                text_height_with_keyboard = 420;
+                set_terminal_font(font_8x16(), true);
+                screen_surface = video;
+                background_surface = big_picture;
+            } else {
+                set_screen_size(320, 240);
+                text_height_with_keyboard = 210;
+                set_geometry(1, true);
+                display_scale_start(classic, video, 2);
+                screen_surface = classic;
+                background_surface = picture;
+            }
+            text_surface = create_text_layer(text_height);
+            SDL_SetColorKey(text_surface, SDL_SRCCOLORKEY, 0);
+            SDL_FillRect(text_surface, nullptr, 0);
+            std::string stream;
+            for (int r = 0; r < term_rows; ++r)
+                stream += "\033[" + std::to_string(r + 1) + ";1H" + text_of(term_cols - 1, r);
+            console_set_repertoire(ConsoleRepertoire::WholeFont);
+            start_console(shipped_frame_ms);
+            ns[panel] += timed([&] { feed(stream); });
+            bytes[panel] += static_cast<long long>(stream.size());
+        }
+    }
+    console_stop();
+    display_scale_stop();
+    set_screen_size(320, 240);
+    text_height_with_keyboard = 210;
+    SDL_FreeSurface(text_surface);
+    text_surface = nullptr;
+    background_surface = picture;
+    SDL_FreeSurface(big_picture);
+    SDL_FreeSurface(classic);
+    setup_bench_display();
+    state.counters["scale2_ns_per_byte"] = ns[0] / bytes[0];
+    state.counters["panel_8x16_ns_per_byte"] = ns[1] / bytes[1];
+    state.counters["ratio"] = (ns[1] / bytes[1]) / (ns[0] / bytes[0]);
+}
+BENCHMARK(BM_PanelOverScale2);
 
 BENCHMARK_MAIN();

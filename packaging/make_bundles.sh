@@ -8,7 +8,9 @@
 #   dravilune-armel/   the program, dravilune.ini, background.png and
 #   dravilune-armhf/   dravilune.sh, the launcher for a firmware's
 #   dravilune-arm64/   applications or ports folder
-# each also packed as build-bundles/<folder>.tar.gz. The programs are stripped.
+# each also packed as build-bundles/<folder>.tar.gz, each with the console's
+# fonts in fonts/ and their licences in licenses/ (packaging/fonts.sh). The
+# programs are stripped.
 # Once the armhf or the arm64 bundle is made and both are there,
 # packaging/make_ports.py makes the zips for the firmwares' own menus
 # (PortMaster, MinUI, Onion, muOS, Knulli) beside them.
@@ -38,6 +40,8 @@ if [ ${#static[@]} -gt 0 ]; then
     "$here/make_static.sh" "${static[@]}"
 fi
 
+fonts="$("$here/fonts.sh")"
+
 # bundle NAME PROGRAM STRIP LAUNCHER
 bundle() {
     local name="$1" program="$root/$2" strip="$3" launcher="$4"
@@ -48,6 +52,7 @@ bundle() {
     cp -p "$root/data/dravilune.ini" "$root/data/background.png" "$folder/"
     chmod 644 "$folder/dravilune.ini" "$folder/background.png"
     cp -p "$root/data/$launcher" "$folder/"
+    cp -rp "$fonts/fonts" "$fonts/licenses" "$folder/"
     chmod 755 "$folder/dravilune" "$folder/$launcher"
     tar -C "$out" --owner=0 --group=0 --numeric-owner -czf "$out/$name.tar.gz" "$name"
     echo "$out/$name ($(stat -c %s "$folder/dravilune") bytes stripped), $out/$name.tar.gz"

@@ -320,10 +320,19 @@ def main():
     with open(os.path.join(ROOT, "data", "background.png"), "rb") as f:
         picture = f.read()
 
+    # The console's fonts and their licences, as the bundles carry them.
+    fonts = []
+    for sub in ("fonts", "licenses"):
+        where = os.path.join(args.bundles, "dravilune-arm64", sub)
+        for name in sorted(os.listdir(where)):
+            with open(os.path.join(where, name), "rb") as f:
+                fonts.append((sub + "/" + name, f.read()))
+
     def program_files(folder, arches=("aarch64", "armhf")):
         files = [(folder + "/dravilune." + a, programs[a], True) for a in arches]
         return files + [(folder + "/dravilune.ini", config, False),
-                        (folder + "/background.png", picture, False)]
+                        (folder + "/background.png", picture, False)] + [
+                            (folder + "/" + name, data, False) for name, data in fonts]
 
     ver = version()
     made = []

@@ -28,6 +28,7 @@
 #include "shell/shell_leftover.h"
 #include "shell/stop_signals.h"
 #include "screen/terminal.h"
+#include "ui/panel_screen.h"
 #include "ui/text_area.h"
 #include "input/touch.h"
 #include "main_loop_io.h"
@@ -99,14 +100,15 @@ void init_video_and_shell() {
     // one, and the window's own framebuffer without a probe of OpenGL first.
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-    display_scale_prepare(settings.window_scale);
+    // At the display's own pixels the scale is the screen's size, not a blow-up.
+    display_scale_prepare(panel_screen_wanted() ? 1 : settings.window_scale);
     if (!display_start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK)) {
         fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
         exit(1);
     }
     char driver[32] = "";
     end_where_the_framebuffer_is_hidden(SDL_VideoDriverName(driver, sizeof driver));
-    SDL_Surface* screen = display_rotate_open(settings.rotate, settings.window_scale);
+    SDL_Surface* screen = display_rotate_open(settings.rotate, panel_screen_prepare());
     if (screen == nullptr) {
         printf("Unable to set %dx%d video: %s\n", screen_width, screen_height, SDL_GetError());
         exit(1);

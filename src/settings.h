@@ -3,10 +3,13 @@
 // the unit it belongs to (the keyboard shown or hidden: the on-screen keyboard's).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "config/console_font.h"
+#include "screen/font_load.h"
 #include "shell/shell.h"
 
 struct Settings {
@@ -44,6 +47,18 @@ struct Settings {
     ShellDescription shell;
     // Section PAD_OFFER's "declined" values: the pads whose offer was declined.
     std::vector<std::string> pad_declined;
+    // GENERAL "font" and "font_fallback", for the console emulation alone: the
+    // font read, or null for the built-in fonts of term_size.
+    std::shared_ptr<LoadedFont> console_font;
+    // GENERAL "font" is "auto": the console's font chosen once the display's size is known.
+    bool font_auto = false;
+    // The console's fonts made, the fallback's and the configuration's folder with them.
+    ConsoleFonts console_fonts;
+    // GENERAL "keyboard_scale": the on-screen keyboard blown up this many
+    // times on a screen larger than the classic one; 0, the largest that fits.
+    int keyboard_scale = 0;
+    // The built-in font blown up for the keyboard on such a screen, else null.
+    std::shared_ptr<LoadedFont> keyboard_font;
 };
 
 extern Settings settings;

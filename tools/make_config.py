@@ -92,7 +92,7 @@ def main():
              "[GENERAL]", "vkeyboard=true", "usbkeyboard=auto", "term_size=1",
              "switch_keys=false", "emulation=linux", "scrollback=1000", "glyphs=all",
              "locale=C.UTF-8", "frame_ms=16", "rotate=auto", "rotate_pad=false",
-             "pad_learn=offer", "",
+             "pad_learn=offer", "font=auto", "font_fallback=unifont", "",
              "[COLORS]", "background=background.png", "bgcolor=0", "fgcolor=%d" % rgb(235, 235, 225),
              "palette=linux",
              "cursorcolor=%d" % rgb(120, 255, 120),

@@ -12,8 +12,10 @@
 
 #include "console/console_glyphs.h"
 #include "console/console_palette.h"
+#include "config/console_font.h"
 #include "display/display_rotate.h"
 #include "display/display_scale.h"
+#include "display/window_scale.h"
 #include "shell/home.h"
 #include "config/ini_reader.h"
 #include "config/pad_section_file.h"
@@ -139,7 +141,9 @@ static bool build_keyboard_frame(const IniReader& ini, bool picture_just_loaded)
     if (count == nullptr)
         return false;
     delete keyboard;
-    keyboard = new VornaKeyboard(atoi(count));
+    keyboard = new VornaKeyboard(atoi(count), settings.keyboard_font != nullptr
+                                                  ? settings.keyboard_font->font()
+                                                  : builtin_font_6x10);
     repaint_and_build_modifier_section(picture_just_loaded);
     apply_indicator_colour(ini, "shiftbgcolor", shift_button, true);
     apply_indicator_colour(ini, "shiftfgcolor", shift_button, false);
@@ -188,6 +192,36 @@ void read_pad_section(const IniReader& ini) {
     settings.pad_declined.assign(declined.begin(), declined.end());
 }
 
+void read_console_font(const IniReader& ini, const char* config_path) {
+    settings.console_font.reset();
+    settings.keyboard_font.reset();
+    settings.font_auto = false;
+    settings.keyboard_scale =
+        clamped_number(ini.FirstValue("GENERAL", "keyboard_scale", "0"), 0, window_scale_max);
+    const char* fallback = ini.FirstValue("GENERAL", "font_fallback", nullptr);
+    settings.console_fonts.configure(fallback != nullptr ? fallback : "",
+                                     config_folder(config_path != nullptr ? config_path : ""));
+    const char* value = ini.FirstValue("GENERAL", "font", nullptr);
+    if (!settings.console_emulation || value == nullptr || value[0] == '\0')
+        return;
+    // Chosen once the display's size is known, from the shipped sizes found;
+    // without any, the built-in fonts as without the key.
+    if (is_flag(value, "auto")) {
+        for (int i = 0; i < shipped_font_count && !settings.font_auto; ++i)
+            settings.font_auto = shipped_font_found(i, settings.console_fonts.config_dir());
+        return;
+    }
+    std::string error;
+    settings.console_font = settings.console_fonts.font(value, &error);
+    if (settings.console_font == nullptr) {
+        fprintf(stderr, "%s; the built-in font is used\n", error.c_str());
+        return;
+    }
+    set_terminal_font(settings.console_font->font(), settings.vkeyboard_enabled);
+    // Every glyph the file has is drawn as its own.
+    console_set_repertoire(ConsoleRepertoire::WholeFont);
+}
+
 void read_configuration(const char* path, void (*start_display)()) {
     IniReader ini;
     if (ini.Load(path) != 0)
@@ -218,6 +252,7 @@ void read_configuration(const char* path, void (*start_display)()) {
                                ? ConsoleRepertoire::WholeFont
                                : ConsoleRepertoire::Latin1);
     read_console_palette(ini.FirstValue("COLORS", "palette", nullptr));
+    read_console_font(ini, path);
 
     start_display();
     // Nothing reaches the display until all of it is drawn: the picture, the

@@ -18,6 +18,10 @@ void repaint_and_build_modifier_section(bool picture_just_loaded = false);
 // GENERAL "pad_log" and the section PAD into settings, the entries in the
 // file's order.
 void read_pad_section(const IniReader& ini);
+// GENERAL "font" and "font_fallback" read into settings.console_font for the
+// console emulation, the terminal then drawn in it; a font that cannot be
+// read is reported in one line and the built-in font kept.
+void read_console_font(const IniReader& ini, const char* config_path);
 std::string decode_value(const char* text);
 // The shell's HOME for GENERAL "home": absent or empty, default_shell_home;
 // "auto", user_home() (default_shell_home when no home is known); else the

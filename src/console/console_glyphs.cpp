@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "screen/font_load.h"
 #include "screen/terminal.h"
 
 const int replacement_glyph = 0;
@@ -17,10 +18,7 @@ ConsoleRepertoire repertoire = ConsoleRepertoire::Latin1;
 const int first_font_glyph = 256;
 
 // Unicode forms of the special-graphics characters 0x60-0x7E, glyphs 1-31.
-const uint32_t special_graphics[31] = {
-    0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B, 0x2518,
-    0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C, 0x2524,
-    0x2534, 0x252C, 0x2502, 0x2264, 0x2265, 0x03C0, 0x2260, 0x00A3, 0x00B7};
+const uint32_t (&special_graphics)[31] = special_graphics_code_points;
 
 // Other forms of the same symbols: the slanted comparisons the library gives
 // for special graphics y and z, and heavy, double and rounded lines.
@@ -230,4 +228,12 @@ const unsigned char* console_font_glyph_rows(int glyph) {
     if (own < font.count)
         return font.glyph_rows(own);
     return &composed_rows[static_cast<size_t>(own - font.count) * font.glyph_bytes()];
+}
+
+int console_wide_right_half(int glyph) {
+    const BitmapFont& font = terminal_font();
+    const int own = glyph - first_font_glyph;
+    if (own < 0 || own + 1 >= font.count || font.code_points[own + 1] != font.code_points[own])
+        return -1;
+    return glyph + 1;
 }

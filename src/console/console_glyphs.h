@@ -36,12 +36,15 @@ void console_glyphs_prepare();
 // A glyph numbered for the font in use before it last changed, numbered for
 // the one in use now.
 int console_glyph_renumbered(int glyph);
+// The right half of a glyph two cells wide, for the glyph console_glyph gave
+// for its code point (its left half); -1 for any other glyph.
+int console_wide_right_half(int glyph);
 // The code point a glyph of the font in use stands for (0 for the
 // replacement), and those of the marks laid over it, 0 after the last.
 uint32_t console_glyph_code_point(int glyph, uint32_t marks[3]);
-// The cell_height rows of a glyph console_glyph gave.
+// The cell_height rows of a glyph console_glyph gave, of the font's row bytes each.
 inline const unsigned char* console_glyph_rows(int glyph) {
     if (glyph < 256)
-        return font_table + glyph * cell_height;
+        return font_table + glyph * glyph_stride;
     return console_font_glyph_rows(glyph);
 }

@@ -44,6 +44,8 @@ View view_after(const KeyDecision& decision) {
     case KeyAction::page_forward:
     case KeyAction::switch_font:
     case KeyAction::switch_keyboard:
+    case KeyAction::font_larger:
+    case KeyAction::font_smaller:
         return View::unmarked;
     default:
         return View::live;

@@ -31,6 +31,9 @@ int colour_from_vterm(const VTermColor& c, bool foreground, bool bold) {
     return console_rgb565(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
+// The right half of the wide character converted last, for the cell right of it.
+int right_half_next = replacement_glyph;
+
 // The glyph of any cell but a lone printable ASCII character.
 __attribute__((noinline)) int other_glyph_from_vterm(const VTermScreenCell& c) {
     uint32_t cp = c.chars[0];
@@ -38,10 +41,19 @@ __attribute__((noinline)) int other_glyph_from_vterm(const VTermScreenCell& c) {
         return 32;
     if (console_repertoire() == ConsoleRepertoire::Latin1)
         return cp == wide_right_half ? 32 : console_glyph(cp);
-    // The fonts have no glyph two cells wide: both halves show the replacement.
-    if (cp == wide_right_half || c.width > 1)
-        return replacement_glyph;
+    // A wide character's halves from a glyph two cells wide; where the font
+    // has none, both show the replacement.
+    if (cp == wide_right_half) {
+        int right = right_half_next;
+        right_half_next = replacement_glyph;
+        return right;
+    }
     int glyph = console_glyph(cp);
+    if (c.width > 1) {
+        int right = console_wide_right_half(glyph);
+        right_half_next = right < 0 ? replacement_glyph : right;
+        return right < 0 ? replacement_glyph : glyph;
+    }
     if (c.chars[1] != 0)
         glyph = console_glyph_with_marks(glyph, &c.chars[1], VTERM_MAX_CHARS_PER_CELL - 1);
     return glyph;

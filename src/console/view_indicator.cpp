@@ -49,7 +49,7 @@ bool draw_label(int lines_back) {
     Uint16 on = static_cast<Uint16>(default_bg), off = static_cast<Uint16>(default_fg);
     for (char c : label)
         paint.push_back(
-            GlyphPaint{font_table + static_cast<unsigned char>(c) * cell_height, on, off, false});
+            GlyphPaint{font_table + static_cast<unsigned char>(c) * glyph_stride, on, off, false});
     if (!write_glyphs(screen_surface, x, 0, paint.data(), static_cast<int>(paint.size()),
                       cell_width, cell_height))
         return false;

@@ -5,6 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 
+int screen_width = classic_screen_width;
+int screen_height = classic_screen_height;
+
+void set_screen_size(int w, int h) {
+    screen_width = w;
+    screen_height = h;
+}
+
 SDL_Surface* screen_surface = nullptr;
 SDL_Surface* background_surface = nullptr;
 SDL_Surface* text_surface = nullptr;

@@ -4,9 +4,15 @@
 
 #include <SDL.h>
 
-// The display's size, and the screen's in pixels.
-const int screen_width = 320;
-const int screen_height = 240;
+// The screen of the original handheld, in pixels: the screen's size but
+// where the console draws in a font file's font at the display's own pixels.
+const int classic_screen_width = 320;
+const int classic_screen_height = 240;
+// The screen's size in pixels: the classic one, or the display's
+// (set_screen_size, before the video mode is set).
+extern int screen_width;
+extern int screen_height;
+void set_screen_size(int w, int h);
 
 extern SDL_Surface* screen_surface;
 extern SDL_Surface* background_surface;

@@ -20,7 +20,7 @@ Uint16 divided_coordinate(Uint16 v, int n) {
 }
 
 SDL_Surface* unscaled_mode() {
-    return SDL_SetVideoMode(320, 240, 16, 0);
+    return SDL_SetVideoMode(screen_width, screen_height, 16, 0);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ static void glyph_rows(Uint8* __restrict first_row, int pitch,
 }
 
 // The tallest glyph written a run at a time; taller ones are written one by one.
-static const int max_glyph_height = 16;
+static const int max_glyph_height = 64;
 
 #if defined(__SSE2__) || defined(__ARM_NEON)
 // Eight pixels at a time, where the processor has the lanes for it.
@@ -97,6 +97,34 @@ static void glyph_run(Uint8* first_row, int pitch, const GlyphPaint* glyphs, int
 }
 #endif
 
+// The rows of a glyph wider than a byte: row_bytes bytes a row, bit 7 of the
+// first leftmost; the last row all set when underlined.
+static void wide_glyph_rows(SDL_Surface* surface, long long x, long long y,
+                            const unsigned char* rows, int width, int height, Uint16 on, Uint16 off,
+                            bool underline) {
+    const int row_bytes = (width + 7) / 8;
+#if defined(__SSE2__) || defined(__ARM_NEON)
+    const PixelLanes off_lanes = PixelLanes{} + off;
+    const PixelLanes flip = PixelLanes{} + static_cast<Uint16>(on ^ off);
+#endif
+    for (int r = 0; r < height; ++r) {
+        Uint16* out = pixel_row(surface, static_cast<int>(y) + r) + x;
+        const unsigned char* bits = rows + static_cast<size_t>(r) * row_bytes;
+        const bool full = underline && r == height - 1;
+#if defined(__SSE2__) || defined(__ARM_NEON)
+        // Eight pixels a byte; the last byte's only as far as the width.
+        for (int c = 0; c < row_bytes; ++c) {
+            PixelLanes pixels = off_lanes ^ (flip & byte_lanes.of[full ? 0xFF : bits[c]]);
+            const int left = width - c * 8;
+            memcpy(out + c * 8, &pixels, static_cast<size_t>(left < 8 ? left : 8) * 2);
+        }
+#else
+        for (int i = 0; i < width; ++i)
+            out[i] = (full || (bits[i >> 3] & (0x80 >> (i & 7)))) ? on : off;
+#endif
+    }
+}
+
 bool write_glyphs(SDL_Surface* surface, long long x, long long y, const GlyphPaint* glyphs,
                   int count, int width, int height) {
     if (surface == nullptr || count <= 0 || height <= 0 ||
@@ -107,12 +135,21 @@ bool write_glyphs(SDL_Surface* surface, long long x, long long y, const GlyphPai
         unlock_surface(surface);
         return false;
     }
-    if ((width == 6 || width == 4) && height <= max_glyph_height) {
+    if ((width == 6 || width == 4 || width == 8) && height <= max_glyph_height) {
         Uint8* first_row = reinterpret_cast<Uint8*>(pixel_row(surface, static_cast<int>(y)) + x);
         if (width == 6)
             glyph_run<6>(first_row, surface->pitch, glyphs, count, height);
-        else
+        else if (width == 4)
             glyph_run<4>(first_row, surface->pitch, glyphs, count, height);
+        else
+            glyph_run<8>(first_row, surface->pitch, glyphs, count, height);
+        unlock_surface(surface);
+        return true;
+    }
+    if (width > 8) {
+        for (int k = 0; k < count; ++k)
+            wide_glyph_rows(surface, x + k * static_cast<long long>(width), y, glyphs[k].rows,
+                            width, height, glyphs[k].on, glyphs[k].off, glyphs[k].underline);
         unlock_surface(surface);
         return true;
     }
@@ -145,6 +182,10 @@ bool write_glyph(SDL_Surface* surface, long long x, long long y, const unsigned 
         glyph_rows<6>(first_row, surface->pitch, glyph, height, on16, off16);
     else if (width == 4)
         glyph_rows<4>(first_row, surface->pitch, glyph, height, on16, off16);
+    else if (width == 8)
+        glyph_rows<8>(first_row, surface->pitch, glyph, height, on16, off16);
+    else if (width > 8)
+        wide_glyph_rows(surface, x, y, glyph, width, height, on16, off16, false);
     else
         for (int r = 0; r < height; ++r) {
             Uint16* out = pixel_row(surface, top + r) + x;

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+// A glyph's rows are (width + 7) / 8 bytes each, bit 7 of the first leftmost.
 // Writes the width x height glyph bits at pixel (x, y) of a 16-bit surface,
 // set bits in on, clear bits in off. False when the block is not wholly on
 // the surface or the lock failed: then no pixel was touched.

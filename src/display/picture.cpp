@@ -76,6 +76,36 @@ bool picture_size(const char* path, long long* w, long long* h) {
     return known;
 }
 
+static int fit_w = 0, fit_h = 0;
+
+void set_background_fit(int w, int h) {
+    fit_w = w;
+    fit_h = h;
+}
+
+// The picture stretched to the fit, or itself where there is none, it is not
+// opaque, it has the size already or no memory is left for the copy.
+static SDL_Surface* fitted(SDL_Surface* picture) {
+    if (fit_w <= 0 || fit_h <= 0 || !surface_opaque(picture) ||
+        (picture->w == fit_w && picture->h == fit_h))
+        return picture;
+    SDL_Surface* stretched =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, fit_w, fit_h, 16, 0xF800, 0x07E0, 0x001F, 0);
+    SDL_Surface* converted = stretched != nullptr
+                                 ? SDL_ConvertSurface(picture, stretched->format, SDL_SWSURFACE)
+                                 : nullptr;
+    if (converted == nullptr || SDL_SoftStretch(converted, nullptr, stretched, nullptr) != 0) {
+        if (converted != nullptr)
+            SDL_FreeSurface(converted);
+        if (stretched != nullptr)
+            SDL_FreeSurface(stretched);
+        return picture;
+    }
+    SDL_FreeSurface(converted);
+    SDL_FreeSurface(picture);
+    return stretched;
+}
+
 void load_background(const char* path) {
     long long w = 0, h = 0;
     if (path != nullptr && picture_size(path, &w, &h) &&
@@ -90,7 +120,7 @@ void load_background(const char* path) {
         if (picture != nullptr) {
             if (background_surface != nullptr)
                 SDL_FreeSurface(background_surface);
-            background_surface = picture;
+            background_surface = fitted(picture);
         }
     }
     copy_picture();

@@ -7,5 +7,9 @@
 // message before it is decoded.
 void load_background(const char* path);
 const int picture_side_limit = 4096;
+// From now on an opaque picture is loaded stretched to w x h (nearest
+// neighbour), as the text area of a screen larger than the classic one
+// wants; 0 x 0 (the start) loads it as it is.
+void set_background_fit(int w, int h);
 // The width and height a PNG, GIF, BMP or JPEG file declares; false otherwise.
 bool picture_size(const char* path, long long* w, long long* h);

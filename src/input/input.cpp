@@ -13,6 +13,7 @@
 #include "emulation/emulation.h"
 #include "shell/pty.h"
 #include "input/repeat.h"
+#include "ui/panel_screen.h"
 #include "ui/screenshot.h"
 #include "shell/stop_signals.h"
 #include "screen/terminal.h"
@@ -177,6 +178,12 @@ static void carry_out(const KeyDecision& decision) {
         break;
     case KeyAction::switch_keyboard:
         switch_keyboard();
+        break;
+    case KeyAction::font_larger:
+        step_font_size(1);
+        break;
+    case KeyAction::font_smaller:
+        step_font_size(-1);
         break;
     default:
         // Nothing, or the emulation's own (paging, paste, cursor keys), done.

@@ -48,12 +48,13 @@ void print_run(const unsigned char* glyphs, int count) {
     const Uint16 on = static_cast<Uint16>(reverse_video ? current_bg : current_fg);
     const Uint16 off = static_cast<Uint16>(reverse_video ? current_fg : current_bg);
     // The part of the run in one row goes in at once.
-    GlyphPaint row_run[screen_width];
+    // The built-in mode keeps the classic screen.
+    GlyphPaint row_run[classic_screen_width];
     for (int i = 0; i < count;) {
         int n = count - i < term_cols - col ? count - i : term_cols - col;
         if (text_surface != nullptr) {
             for (int k = 0; k < n; ++k)
-                row_run[k] = GlyphPaint{font_table + glyphs[i + k] * cell_height, on, off, false};
+                row_run[k] = GlyphPaint{font_table + glyphs[i + k] * glyph_stride, on, off, false};
             if (row != term_rows - 1)
                 layer_settle();
             if (write_glyphs(text_surface, col * cell_width, row * cell_height, row_run, n,

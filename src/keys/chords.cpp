@@ -11,6 +11,7 @@ const KeyMode console = KeyMode::console;
 const ChordSource key = ChordSource::key;
 const ChordSource role = ChordSource::role;
 const unsigned shift = held_shift;
+const unsigned ctrl = held_ctrl;
 const unsigned ctrl_shift = held_ctrl | held_shift;
 
 } // namespace
@@ -19,6 +20,12 @@ const Chord chords[] = {
     // The console's chords of the USB keyboard: the terminal's, never the program's.
     {console, key, SDLK_f, ctrl_shift, 0, KeyAction::switch_font, nullptr},
     {console, key, SDLK_k, ctrl_shift, 0, KeyAction::switch_keyboard, nullptr},
+    // Ctrl + plus and minus, on the main keys (plus being Shift + =) or the keypad.
+    {console, key, SDLK_EQUALS, ctrl, 0, KeyAction::font_larger, nullptr},
+    {console, key, SDLK_PLUS, ctrl, 0, KeyAction::font_larger, nullptr},
+    {console, key, SDLK_KP_PLUS, ctrl, 0, KeyAction::font_larger, nullptr},
+    {console, key, SDLK_MINUS, ctrl, 0, KeyAction::font_smaller, nullptr},
+    {console, key, SDLK_KP_MINUS, ctrl, 0, KeyAction::font_smaller, nullptr},
     // With Right Ctrl held Shift + Insert is the selected key's shifted value.
     {console, key, SDLK_INSERT, shift, held_select, KeyAction::paste, nullptr},
     {console, key, SDLK_v, ctrl_shift, 0, KeyAction::paste, nullptr},

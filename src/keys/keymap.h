@@ -88,6 +88,8 @@ enum class KeyAction {
     paste,        // the copy into the shell's input
     switch_font,
     switch_keyboard,
+    font_larger,  // the console's font a shipped size up
+    font_smaller, // and down
 };
 
 struct KeyDecision {

@@ -23,7 +23,8 @@ struct BitmapFont {
     const unsigned char* byte_glyphs;
     int latin1_shift;
     // Its glyphs by code point: count code points in ascending order, their
-    // glyphs in the same order.
+    // glyphs in the same order. A code point listed twice (fonts read from
+    // files) is a glyph two cells wide: its left half, then its right.
     const uint32_t* code_points;
     const unsigned char* glyphs;
     int count;

@@ -29,7 +29,7 @@ Uint8* layer_row(int text_row) {
 }
 
 void fill_rows(int first, int count, Uint16 colour) {
-    SDL_Rect r = {0, static_cast<Sint16>(first * cell_height), screen_width,
+    SDL_Rect r = {0, static_cast<Sint16>(first * cell_height), static_cast<Uint16>(screen_width),
                   static_cast<Uint16>(count * cell_height)};
     SDL_FillRect(text_surface, &r, colour);
 }

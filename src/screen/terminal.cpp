@@ -9,9 +9,11 @@
 int cell_width = 6;
 int cell_height = 10;
 const unsigned char* font_table = font_6x10;
-int text_height = text_height_with_keyboard;
-int term_cols = screen_width / 6;
-int term_rows = text_height_with_keyboard / 10;
+int glyph_stride = 10;
+int text_height_with_keyboard = 210;
+int text_height = 210;
+int term_cols = classic_screen_width / 6;
+int term_rows = 210 / 10;
 
 int cursor_pos = 0;
 int saved_cursor_pos = 0;
@@ -45,6 +47,7 @@ void set_terminal_font(const BitmapFont& font, bool with_keyboard) {
     cell_width = font.width;
     cell_height = font.height;
     font_table = font.byte_glyphs;
+    glyph_stride = static_cast<int>(font.glyph_bytes());
     term_cols = screen_width / cell_width;
     term_rows = text_height / cell_height;
 }
@@ -209,7 +212,7 @@ void draw_glyph(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer
     // Deferred scrolls leave only the last row as it stands.
     if (row != term_rows - 1)
         layer_settle();
-    write_glyph(layer, x0, y0, font_table + ch * cell_height, cell_width, cell_height,
+    write_glyph(layer, x0, y0, font_table + ch * glyph_stride, cell_width, cell_height,
                 reverse ? bg : fg, reverse ? fg : bg);
     compose_rect(x0, y0, cell_width, cell_height);
 }

@@ -8,12 +8,15 @@
 #include "display/picture.h"
 #include "screen/font.h"
 
-// The text area's height while the on-screen keyboard shows below it.
-const int text_height_with_keyboard = 210;
+// The text area's height while the on-screen keyboard shows below it: 210 on
+// the classic screen, the screen's height less the keyboard's on a larger one.
+extern int text_height_with_keyboard;
 
 extern int cell_width;
 extern int cell_height;
 extern const unsigned char* font_table;
+// The bytes of one glyph of font_table: cell_height rows of its row bytes.
+extern int glyph_stride;
 extern int text_height;
 extern int term_cols;
 extern int term_rows;

@@ -110,6 +110,11 @@ try_launcher() {
     rm -rf "$dir"
 }
 
+# The console's fonts and their licences every bundle carries (packaging/fonts.sh).
+bundle_fonts=(fonts/Uni2-Terminus12x6.psf fonts/Uni2-Terminus16.psf fonts/Uni2-Terminus20x10.psf
+    fonts/Uni2-Terminus24x12.psf fonts/Uni2-Terminus28x14.psf fonts/Uni2-Terminus32x16.psf fonts/unifont.psf
+    licenses/console-setup.copyright licenses/console-setup-fonts.copyright licenses/xfonts-unifont.copyright)
+
 static() {
     local started=$SECONDS fail=0
     "$root/packaging/make_bundles.sh" armel armhf arm64
@@ -140,7 +145,8 @@ static() {
         done
         packed="$(tar -tzf "$bundles/$name.tar.gz" | sort | tr '\n' ' ')"
         expected="$(printf '%s\n' "$name/" "$name/background.png" "$name/dravilune" \
-            "$name/$launcher" "$name/dravilune.ini" | sort | tr '\n' ' ')"
+            "$name/$launcher" "$name/dravilune.ini" "$name/fonts/" "$name/licenses/" \
+            "${bundle_fonts[@]/#/$name/}" | sort | tr '\n' ' ')"
         if [ "$packed" != "$expected" ]; then
             echo "$name.tar.gz holds: $packed" >&2
             fail=1

@@ -130,6 +130,10 @@ bounded 600 "the guarded GP2X program under qemu" "$root/tests/arm/static_test.p
 session_calls="$(grep -oE '(^|\))[0-9]+ [a-z_0-9]+\(' "$strace" | sed 's/^)//; s/^[0-9]* //; s/($//' |
     sort | uniq -c | sort -rn | awk '{ printf "%s%s %s", sep, $2, $1; sep = ", " }')"
 
+# The console's fonts and their licences every bundle carries (packaging/fonts.sh).
+bundle_fonts=(fonts/Uni2-Terminus12x6.psf fonts/Uni2-Terminus16.psf fonts/Uni2-Terminus20x10.psf
+    fonts/Uni2-Terminus24x12.psf fonts/Uni2-Terminus28x14.psf fonts/Uni2-Terminus32x16.psf fonts/unifont.psf
+    licenses/console-setup.copyright licenses/console-setup-fonts.copyright licenses/xfonts-unifont.copyright)
 # The pseudo-terminal where /dev/ptmx cannot be had.
 "$here/ptys_test.sh" "$work" "$bundle/dravilune" "$guarded" || fail "the pseudo-terminals without /dev/ptmx"
 
@@ -138,7 +142,8 @@ for f in dravilune.ini background.png; do
     cmp -s "$bundle/$f" "$root/data/$f" || fail "the bundle's $f differs from data/$f"
 done
 packed="$(tar -tzf "$root/build-bundles/dravilune-gp2x.tar.gz" | sort | paste -sd' ' -)"
-want="$(printf 'dravilune-gp2x/%s\n' "" background.png dravilune dravilune.gpe dravilune.ini |
+want="$(printf 'dravilune-gp2x/%s\n' "" background.png dravilune dravilune.gpe dravilune.ini \
+    fonts/ licenses/ "${bundle_fonts[@]}" |
     sort | paste -sd' ' -)"
 [ "$packed" = "$want" ] || fail "dravilune-gp2x.tar.gz holds: $packed"
 

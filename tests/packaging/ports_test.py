@@ -40,7 +40,19 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import fb_test  # noqa: E402  (check_program: a static ARM or AArch64 program)
 import harness  # noqa: E402
 
-PROGRAM_FILES = ["dravilune.aarch64", "dravilune.armhf", "dravilune.ini", "background.png"]
+# The console's fonts and their licences, as the bundles carry them.
+FONT_FILES = ["fonts/Uni2-Terminus12x6.psf",
+              "fonts/Uni2-Terminus16.psf",
+              "fonts/Uni2-Terminus20x10.psf",
+              "fonts/Uni2-Terminus24x12.psf",
+              "fonts/Uni2-Terminus28x14.psf",
+              "fonts/Uni2-Terminus32x16.psf",
+              "fonts/unifont.psf",
+              "licenses/console-setup.copyright",
+              "licenses/console-setup-fonts.copyright",
+              "licenses/xfonts-unifont.copyright"]
+PROGRAM_FILES = ["dravilune.aarch64", "dravilune.armhf", "dravilune.ini",
+                 "background.png"] + FONT_FILES
 CONTENTS = {
     "dravilune-portmaster.zip": ["ports/Dravilune.sh"] + [
         "ports/dravilune/" + f for f in PROGRAM_FILES + [
@@ -51,7 +63,7 @@ CONTENTS = {
                             for f in PROGRAM_FILES + ["launch.sh"]],
     "dravilune-onion.zip": ["App/Dravilune/" + f for f in [
         "dravilune.armhf", "dravilune.ini", "background.png", "config.json", "icon.png",
-        "launch.sh"]],
+        "launch.sh"] + FONT_FILES],
     "dravilune-muos.zip": ["MUOS/application/Dravilune/" + f
                            for f in PROGRAM_FILES + ["mux_launch.sh"]],
     "dravilune-knulli.zip": ["roms/ports/Dravilune.sh"] + [

@@ -2,6 +2,7 @@
 // runs: the layer, the grid, the library's screen, the pseudo-terminal's size,
 // the scrollback and the keyboard's drawing.
 #include "settings.h"
+#include "ui/panel_screen.h"
 #include "ui/text_area.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <random>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -420,6 +422,58 @@ TEST_F(TextAreaTest, AHeldChordSwitchesOnce) {
     }
     ctrl_active = shift_active = false;
     EXPECT_EQ(pending_output, "");
+}
+
+} // namespace
+
+namespace {
+
+// A PSF2 font of width x height with a glyph for each printable ASCII character.
+std::string psf2_of(int width, int height) {
+    std::string out("\x72\xb5\x4a\x86", 4);
+    const uint32_t row_bytes = static_cast<uint32_t>(width + 7) / 8;
+    for (uint32_t v : {0u, 32u, 1u, 95u, row_bytes * height, static_cast<uint32_t>(height),
+                       static_cast<uint32_t>(width)})
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>(v >> (8 * i) & 0xFF);
+    out += std::string(95 * row_bytes * height, '\x55');
+    for (int c = 32; c < 127; ++c)
+        out += std::string(1, static_cast<char>(c)) + "\xff";
+    return out;
+}
+
+TEST_F(TextAreaTest, ControlPlusAndMinusStepTheShippedSizes) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("fonts").c_str(), 0755), 0);
+    // Three of the shipped sizes; the others are not there and are passed over.
+    dir.write("fonts/Uni2-Terminus12x6.psf", psf2_of(6, 12));
+    dir.write("fonts/Uni2-Terminus16.psf", psf2_of(8, 16));
+    dir.write("fonts/Uni2-Terminus24x12.psf", psf2_of(12, 24));
+    settings.console_fonts.configure("", dir.path);
+    std::string error;
+    settings.console_font = settings.console_fonts.font("Uni2-Terminus16", &error);
+    ASSERT_NE(settings.console_font, nullptr) << error;
+    ASSERT_TRUE(set_text_area_font(settings.console_font->font(), true));
+    const struct {
+        int direction;
+        bool stepped;
+        int cell_w, cell_h;
+    } steps[] = {{1, true, 12, 24}, {1, false, 12, 24}, {-1, true, 8, 16},
+                 {-1, true, 6, 12}, {-1, false, 6, 12}, {1, true, 8, 16}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.direction << " to " << step.cell_w);
+        EXPECT_EQ(step_font_size(step.direction), step.stepped);
+        EXPECT_EQ(cell_width, step.cell_w);
+        EXPECT_EQ(cell_height, step.cell_h);
+        EXPECT_EQ(term_cols, 320 / step.cell_w);
+        EXPECT_EQ(term_rows, 210 / step.cell_h);
+        EXPECT_EQ(slave_size().ws_col, term_cols) << "the shell is told";
+        EXPECT_EQ(slave_size().ws_row, term_rows);
+    }
+    // A font not read from a file does not step.
+    settings.console_font.reset();
+    EXPECT_FALSE(step_font_size(1));
+    settings.console_fonts.clear();
 }
 
 } // namespace
