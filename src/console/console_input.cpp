@@ -16,6 +16,7 @@
 #include "console/console_core.h"
 #include "keys/chords.h"
 #include "keys/pad.h"
+#include "settings.h"
 
 namespace {
 
@@ -89,8 +90,15 @@ KeyDecision sending(const std::string& bytes) {
     return decision;
 }
 
+// The font's steps are keys of their own only where a font file is in use;
+// elsewhere Ctrl + plus and Ctrl + minus reach the shell as they always have.
+bool font_steps(const Chord& chord) {
+    return chord.action == KeyAction::font_larger || chord.action == KeyAction::font_smaller;
+}
+
 KeyDecision key_decision(const SDL_keysym& keysym, const KeyContext& context) {
-    if (const Chord* chord = find_chord(KeyMode::console, ChordSource::key, keysym.sym, context))
+    const Chord* chord = find_chord(KeyMode::console, ChordSource::key, keysym.sym, context);
+    if (chord != nullptr && (!font_steps(*chord) || settings.console_font != nullptr))
         return chord_decision(*chord);
     bool beyond_ascii = context.usb_auto && keysym.unicode > 127;
     if (is_fixed_key(keysym.sym) || (!context.engaged.alt && !beyond_ascii))

@@ -628,6 +628,13 @@ TEST_F(ConsoleTest, KeysOfTheLinuxEntry) {
     EXPECT_EQ(sent(key_down(SDLK_UP)), "\033[A");
 }
 
+TEST_F(ConsoleTest, CtrlPlusAndMinusReachTheShellWithoutAFontFile) {
+    ctrl_active = true;
+    EXPECT_EQ(sent(key_down(SDLK_MINUS, '-')), "-");
+    EXPECT_EQ(sent(key_down(SDLK_EQUALS, '=')), "=");
+    ctrl_active = false;
+}
+
 TEST_F(ConsoleTest, AltSendsEscapeFirst) {
     alt_active = true;
     EXPECT_EQ(sent(key_down(SDLK_b, 'b')), "\033b");
