@@ -21,6 +21,12 @@
 #include "osk/vornakeyboard.h"
 #include "osk/vornasection.h"
 
+static const SessionControl* session_control = nullptr;
+
+void set_session_control(const SessionControl* control) {
+    session_control = control;
+}
+
 static bool keyboard_usable() {
     return keyboard_shown() && keyboard != nullptr;
 }
@@ -178,23 +184,44 @@ static void carry_out(const KeyDecision& decision) {
     case KeyAction::switch_keyboard:
         switch_keyboard();
         break;
+    case KeyAction::session_jump:
+    case KeyAction::session_step:
+    case KeyAction::session_list:
+        // The pad's ctrl that made the chord goes, as after a key it sent.
+        if (decision.action == KeyAction::session_list)
+            set_ctrl(false);
+        if (session_control != nullptr)
+            session_control->carry_out(session_control->user, decision);
+        break;
     default:
         // Nothing, or the emulation's own (paging, paste, cursor keys), done.
         break;
     }
 }
 
+// The sessions' list, while open, takes the pad's roles.
+static bool sessions_take_role(int role, bool pressed) {
+    return session_control != nullptr &&
+           session_control->takes_role(session_control->user, role, pressed);
+}
+
 void pad_role_pressed(int role) {
-    carry_out(translator().pad_press(role, key_context()));
+    if (!sessions_take_role(role, true))
+        carry_out(translator().pad_press(role, key_context()));
 }
 
 void pad_role_released(int role) {
-    carry_out(pad_release_decision(role));
+    if (!sessions_take_role(role, false))
+        carry_out(pad_release_decision(role));
 }
 
 void handle_event(const SDL_Event& event) {
     // What every translation of this event reads, taken once.
     const KeyContext context = key_context();
+    if (session_control != nullptr && session_control->takes_event(session_control->user, event)) {
+        end_repeat();
+        return;
+    }
     if (touch_event(event, touch_clock_ms(), context.engaged)) {
         // A gesture is not repeated.
         end_repeat();
@@ -215,6 +242,8 @@ void handle_event(const SDL_Event& event) {
     case SDL_JOYBUTTONUP: {
         // A button becomes its role here alone, pressed or released.
         const int role = pad_role(event.jbutton.button, context.switch_keys, context.pad_turn);
+        if (sessions_take_role(role, event.type == SDL_JOYBUTTONDOWN))
+            break;
         carry_out(event.type == SDL_JOYBUTTONDOWN ? translator().pad_press(role, context)
                                                   : pad_release_decision(role));
         break;

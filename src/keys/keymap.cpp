@@ -130,7 +130,8 @@ bool is_fixed_key(SDLKey sym) {
 
 bool decision_repeats(KeyAction action) {
     return action != KeyAction::paste && action != KeyAction::switch_font &&
-           action != KeyAction::switch_keyboard;
+           action != KeyAction::switch_keyboard && action != KeyAction::session_jump &&
+           action != KeyAction::session_step && action != KeyAction::session_list;
 }
 
 namespace {

@@ -32,6 +32,8 @@ struct KeyContext {
     // The degrees the pad's directions turn by: the picture's turn, or 0
     // where the pad stays as its case has it.
     int pad_turn = 0;
+    // Several sessions are kept: their chords apply.
+    bool sessions = false;
 };
 
 // Which characters Ctrl turns into control codes: the program's own Ctrl only
@@ -88,12 +90,17 @@ enum class KeyAction {
     paste,        // the copy into the shell's input
     switch_font,
     switch_keyboard,
+    session_jump, // the session numbered by direction (0 for the first) shown
+    session_step, // the next session shown (direction 1) or the one before (-1)
+    session_list, // the list of the sessions opened
 };
 
 struct KeyDecision {
     KeyAction action = KeyAction::none;
-    std::string bytes;  // send
-    int direction = -1; // move_selection, cursor_key: pad_up, pad_left, pad_down or pad_right
+    std::string bytes; // send
+    // move_selection, cursor_key: pad_up, pad_left, pad_down or pad_right;
+    // session_jump, session_step: as those say.
+    int direction = -1;
 };
 
 // Whether a held key or role repeats its decision: a paste or a switch would

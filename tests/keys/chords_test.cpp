@@ -13,8 +13,10 @@ const char* mode_name(KeyMode mode) {
 
 KeyContext held(unsigned bits, bool alt = false) {
     KeyContext context{};
-    context.engaged = {(bits & held_shift) != 0, (bits & held_ctrl) != 0, alt};
+    context.engaged = {(bits & held_shift) != 0, (bits & held_ctrl) != 0,
+                       alt || (bits & held_alt) != 0};
     context.select_held = (bits & held_select) != 0;
+    context.sessions = (bits & held_sessions) != 0;
     return context;
 }
 
