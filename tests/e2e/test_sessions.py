@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Several sessions (sessions=3 in the shipped console configuration), switched by
+Ctrl+Alt+digit and Ctrl+Alt+arrows: each keeps its own screen; a flood in a
+hidden one while the shown one is typed into loses no typed byte and shows its
+last line once shown; a session's `exit` shows the next one, the last `exit`
+ends the program with status 0, and SIGTERM with three shells running ends all
+three and the program with status 0.
+"""
+import os
+import signal
+import sys
+import time
+
+sys.dont_write_bytecode = True
+import harness  # noqa: E402
+from harness import PROMPT, check, glyph_line  # noqa: E402
+
+
+def text(rows):
+    return [glyph_line(r) for r in rows]
+
+
+def shows(s, predictor, wanted, what):
+    return s.wait_glyphs(predictor, lambda rows: any(wanted in l for l in text(rows)), what)
+
+
+def fresh_prompt(s, predictor, what):
+    """A new session's screen: its prompt on the top row and nothing below it."""
+    return s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(PROMPT.strip())
+                         and not any(text(rows)[1:]), what)
+
+
+def with_sessions(ctx, count):
+    files = ctx.shipped(console=True)
+    with open(files["dravilune.ini"], encoding="latin-1") as f:
+        lines = [l for l in f if not l.lower().startswith("sessions=")]
+    lines.insert(lines.index("[GENERAL]\n") + 1, "sessions=%d\n" % count)
+    path = os.path.join(ctx.scratch, "sessions.ini")
+    with open(path, "w", encoding="latin-1") as f:
+        f.writelines(lines)
+    files["dravilune.ini"] = path
+    return files
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def shells(s):
+    """The program's children: one shell a session started."""
+    return [p for p, _ in harness.descendants(s.proc.pid) if harness._parent(p) == s.proc.pid]
+
+
+def switching_and_ends(ctx, predictor):
+    with ctx.session(with_sessions(ctx, 3)) as s:
+        s.wait_prompt_glyphs(predictor)
+        s.type("echo first-session")
+        s.key("Return")
+        shows(s, predictor, "first-session", "the first session's output")
+        # A slot not in use: a new session made there, its screen its own.
+        s.key("ctrl+alt+2")
+        fresh_prompt(s, predictor, "the second session, new")
+        s.type("sleep 1; yes flood-line | head -c 20000002; echo flood-done; : > flooded")
+        s.key("Return")
+        s.key("ctrl+alt+1")
+        shows(s, predictor, "first-session", "the first session again")
+        # Typed while the hidden one floods: every byte arrives.
+        typed = "echo abcdefghijklmnopqrstuvwxyz-0123456789-ABCDEFGHIJKLMNOPQRSTUVWXYZ > typed"
+        s.type(typed)
+        s.key("Return")
+        s.wait_file("typed", b"abcdefghijklmnopqrstuvwxyz-0123456789-ABCDEFGHIJKLMNOPQRSTUVWXYZ\n",
+                    timeout=3 * harness.WAIT)
+        check(not os.path.exists(s.path("flooded")),
+              "the flood ended before the typing did: nothing was typed during it")
+        # The flood's end is on the second screen when it is shown.
+        s.key("ctrl+alt+Right")
+        shows(s, predictor, "flood-done", "the flood's last line in the second session")
+        # Stepping wraps among the sessions in use.
+        s.key("ctrl+alt+Right")
+        shows(s, predictor, "first-session", "the first session by a step")
+        s.key("ctrl+alt+3")
+        fresh_prompt(s, predictor, "the third session, new")
+        s.type("exit")
+        s.key("Return")
+        # The third one's exit: the next in use after it, the first.
+        shows(s, predictor, "first-session", "the first session after the third's exit")
+        s.type("exit")
+        s.key("Return")
+        shows(s, predictor, "flood-done", "the second session after the first's exit")
+        check(s.proc.poll() is None, "the program ended with a session left")
+        s.type("exit")
+        s.key("Return")
+        status = s.wait_exit()
+        check(status == 0, "the last exit ended the program with status %r" % status)
+
+
+def sigterm_ends_every_shell(ctx, predictor):
+    with ctx.session(with_sessions(ctx, 3)) as s:
+        s.wait_prompt_glyphs(predictor)
+        s.key("ctrl+alt+2")
+        fresh_prompt(s, predictor, "the second session")
+        s.key("ctrl+alt+3")
+        fresh_prompt(s, predictor, "the third session")
+        pids = shells(s)
+        check(len(pids) == 3, "three shells run: %r" % pids)
+        os.kill(s.proc.pid, signal.SIGTERM)
+        status = s.wait_exit()
+        check(status == 0, "SIGTERM ended the program with status %r" % status)
+        deadline = time.monotonic() + harness.WAIT
+        while any(alive(p) for p in pids) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        check(not any(alive(p) for p in pids),
+              "shells left running after SIGTERM: %r" % [p for p in pids if alive(p)])
+
+
+def scenario(ctx):
+    predictor = ctx.predictor()
+    switching_and_ends(ctx, predictor)
+    sigterm_ends_every_shell(ctx, predictor)
+
+
+if __name__ == "__main__":
+    harness.run("sessions", scenario)
