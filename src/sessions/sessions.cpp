@@ -125,6 +125,7 @@ bool Sessions::start(Slot& slot) {
     slot.used = true;
     slot.unseen = false;
     slot.failed = false;
+    slot.cornered = false;
     slot.bells_seen = 0;
     return true;
 }
@@ -151,6 +152,7 @@ void Sessions::switch_to(int slot) {
     console.show();
     console_show_instead(&console);
     to.unseen = false;
+    to.cornered = false;
     to.bells_seen = console.bells();
     to.failed = false;
 }
@@ -225,10 +227,20 @@ void Sessions::read_hidden(Slot& slot) {
         slot.console->write(buffer.data() + got, static_cast<int>(n));
         got += static_cast<size_t>(n);
     }
-    if (got > 0)
+    if (got > 0) {
         slot.unseen = true;
-    else if (!transient(n))
+        mark_in_corner(slot);
+    } else if (!transient(n)) {
         slot.failed = true;
+    }
+}
+
+void Sessions::mark_in_corner(Slot& slot) {
+    if (slot.cornered || !display_live() || term_cols < 1)
+        return;
+    slot.cornered = true;
+    draw_glyph(screen_surface, background_surface, text_surface, 0, term_cols - 1,
+               static_cast<unsigned char>('1' + slot.index), default_bg, default_fg, 1);
 }
 
 void Sessions::serve_hidden(const fd_set& readable, const fd_set& writable) {

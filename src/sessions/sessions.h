@@ -49,7 +49,9 @@ class Sessions {
     // The hidden sessions' masters in the wait: readable always, writable
     // while bytes wait for them.
     void add_to_wait(fd_set* readable, fd_set* writable, int* top) const;
-    // The hidden sessions' traffic the wait found ready.
+    // The hidden sessions' traffic the wait found ready. The first output or
+    // bell of a hidden one shows its number, reversed, in the top right
+    // corner, once: until drawing there covers it.
     void serve_hidden(const fd_set& readable, const fd_set& writable);
     // A tick: the masters that failed are watched again.
     void tick();
@@ -71,6 +73,8 @@ class Sessions {
         unsigned long bells_seen = 0;
         bool unseen = false;
         bool failed = false;
+        // Its number was shown in the corner since it was last shown.
+        bool cornered = false;
     };
     static void send_to(void* user, const char* bytes, size_t length);
     ConsoleOutput output_of(Slot& slot);
@@ -78,6 +82,7 @@ class Sessions {
     void switch_to(int slot);
     void drop(Slot& slot);
     void read_hidden(Slot& slot);
+    void mark_in_corner(Slot& slot);
     int next_used(int from, int direction) const;
 
     std::vector<Slot> slots;

@@ -180,7 +180,14 @@ TEST_F(SessionsTest, AHiddenSessionsOutputIsReadIntoItsConsoleWithoutDrawing) {
     })) << row_text(hidden, 0, 13);
     EXPECT_TRUE(sessions->unseen(1));
     EXPECT_TRUE(sessions->rang(1));
-    EXPECT_EQ(screen_pixels(), pixels);
+    // Nothing drawn but its number in the top right corner.
+    EXPECT_EQ(text_in_row(0, term_cols - 1, 1, default_bg, default_fg), "2");
+    std::vector<Uint16> now = screen_pixels();
+    for (int y = 0; y < cell_height; ++y)
+        for (int x = (term_cols - 1) * cell_width; x < term_cols * cell_width; ++x)
+            now[static_cast<size_t>(y * screen_surface->w + x)] =
+                pixels[static_cast<size_t>(y * screen_surface->w + x)];
+    EXPECT_EQ(now, pixels);
     // Shown, the marks go.
     ASSERT_TRUE(sessions->show(1));
     EXPECT_FALSE(sessions->unseen(1));
