@@ -187,9 +187,6 @@ static void carry_out(const KeyDecision& decision) {
     case KeyAction::session_jump:
     case KeyAction::session_step:
     case KeyAction::session_list:
-        // The pad's ctrl that made the chord goes, as after a key it sent.
-        if (decision.action == KeyAction::session_list)
-            set_ctrl(false);
         if (session_control != nullptr)
             session_control->carry_out(session_control->user, decision);
         break;
@@ -205,9 +202,17 @@ static bool sessions_take_role(int role, bool pressed) {
            session_control->takes_role(session_control->user, role, pressed);
 }
 
+// A pad role's decision carried out; the ctrl engaged for the sessions' chord
+// goes with it, as after a key it sent.
+static void carry_out_pad(const KeyDecision& decision) {
+    carry_out(decision);
+    if (decision.action == KeyAction::session_list)
+        set_ctrl(false);
+}
+
 void pad_role_pressed(int role) {
     if (!sessions_take_role(role, true))
-        carry_out(translator().pad_press(role, key_context()));
+        carry_out_pad(translator().pad_press(role, key_context()));
 }
 
 void pad_role_released(int role) {
@@ -244,8 +249,10 @@ void handle_event(const SDL_Event& event) {
         const int role = pad_role(event.jbutton.button, context.switch_keys, context.pad_turn);
         if (sessions_take_role(role, event.type == SDL_JOYBUTTONDOWN))
             break;
-        carry_out(event.type == SDL_JOYBUTTONDOWN ? translator().pad_press(role, context)
-                                                  : pad_release_decision(role));
+        if (event.type == SDL_JOYBUTTONDOWN)
+            carry_out_pad(translator().pad_press(role, context));
+        else
+            carry_out(pad_release_decision(role));
         break;
     }
     case SDL_QUIT:

@@ -25,7 +25,8 @@ const Chord chords[] = {
     {console, key, SDLK_v, ctrl_shift, 0, KeyAction::paste, nullptr},
     {console, key, SDLK_PAGEUP, shift, 0, KeyAction::page_back, nullptr},
     {console, key, SDLK_PAGEDOWN, shift, 0, KeyAction::page_forward, nullptr},
-    // Several sessions: Ctrl + Alt + a digit shows that one, the arrows step.
+    // Several sessions: Ctrl + Alt + a digit shows that one, 0 their list,
+    // the arrows step.
     {console, key, SDLK_1, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
     {console, key, SDLK_2, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
     {console, key, SDLK_3, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
@@ -35,6 +36,7 @@ const Chord chords[] = {
     {console, key, SDLK_7, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
     {console, key, SDLK_8, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
     {console, key, SDLK_9, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
+    {console, key, SDLK_0, sessions_ctrl_alt, 0, KeyAction::session_list, nullptr},
     {console, key, SDLK_LEFT, sessions_ctrl_alt, held_select, KeyAction::session_step, nullptr},
     {console, key, SDLK_RIGHT, sessions_ctrl_alt, held_select, KeyAction::session_step, nullptr},
     // The console's keyboard: these keys send the same whatever the modifiers.

@@ -195,6 +195,7 @@ bool takes_event(void*, const SDL_Event& event) {
         close_chosen();
         break;
     case SDLK_ESCAPE:
+    case SDLK_0:
         close_list();
         break;
     default:

@@ -254,6 +254,9 @@ bool Shell::launch(const std::vector<Launch>& tries, const ShellDescription& des
         }
         // A shell that stops reading must not stall the loop in write().
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        // Not inherited by the next shell's program: each pseudo-terminal is
+        // hung up when the program ends, whichever shells still run.
+        fcntl(master_, F_SETFD, fcntl(master_, F_GETFD) | FD_CLOEXEC);
         return true;
     }
     // The shell starts with SIGCHLD ignored and the mask the program started with.

@@ -4,7 +4,10 @@ Ctrl+Alt+digit and Ctrl+Alt+arrows: each keeps its own screen; a flood in a
 hidden one while the shown one is typed into loses no typed byte and shows its
 last line once shown; a session's `exit` shows the next one, the last `exit`
 ends the program with status 0, and SIGTERM with three shells running ends all
-three and the program with status 0.
+three and the program with status 0. The list (Ctrl+Alt+0) chooses and makes one.
+
+    test_sessions.py ... --save-screenshot docs/sessions.png
+keeps the list as the README's picture.
 """
 import os
 import signal
@@ -82,7 +85,16 @@ def switching_and_ends(ctx, predictor):
         # Stepping wraps among the sessions in use.
         s.key("ctrl+alt+Right")
         shows(s, predictor, "first-session", "the first session by a step")
-        s.key("ctrl+alt+3")
+        # The list, from the keyboard: the third slot chosen and made.
+        s.key("ctrl+alt+0")
+        s.wait_glyphs(predictor, lambda rows: [l[:3] for l in text(rows)[:3]] == [" 1>", " 2 ", " 3 "]
+                      and "(new)" in text(rows)[2], "the list of the sessions")
+        if ctx.args.save_screenshot:
+            os.makedirs(os.path.dirname(os.path.abspath(ctx.args.save_screenshot)), exist_ok=True)
+            ctx.last_shot.save_png(ctx.args.save_screenshot)
+        s.key("Down")
+        s.key("Down")
+        s.key("Return")
         fresh_prompt(s, predictor, "the third session, new")
         s.type("exit")
         s.key("Return")
@@ -124,4 +136,5 @@ def scenario(ctx):
 
 
 if __name__ == "__main__":
-    harness.run("sessions", scenario)
+    harness.run("sessions", scenario,
+                [("--save-screenshot", "also write the list of the sessions to this PNG file")])

@@ -115,6 +115,7 @@ TEST(Chords, ThePadAndTheChordsAsTheReadmeListsThem) {
         // Several sessions: their keys and the pad's chord; with one, as before.
         {console, key, SDLK_1, sessions_keys, KeyAction::session_jump, nullptr},
         {console, key, SDLK_9, sessions_keys | shift, KeyAction::session_jump, nullptr},
+        {console, key, SDLK_0, sessions_keys, KeyAction::session_list, nullptr},
         {console, key, SDLK_LEFT, sessions_keys, KeyAction::session_step, nullptr},
         {console, key, SDLK_RIGHT, sessions_keys, KeyAction::session_step, nullptr},
         {console, key, SDLK_RIGHT, sessions_keys | sel, KeyAction::move_selection, nullptr},
