@@ -53,6 +53,14 @@ def alive(pid):
         return False
 
 
+def memory_kib(pid, field):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise harness.ScenarioFailure("no %s in the program's status" % field)
+
+
 def shells(s):
     """The program's children: one shell a session started."""
     return [p for p, _ in harness.descendants(s.proc.pid) if harness._parent(p) == s.proc.pid]
@@ -67,6 +75,7 @@ def switching_and_ends(ctx, predictor):
         # A slot not in use: a new session made there, its screen its own.
         s.key("ctrl+alt+2")
         fresh_prompt(s, predictor, "the second session, new")
+        resident = memory_kib(s.proc.pid, "VmRSS")
         s.type("sleep 1; yes flood-line | head -c 20000002; echo flood-done; : > flooded")
         s.key("Return")
         s.key("ctrl+alt+1")
@@ -82,6 +91,10 @@ def switching_and_ends(ctx, predictor):
         # The flood's end is on the second screen when it is shown.
         s.key("ctrl+alt+Right")
         shows(s, predictor, "flood-done", "the flood's last line in the second session")
+        # The flood went through without being held: the peak stayed near
+        # what the program held before it.
+        grown = memory_kib(s.proc.pid, "VmHWM") - resident
+        check(grown < 8 * 1024, "the program grew by %d KiB over a 20 MB flood" % grown)
         # Stepping wraps among the sessions in use.
         s.key("ctrl+alt+Right")
         shows(s, predictor, "first-session", "the first session by a step")
