@@ -4,7 +4,8 @@ Ctrl+Alt+digit and Ctrl+Alt+arrows: each keeps its own screen; a flood in a
 hidden one while the shown one is typed into loses no typed byte and shows its
 last line once shown; a session's `exit` shows the next one, the last `exit`
 ends the program with status 0, and SIGTERM with three shells running ends all
-three and the program with status 0. The list (Ctrl+Alt+0) chooses and makes one.
+three and the program with status 0. A pad (of keys) alone makes a second
+session, runs a command there and shows the first screen again as it was. The list (Ctrl+Alt+0) chooses and makes one.
 
     test_sessions.py ... --save-screenshot docs/sessions.png
 keeps the list as the README's picture.
@@ -33,11 +34,17 @@ def fresh_prompt(s, predictor, what):
                          and not any(text(rows)[1:]), what)
 
 
-def with_sessions(ctx, count):
+# A pad of keys: the function keys as the roles the list takes.
+PAD_OF_KEYS = ["[PAD]\n", "start=key:f1\n", "vol_down=key:f2\n", "up=key:f3\n",
+               "down=key:f4\n", "a=key:f5\n", "b=key:f6\n"]
+
+
+def with_sessions(ctx, count, extra=()):
     files = ctx.shipped(console=True)
     with open(files["dravilune.ini"], encoding="latin-1") as f:
         lines = [l for l in f if not l.lower().startswith("sessions=")]
     lines.insert(lines.index("[GENERAL]\n") + 1, "sessions=%d\n" % count)
+    lines += ["\n"] + list(extra)
     path = os.path.join(ctx.scratch, "sessions.ini")
     with open(path, "w", encoding="latin-1") as f:
         f.writelines(lines)
@@ -142,10 +149,35 @@ def sigterm_ends_every_shell(ctx, predictor):
               "shells left running after SIGTERM: %r" % [p for p in pids if alive(p)])
 
 
+def the_pad_alone(ctx, predictor):
+    """The pad makes a second session, a command runs in it, and the pad
+    shows the first one again as it was."""
+    with ctx.session(with_sessions(ctx, 3, PAD_OF_KEYS)) as s:
+        s.wait_prompt_glyphs(predictor)
+        s.type("echo first-here")
+        s.key("Return")
+        first = shows(s, predictor, "first-here", "the first session's output")
+        # ctrl (17), then Start: the list; B makes the next session.
+        s.key("F2", "F1")
+        s.wait_glyphs(predictor, lambda rows: text(rows)[0].startswith(" 1>"), "the list by the pad")
+        s.key("F6")
+        fresh_prompt(s, predictor, "the second session, made by the pad")
+        s.type("echo second-here")
+        s.key("Return")
+        shows(s, predictor, "second-here", "the second session's output")
+        # The list again: up to the first, A shows it.
+        s.key("F2", "F1")
+        s.wait_glyphs(predictor, lambda rows: text(rows)[1].startswith(" 2>"),
+                      "the list with the second shown")
+        s.key("F3", "F5")
+        s.wait_glyphs(predictor, lambda rows: rows == first, "the first screen as it was")
+
+
 def scenario(ctx):
     predictor = ctx.predictor()
     switching_and_ends(ctx, predictor)
     sigterm_ends_every_shell(ctx, predictor)
+    the_pad_alone(ctx, predictor)
 
 
 if __name__ == "__main__":
