@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "display/window_title.h"
 #include "emulation/emulation.h"
 #include "screen/terminal.h"
 #include "shell/shell_leftover.h"
@@ -150,6 +151,9 @@ void Sessions::switch_to(int slot) {
     if (Shell::shown().size().ws_row != term_rows || Shell::shown().size().ws_col != term_cols)
         Shell::shown().resize(term_rows, term_cols);
     console.show();
+    // A console whose program gave no title leaves the window none of another's.
+    if (console.title().empty())
+        window_title_set("");
     console_show_instead(&console);
     to.unseen = false;
     to.cornered = false;
