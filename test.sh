@@ -133,7 +133,7 @@ fi
     # for the two slow cases); bench/device_bench.py alone takes 1 MiB, about 50 s.
     bounded 600 "the device benchmark" bench/device_bench.py --kib 256 ||
         echo "The device benchmark could not run (see above); it does not fail the build."
-    echo "== fuzzing: the INI reader, terminal_write, the event dispatcher, libvterm"
+    echo "== fuzzing: the INI reader, terminal_write, the event dispatcher, libvterm, the font files"
     FUZZ_JOBS=2 tests/fuzz/run.sh all 60
 ) </dev/null >build-fb/beside.log 2>&1 &
 beside_pid=$!

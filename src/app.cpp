@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -179,18 +178,11 @@ static std::string opened_pad_name() {
     return name != nullptr ? name : "";
 }
 
-// A pad is open and the PAD section is not the one learned for it (a section
-// without a name, written by hand, is taken to be for this pad).
+// A pad is open whose numbering the configuration does not describe, and
+// its offer was not declined before.
 static bool pad_is_new() {
-    std::string pad = opened_pad_name();
-    if (pad.empty())
-        return false;
-    if (!settings.pad_section)
-        return true;
-    for (const auto& entry : settings.pad_entries)
-        if (strcasecmp(entry.first.c_str(), "name") == 0)
-            return entry.second != pad;
-    return false;
+    return pad_offer_wanted(opened_pad_name(), settings.pad_section, settings.pad_entries,
+                            settings.pad_declined);
 }
 
 LoopState start_program_from_args(int argc, char** argv) {
@@ -217,7 +209,8 @@ LoopState start_program_from_args(int argc, char** argv) {
         SDL_EnableUNICODE(1);
     if (command_line.learn_pad)
         pad_learn_run(config_path, opened_pad_name());
-    else if (settings.pad_learn_offer && pad_is_new() && pad_offer_run(opened_pad_name()))
+    else if (settings.pad_learn_offer && pad_is_new() &&
+             pad_offer_run(config_path, opened_pad_name(), settings.pad_declined))
         pad_learn_run(config_path, opened_pad_name());
     LoopState state;
     // Several sessions in the console emulation; the first one's shell runs already.

@@ -45,6 +45,8 @@ struct Settings {
     // shell alone) and HOME (GENERAL "home"); start_shell adds the program
     // and the size.
     ShellDescription shell;
+    // Section PAD_OFFER's "declined" values: the pads whose offer was declined.
+    std::vector<std::string> pad_declined;
 };
 
 extern Settings settings;

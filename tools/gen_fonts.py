@@ -423,7 +423,7 @@ def write_unicode_output(path, tables, sources):
         "// clang-format off",
     ]
     for name, height, table in tables:
-        out.append("const unsigned short unicode_%s_code_points[%d] = {" % (name, len(table)))
+        out.append("const uint32_t unicode_%s_code_points[%d] = {" % (name, len(table)))
         points = ["0x%04x" % cp for cp, _ in table]
         for i in range(0, len(points), 12):
             out.append("    " + ", ".join(points[i:i + 12]) + ",")

@@ -16,6 +16,7 @@
 #include "display/display_scale.h"
 #include "shell/home.h"
 #include "config/ini_reader.h"
+#include "config/pad_section_file.h"
 #include "keys/keymap.h"
 #include "shell/shell.h"
 #include "settings.h"
@@ -96,8 +97,8 @@ static void read_button(const IniReader& ini, const char* name, VornaSection* se
     }
     VornaKey* key = new VornaKey(decode_value(v[6]), v[7], decode_value(v[8]), v[9],
                                  decode_value(v[10]), v[11]);
-    VornaButton* button =
-        new VornaButton(screen_surface, atoi(v[0]), atoi(v[1]), key, atoi(v[4]), atoi(v[5]));
+    VornaButton* button = new VornaButton(screen_surface, keyboard->Get_Font(), atoi(v[0]),
+                                          atoi(v[1]), key, atoi(v[4]), atoi(v[5]));
     section->AddButton(button, atoi(v[2]), atoi(v[3]));
 }
 
@@ -182,6 +183,9 @@ void read_pad_section(const IniReader& ini) {
     });
     for (const auto& f : found)
         settings.pad_entries.push_back({f.first, f.second});
+    std::list<const char*> declined;
+    ini.AllValues(pad_offer_section, "declined", declined);
+    settings.pad_declined.assign(declined.begin(), declined.end());
 }
 
 void read_configuration(const char* path, void (*start_display)()) {

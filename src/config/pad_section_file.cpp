@@ -1,5 +1,5 @@
-// The PAD section written into the configuration file: the lines found as the
-// INI reader finds them, the rest of the file byte for byte, the old one kept.
+// A section written into the configuration file: the lines found as the INI
+// reader finds them, the rest of the file byte for byte, the old one kept.
 #include "config/pad_section_file.h"
 
 #include <cerrno>
@@ -17,15 +17,6 @@ bool blank(char c) {
 
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_name(const std::string& a, const char* b) {
-    if (a.size() != strlen(b))
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != b[i])
-            return false;
-    return true;
 }
 
 // One line of the text: where it starts, where its content ends, where the next begins.
@@ -107,18 +98,25 @@ std::string one_line(const std::string& value) {
 
 } // namespace
 
+const char* const pad_offer_section = "PAD_OFFER";
+
 std::string with_pad_section(const std::string& text,
                              const std::vector<std::pair<std::string, std::string>>& entries) {
+    return with_section(text, "PAD", entries);
+}
+
+std::string with_section(const std::string& text, const std::string& section_name,
+                         const std::vector<std::pair<std::string, std::string>>& entries) {
     Line first = line_at(text, 0);
     std::string eol = text.compare(first.end, 2, "\r\n") == 0              ? "\r\n"
                       : first.end < text.size() && text[first.end] == '\r' ? "\r"
                                                                            : "\n";
-    std::string section = "[PAD]" + eol;
+    std::string section = "[" + section_name + "]" + eol;
     for (const auto& e : entries)
         section += one_line(e.first) + "=" + one_line(e.second) + eol;
 
     std::string out;
-    bool in_pad = false, placed = false;
+    bool in_section = false, placed = false;
     size_t at = 0;
     // A zero byte ends what the reader reads: what follows it is kept as it is.
     size_t read_end = text.find('\0');
@@ -129,8 +127,8 @@ std::string with_pad_section(const std::string& text,
         std::string name, tag;
         size_t through = line.next;
         if (header_name(text, line, &name)) {
-            in_pad = same_name(name, "pad");
-            if (in_pad && !placed) {
+            in_section = same_words(name, section_name);
+            if (in_section && !placed) {
                 out += section;
                 placed = true;
             }
@@ -146,9 +144,9 @@ std::string with_pad_section(const std::string& text,
             through = p;
             // Never ended: the reader reads nothing from here on, and it is all kept.
             if (!ended)
-                in_pad = false;
+                in_section = false;
         }
-        if (!in_pad)
+        if (!in_section)
             out.append(text, at, through - at);
         at = through;
     }
@@ -163,6 +161,12 @@ std::string with_pad_section(const std::string& text,
 
 bool write_pad_section(const std::string& path,
                        const std::vector<std::pair<std::string, std::string>>& entries) {
+    return write_section(path, "PAD", entries, "The pad");
+}
+
+bool write_section(const std::string& path, const std::string& section,
+                   const std::vector<std::pair<std::string, std::string>>& entries,
+                   const std::string& what) {
     std::string old_text;
     bool existed = false;
     {
@@ -184,14 +188,14 @@ bool write_pad_section(const std::string& path,
         return fclose(f) == 0 && ok;
     };
     if (existed && !write_file(path + ".bak", old_text)) {
-        printf("The pad was not saved: %s.bak could not be written (%s)\n", path.c_str(),
+        printf("%s was not saved: %s.bak could not be written (%s)\n", what.c_str(), path.c_str(),
                strerror(errno));
         return false;
     }
     std::string fresh = path + ".new";
-    if (!write_file(fresh, with_pad_section(old_text, entries)) ||
+    if (!write_file(fresh, with_section(old_text, section, entries)) ||
         rename(fresh.c_str(), path.c_str()) != 0) {
-        printf("The pad was not saved: %s could not be written (%s)\n", path.c_str(),
+        printf("%s was not saved: %s could not be written (%s)\n", what.c_str(), path.c_str(),
                strerror(errno));
         unlink(fresh.c_str());
         return false;

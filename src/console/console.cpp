@@ -225,7 +225,7 @@ Console::Console(int scrollback_lines, int frame_ms, bool drawn, ConsoleOutput t
     }
     scrollback.start(scrollback_lines, screen_cols);
     scrollback_bound_lines = scrollback_lines;
-    scrollback_font = font_table;
+    scrollback_font = terminal_font();
     vterm_screen_reset(vscreen, 1);
     if (is_drawn)
         shadow_set_marks(&marks, this);
@@ -285,11 +285,12 @@ void Console::hide() {
 
 // The kept lines' glyphs numbered for the font in use, if they were for the other.
 void Console::renumber_scrollback_glyphs() {
-    if (font_table == scrollback_font)
+    if (terminal_font() == scrollback_font)
         return;
+    // The kept lines' glyphs were numbered for the other font.
     console_glyphs_prepare();
     scrollback.renumber_glyphs(console_glyph_renumbered);
-    scrollback_font = font_table;
+    scrollback_font = terminal_font();
 }
 
 // ------------------------------------------------------------- output

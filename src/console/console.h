@@ -165,7 +165,7 @@ class Console final : private CopyHost, private ConsoleFilterOutput {
     ConsoleScrollback scrollback;
     int scrollback_bound_lines = 0;
     // The font the glyphs of the scrollback are numbered for.
-    const unsigned char* scrollback_font = nullptr;
+    BitmapFont scrollback_font{};
 
     // With frames paced, a write only feeds the library; show_drawing draws what
     // changed and pushes it, at once when no more output waits, else once a frame.

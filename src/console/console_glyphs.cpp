@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "screen/terminal.h"
-#include "screen/unicode_fonts.h"
 
 const int replacement_glyph = 0;
 
@@ -16,14 +15,6 @@ ConsoleRepertoire repertoire = ConsoleRepertoire::Latin1;
 
 // Glyphs of the font's ISO 10646 form are numbered from here on.
 const int first_font_glyph = 256;
-
-const UnicodeFont& unicode_form_of(const unsigned char* table) {
-    return table == font_4x6 ? unicode_font_4x6 : unicode_font_6x10;
-}
-
-const UnicodeFont& font_in_use() {
-    return unicode_form_of(font_table);
-}
 
 // Unicode forms of the special-graphics characters 0x60-0x7E, glyphs 1-31.
 const uint32_t special_graphics[31] = {
@@ -63,14 +54,10 @@ int search_glyph(uint32_t cp) {
     for (int i = 0; i < 31; ++i)
         if (special_graphics[i] == cp)
             return i + 1;
-    if (cp >= 0xA0 && cp <= 0xFF) {
-        if (font_table != font_4x6)
-            return static_cast<int>(cp);
-        // The small font keeps Latin-1 from 161 on, 33 places lower.
-        return cp == 0xA0 ? 32 : static_cast<int>(cp) - 33;
-    }
+    if (cp >= 0xA0 && cp <= 0xFF)
+        return terminal_font().latin1_glyph(cp);
     if (repertoire == ConsoleRepertoire::WholeFont) {
-        int glyph = unicode_glyph(font_in_use(), cp);
+        int glyph = terminal_font().find(cp);
         if (glyph >= 0)
             return first_font_glyph + glyph;
     }
@@ -83,7 +70,8 @@ int search_glyph(uint32_t cp) {
 // search_glyph of every code point below 0x10000, 256 to a page, for the font
 // and repertoire they were made for; pages without a glyph are left out.
 struct GlyphPages {
-    const unsigned char* font = nullptr;
+    BitmapFont font{};
+    unsigned font_changes = ~0u; // terminal_font_changes when font was last found in use
     ConsoleRepertoire repertoire = ConsoleRepertoire::Latin1;
     uint8_t page_of[256]; // 0: nothing but the replacement, else the page's place + 1
     std::vector<uint16_t> pages;
@@ -98,17 +86,17 @@ std::vector<uint64_t> composed_keys; // by number
 std::vector<unsigned char> composed_rows;
 const size_t composed_limit = 512;
 
-// What glyph numbers meant before the font last changed: the table they were
-// given for, and the keys of the glyphs with marks then made.
-const unsigned char* previous_font = nullptr;
+// What glyph numbers meant before the font last changed: the font they were
+// given for (none at first), and the keys of the glyphs with marks then made.
+const BitmapFont no_font{};
+BitmapFont previous_font{};
 std::vector<uint64_t> previous_composed_keys;
 
-// The code point a glyph numbered for a table stands for (0: the replacement)
+// The code point a glyph numbered for a font stands for (0: the replacement)
 // and, for a glyph with marks, those of the marks, 0 after the last.
-uint32_t code_point_of(int glyph, const unsigned char* table, const std::vector<uint64_t>& keys,
+uint32_t code_point_of(int glyph, const BitmapFont& font, const std::vector<uint64_t>& keys,
                        uint32_t marks[3]) {
     if (glyph >= first_font_glyph) {
-        const UnicodeFont& font = unicode_form_of(table);
         size_t own = static_cast<size_t>(glyph - first_font_glyph);
         if (own < static_cast<size_t>(font.count))
             return font.code_points[own];
@@ -119,7 +107,7 @@ uint32_t code_point_of(int glyph, const unsigned char* table, const std::vector<
             int mark = static_cast<int>(key >> (16 * i) & 0xFFFF);
             marks[i - 1] = mark == 0 ? 0 : font.code_points[mark - 1];
         }
-        return code_point_of(static_cast<int>(key & 0xFFFF), table, keys, marks);
+        return code_point_of(static_cast<int>(key & 0xFFFF), font, keys, marks);
     }
     if (glyph == replacement_glyph)
         return 0;
@@ -127,10 +115,7 @@ uint32_t code_point_of(int glyph, const unsigned char* table, const std::vector<
         return special_graphics[glyph - 1];
     if (glyph < 127)
         return static_cast<uint32_t>(glyph);
-    // The small font keeps Latin-1 from 161 on, 33 places lower.
-    if (table == font_4x6)
-        return glyph >= 128 && glyph <= 222 ? static_cast<uint32_t>(glyph) + 33 : ' ';
-    return glyph >= 160 ? static_cast<uint32_t>(glyph) : ' ';
+    return font.latin1_code_point(glyph);
 }
 
 void add_code_point(uint32_t cp) {
@@ -148,16 +133,17 @@ void add_code_point(uint32_t cp) {
 } // namespace
 
 void console_glyphs_prepare() {
-    if (glyph_pages.font != font_table) {
+    const BitmapFont& font = terminal_font();
+    if (glyph_pages.font != font) {
         previous_font = glyph_pages.font;
         previous_composed_keys.swap(composed_keys);
     }
     composed_numbers.clear();
     composed_keys.clear();
     std::vector<unsigned char>().swap(composed_rows);
-    if (glyph_pages.font == font_table && glyph_pages.repertoire == repertoire)
+    if (glyph_pages.font == font && glyph_pages.repertoire == repertoire)
         return;
-    glyph_pages.font = font_table;
+    glyph_pages.font = font;
     glyph_pages.repertoire = repertoire;
     memset(glyph_pages.page_of, 0, sizeof glyph_pages.page_of);
     glyph_pages.pages.clear();
@@ -167,10 +153,17 @@ void console_glyphs_prepare() {
         add_code_point(cp);
     for (const LineForm& form : line_forms)
         add_code_point(form.code_point);
-    const UnicodeFont& font = font_in_use();
     for (int i = 0; i < font.count && repertoire == ConsoleRepertoire::WholeFont; ++i)
         add_code_point(font.code_points[i]);
     glyph_pages.pages.shrink_to_fit();
+}
+
+// The pages made again when the font in use or the repertoire is not the one
+// they were made for. Out of line: the lookup around it stays short.
+__attribute__((noinline)) static void pages_for_font_in_use() {
+    if (glyph_pages.font != terminal_font() || glyph_pages.repertoire != repertoire)
+        console_glyphs_prepare();
+    glyph_pages.font_changes = terminal_font_changes;
 }
 
 int console_glyph(uint32_t cp) {
@@ -178,18 +171,18 @@ int console_glyph(uint32_t cp) {
         return static_cast<int>(cp);
     if (cp > 0xFFFF)
         return replacement_glyph;
-    if (glyph_pages.font != font_table || glyph_pages.repertoire != repertoire)
-        console_glyphs_prepare();
+    if (glyph_pages.font_changes != terminal_font_changes || glyph_pages.repertoire != repertoire)
+        pages_for_font_in_use();
     int page = glyph_pages.page_of[cp >> 8];
     return page == 0 ? replacement_glyph : glyph_pages.pages[(page - 1) * 256 + (cp & 0xFF)];
 }
 
 int console_glyph_with_marks(int base, const uint32_t* marks, int count) {
-    const UnicodeFont& font = font_in_use();
+    const BitmapFont& font = terminal_font();
     uint64_t key = static_cast<uint64_t>(base);
     int laid = 0;
     for (int i = 0; i < count && marks[i] != 0 && laid < 3; ++i) {
-        int mark = unicode_glyph(font, marks[i]);
+        int mark = font.find(marks[i]);
         if (mark >= 0)
             key |= static_cast<uint64_t>(mark + 1) << (16 * ++laid);
     }
@@ -202,11 +195,11 @@ int console_glyph_with_marks(int base, const uint32_t* marks, int count) {
         return base;
     size_t at = composed_rows.size();
     const unsigned char* rows = console_glyph_rows(base);
-    composed_rows.insert(composed_rows.end(), rows, rows + cell_height);
+    const size_t bytes = font.glyph_bytes();
+    composed_rows.insert(composed_rows.end(), rows, rows + bytes);
     for (int i = 1; i <= laid; ++i) {
-        const unsigned char* mark =
-            unicode_glyph_rows(font, static_cast<int>(key >> (16 * i) & 0xFFFF) - 1);
-        for (int r = 0; r < cell_height; ++r)
+        const unsigned char* mark = font.glyph_rows(static_cast<int>(key >> (16 * i) & 0xFFFF) - 1);
+        for (size_t r = 0; r < bytes; ++r)
             composed_rows[at + r] |= mark[r];
     }
     int number = first_font_glyph + font.count + static_cast<int>(composed_numbers.size());
@@ -216,7 +209,7 @@ int console_glyph_with_marks(int base, const uint32_t* marks, int count) {
 }
 
 int console_glyph_renumbered(int glyph) {
-    if (previous_font == nullptr || previous_font == font_table)
+    if (previous_font == no_font || previous_font == terminal_font())
         return glyph;
     uint32_t marks[3] = {0, 0, 0};
     uint32_t cp = code_point_of(glyph, previous_font, previous_composed_keys, marks);
@@ -228,13 +221,13 @@ int console_glyph_renumbered(int glyph) {
 
 uint32_t console_glyph_code_point(int glyph, uint32_t marks[3]) {
     marks[0] = marks[1] = marks[2] = 0;
-    return code_point_of(glyph, font_table, composed_keys, marks);
+    return code_point_of(glyph, terminal_font(), composed_keys, marks);
 }
 
 const unsigned char* console_font_glyph_rows(int glyph) {
-    const UnicodeFont& font = font_in_use();
+    const BitmapFont& font = terminal_font();
     int own = glyph - first_font_glyph;
     if (own < font.count)
-        return unicode_glyph_rows(font, own);
-    return &composed_rows[static_cast<size_t>(own - font.count) * cell_height];
+        return font.glyph_rows(own);
+    return &composed_rows[static_cast<size_t>(own - font.count) * font.glyph_bytes()];
 }

@@ -3,6 +3,8 @@
 // of colours written as 8-bit channels, which the configuration shares.
 #pragma once
 
+#include "base/hex.h"
+
 // RGB565 of 8-bit channels, each cut to its top bits.
 int console_rgb565(int red, int green, int blue);
 // RGB565 of 8-bit channels, each to the nearest of its 32 or 64 steps.
@@ -11,16 +13,6 @@ constexpr int nearest_level(int value, int levels) {
 }
 constexpr int nearest_rgb565(int red, int green, int blue) {
     return nearest_level(red, 32) << 11 | nearest_level(green, 64) << 5 | nearest_level(blue, 32);
-}
-// The value of a hexadecimal digit of a colour written rrggbb, -1 for another character.
-inline int hex_digit(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 // The bright form of a colour: each channel a third of the way on towards full.
 int console_bright_form(int colour);

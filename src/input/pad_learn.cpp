@@ -2,6 +2,7 @@
 #include "input/pad_learn.h"
 
 #include <cstring>
+#include <strings.h>
 
 const char* const pad_learn_order[] = {"start", "up",     "down",   "left",     "right",
                                        "a",     "b",      "x",      "y",        "l",
@@ -85,13 +86,15 @@ void pad_learn_event(PadLearning& learning, const SDL_Event& event, Uint32 now_m
         return;
     if (!learning.held.empty()) {
         // START let go before it counted as held: a press of START, refused
-        // as any input already taken.
+        // as any input already taken. The release of an input taken at its
+        // press (START's own first press among them) is no press at all.
         if (pad_input_let_go(learning.inputs, event, learning.held)) {
-            if (learning.held == learning.start_input && !learning.hold_skipped) {
+            if (learning.held_is_start && !learning.hold_skipped) {
                 learning.note = learning.held + " is START already";
                 learning.asked_at = now_ms;
             }
             learning.held.clear();
+            learning.held_is_start = false;
         }
         return;
     }
@@ -102,7 +105,8 @@ void pad_learn_event(PadLearning& learning, const SDL_Event& event, Uint32 now_m
     learning.held_since = now_ms;
     learning.hold_skipped = false;
     // START waits for its release or its hold; anything else is taken at once.
-    if (input != learning.start_input || learning.step == 0)
+    learning.held_is_start = learning.step > 0 && input == learning.start_input;
+    if (!learning.held_is_start)
         take(learning, input, now_ms);
 }
 
@@ -110,8 +114,7 @@ void pad_learn_tick(PadLearning& learning, Uint32 now_ms) {
     if (pad_learn_done(learning))
         return;
     const char* role = pad_learn_order[learning.step];
-    if (!learning.held.empty() && learning.held == learning.start_input && learning.step > 0 &&
-        now_ms - learning.held_since >= pad_learn_skip_hold_ms) {
+    if (learning.held_is_start && now_ms - learning.held_since >= pad_learn_skip_hold_ms) {
         learning.note = upper(role) + " skipped";
         // The release of the hold ends it; a hold on skips the next one after another second.
         learning.held_since = now_ms;
@@ -166,6 +169,24 @@ std::vector<std::string> pad_learn_lines(const PadLearning& learning, Uint32 now
     return lines;
 }
 
+const char* const pad_original_name = "GP2X pad";
+
+bool pad_offer_wanted(const std::string& pad, bool pad_section,
+                      const std::vector<std::pair<std::string, std::string>>& pad_entries,
+                      const std::vector<std::string>& declined) {
+    if (pad.empty())
+        return false;
+    for (const std::string& name : declined)
+        if (name == pad)
+            return false;
+    if (!pad_section)
+        return pad != pad_original_name;
+    for (const auto& entry : pad_entries)
+        if (strcasecmp(entry.first.c_str(), "name") == 0)
+            return entry.second != pad;
+    return false;
+}
+
 void pad_offer_begin(PadOffer& offer, Uint32 now_ms) {
     offer = PadOffer();
     offer.shown_at = now_ms;
@@ -206,7 +227,8 @@ std::vector<std::string> pad_offer_lines(const PadOffer& offer, const std::strin
             "To learn its buttons now, hold any button",
             "or key for a second.",
             "",
-            "Anything else, or nothing, goes on to the shell.",
+            "Anything else, or nothing, goes on to the shell",
+            "and this pad is not asked about again.",
             "Later: hold SELECT alone for 4 s."};
 }
 

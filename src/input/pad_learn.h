@@ -20,8 +20,12 @@ struct PadLearning {
     std::string pad_name;
     size_t step = 0;     // the role asked for, an index of pad_learn_order
     Uint32 asked_at = 0; // when it was asked for
-    std::string held;    // an input taken and not yet let go
+    std::string held;    // an input pressed and not yet let go
     Uint32 held_since = 0;
+    // The input held is START pressed at a later role, not taken: its release
+    // before a second is a tap, refused; held on, it skips roles. Any other
+    // input held was taken at its press, and its release counts for nothing.
+    bool held_is_start = false;
     bool hold_skipped = false; // START's hold has skipped a role
     std::string start_input;   // what START was learned as, once it was
     std::string note;          // the last word on screen: taken, refused, skipped
@@ -60,6 +64,15 @@ void pad_offer_begin(PadOffer& offer, Uint32 now_ms);
 void pad_offer_event(PadOffer& offer, const SDL_Event& event, Uint32 now_ms);
 void pad_offer_tick(PadOffer& offer, Uint32 now_ms);
 std::vector<std::string> pad_offer_lines(const PadOffer& offer, const std::string& pad_name);
+// The name SDL gives the GP2X's own pad, whose numbering is the original's.
+extern const char* const pad_original_name;
+// Whether the pad SDL opened (empty: none) is offered the learning: not when
+// the configuration describes its numbering already (the section PAD names
+// it, a section without name= is taken as written for it, and without the
+// section the original's pad is as described) nor when its offer was declined.
+bool pad_offer_wanted(const std::string& pad, bool pad_section,
+                      const std::vector<std::pair<std::string, std::string>>& pad_entries,
+                      const std::vector<std::string>& declined);
 
 // SELECT (the pad's 9, or Right Ctrl) held alone for this long asks for the learning later on.
 const Uint32 pad_learn_chord_ms = 4000;

@@ -2,6 +2,7 @@
 // section saved and laid over the pad, and the screen as it was.
 #include "input/pad_learn_screen.h"
 
+#include <cstdio>
 #include <vector>
 
 #include <SDL.h>
@@ -25,18 +26,19 @@ const Uint16 text_colour = 0xFFFF;
 const Uint16 ground_colour = 0x0000;
 const Uint32 poll_ms = 20;
 
-// The lines from the top left, 6x10 glyphs, over an empty screen.
-void show_lines(const std::vector<std::string>& lines) {
+// The lines from one cell in from the top left, in a font, over an empty screen.
+void show_lines(const std::vector<std::string>& lines, const BitmapFont& font) {
     if (!display_live())
         return;
     SDL_FillRect(screen_surface, nullptr, ground_colour);
-    const int columns = screen_width / 6;
-    for (size_t r = 0; r < lines.size() && static_cast<int>(r + 1) * 10 < screen_height; ++r) {
+    const int w = font.width, h = font.height;
+    const int columns = screen_width / w;
+    for (size_t r = 0; r < lines.size() && static_cast<int>(r + 1) * h < screen_height; ++r) {
         const std::string& line = lines[r];
         for (int c = 0; c < static_cast<int>(line.size()) && c + 1 < columns; ++c) {
             unsigned char glyph = static_cast<unsigned char>(line[c]);
-            write_glyph(screen_surface, 6 + c * 6, 10 + static_cast<int>(r) * 10,
-                        &font_6x10[glyph * 10], 6, 10, text_colour, ground_colour);
+            write_glyph(screen_surface, w + c * w, h + static_cast<int>(r) * h,
+                        font.byte_glyph(glyph), w, h, text_colour, ground_colour);
         }
     }
     display_update(screen_surface, 0, 0, screen_width, screen_height);
@@ -69,10 +71,11 @@ template <typename Take> bool take_events(Take take) {
 
 } // namespace
 
-bool pad_offer_run(const std::string& pad_name) {
+bool pad_offer_run(const std::string& config_path, const std::string& pad_name,
+                   const std::vector<std::string>& declined, const BitmapFont& font) {
     PadOffer offer;
     pad_offer_begin(offer, monotonic_ms32());
-    show_lines(pad_offer_lines(offer, pad_name));
+    show_lines(pad_offer_lines(offer, pad_name), font);
     while (offer.answer == PadOffer::waiting) {
         if (!take_events([&](const SDL_Event& e) { pad_offer_event(offer, e, monotonic_ms32()); }))
             break;
@@ -80,10 +83,21 @@ bool pad_offer_run(const std::string& pad_name) {
         SDL_Delay(poll_ms);
     }
     show_terminal();
+    if (offer.answer == PadOffer::declined) {
+        std::vector<std::pair<std::string, std::string>> section;
+        for (const std::string& name : declined)
+            section.push_back({"declined", name});
+        section.push_back({"declined", pad_name});
+        if (write_section(config_path, pad_offer_section, section, "The declined offer"))
+            printf("The pad \"%s\" is not offered its learning again: see [%s] in %s\n",
+                   pad_name.c_str(), pad_offer_section, config_path.c_str());
+        fflush(stdout);
+    }
     return offer.answer == PadOffer::accepted;
 }
 
-void pad_learn_run(const std::string& config_path, const std::string& pad_name) {
+void pad_learn_run(const std::string& config_path, const std::string& pad_name,
+                   const BitmapFont& font) {
     PadLearning learning;
     pad_learn_begin(learning, pad_name, monotonic_ms32());
     std::vector<std::string> shown;
@@ -94,7 +108,7 @@ void pad_learn_run(const std::string& config_path, const std::string& pad_name) 
         pad_learn_tick(learning, monotonic_ms32());
         std::vector<std::string> lines = pad_learn_lines(learning, monotonic_ms32());
         if (lines != shown) {
-            show_lines(lines);
+            show_lines(lines, font);
             shown = lines;
         }
         SDL_Delay(poll_ms);
@@ -111,7 +125,7 @@ void pad_learn_run(const std::string& config_path, const std::string& pad_name) 
         }
         fflush(stdout);
         pad_map_set(section);
-        show_lines(lines);
+        show_lines(lines, font);
         SDL_Delay(1500);
     }
     // The learning took every event while it ran, among them the release of

@@ -8,22 +8,24 @@
 #include "screen/terminal.h"
 #include "osk/vornakey.h"
 
-static const int glyph_width = 6;
-static const int glyph_height = 10;
-
-void draw_button_glyph(SDL_Surface* surface, int row, int col, unsigned char ch, int bg, int fg,
-                       bool reversed) {
-    long long x = static_cast<long long>(col) * glyph_width;
-    long long y = static_cast<long long>(row) * glyph_height;
-    if (!write_glyph(surface, x, y, font_6x10 + ch * glyph_height, glyph_width, glyph_height,
+void draw_button_glyph(SDL_Surface* surface, const BitmapFont& font, int row, int col,
+                       unsigned char ch, int bg, int fg, bool reversed) {
+    long long x = static_cast<long long>(col) * font.width;
+    long long y = static_cast<long long>(row) * font.height;
+    if (!write_glyph(surface, x, y, font.byte_glyph(ch), font.width, font.height,
                      reversed ? bg : fg, reversed ? fg : bg))
         return;
-    display_update(surface, static_cast<int>(x), static_cast<int>(y), glyph_width, glyph_height);
+    display_update(surface, static_cast<int>(x), static_cast<int>(y), font.width, font.height);
 }
 
 VornaButton::VornaButton(SDL_Surface* surface, int row, int col, VornaKey* key, int bg_color,
                          int fg_color)
-    : surface(surface), key(key), row(row), col(col), bg_color(bg_color), fg_color(fg_color) {}
+    : VornaButton(surface, builtin_font_6x10, row, col, key, bg_color, fg_color) {}
+
+VornaButton::VornaButton(SDL_Surface* surface, const BitmapFont& font, int row, int col,
+                         VornaKey* key, int bg_color, int fg_color)
+    : surface(surface), font(font), key(key), row(row), col(col), bg_color(bg_color),
+      fg_color(fg_color) {}
 
 void VornaButton::Draw(bool selected) {
     if (key == nullptr)
@@ -32,7 +34,7 @@ void VornaButton::Draw(bool selected) {
     for (size_t i = 0; i < label.size(); ++i) {
         if (static_cast<long long>(col) + static_cast<long long>(i) > INT_MAX)
             break;
-        draw_button_glyph(surface, row, col + static_cast<int>(i),
+        draw_button_glyph(surface, font, row, col + static_cast<int>(i),
                           static_cast<unsigned char>(label[i]), bg_color, fg_color, selected);
     }
 }

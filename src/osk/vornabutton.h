@@ -3,15 +3,22 @@
 
 #include <string>
 
+#include "screen/font.h"
+
 struct SDL_Surface;
 class VornaKey;
 
-void draw_button_glyph(SDL_Surface* surface, int row, int col, unsigned char ch, int bg, int fg,
-                       bool reversed);
+// The glyph of byte ch in the cell (row, col) of a font's grid.
+void draw_button_glyph(SDL_Surface* surface, const BitmapFont& font, int row, int col,
+                       unsigned char ch, int bg, int fg, bool reversed);
 
 class VornaButton {
   public:
+    // In the 6x10 font.
     VornaButton(SDL_Surface* surface, int row, int col, VornaKey* key, int bg_color, int fg_color);
+    // At a cell of the font's grid, its label in that font.
+    VornaButton(SDL_Surface* surface, const BitmapFont& font, int row, int col, VornaKey* key,
+                int bg_color, int fg_color);
 
     void Draw(bool selected);
     void Select();
@@ -26,6 +33,7 @@ class VornaButton {
 
   private:
     SDL_Surface* surface;
+    BitmapFont font{};
     VornaKey* key;
     int row;
     int col;

@@ -51,11 +51,13 @@ static void forget_indicators(const VornaSection* section) {
         alt_button = nullptr;
 }
 
-VornaKeyboard::VornaKeyboard(int count)
+VornaKeyboard::VornaKeyboard(int count) : VornaKeyboard(count, builtin_font_6x10) {}
+
+VornaKeyboard::VornaKeyboard(int count, const BitmapFont& font)
     : count(count < 1       ? 1
             : count > slots ? slots
                             : count),
-      current(0) {
+      current(0), font(font) {
     for (auto& slot : sections)
         slot = nullptr;
 }
@@ -208,23 +210,24 @@ std::string VornaKeyboard::Get_Ctrl_Val() const {
 
 void touch_to_keyboard(int x, int y) {
     if (keyboard != nullptr)
-        keyboard->TouchAt(x / 6, y / 10);
+        keyboard->TouchAt(x / keyboard->Get_Font().width, y / keyboard->Get_Font().height);
 }
 
 void build_modifier_section() {
     if (keyboard == nullptr)
         return;
+    const BitmapFont& font = keyboard->Get_Font();
     VornaSection* section = new VornaSection(3, 2, false);
     static const char* const labels[3] = {"SHF", "CTR", "ALT"};
     for (int i = 0; i < 3; ++i) {
         VornaKey* key = new VornaKey("", labels[i]);
-        section->AddButton(new VornaButton(screen_surface, first_row + i, 0, key, 0xFFFFFF, 0), i,
-                           0);
+        section->AddButton(
+            new VornaButton(screen_surface, font, first_row + i, 0, key, 0xFFFFFF, 0), i, 0);
     }
     VornaButton** indicators[3] = {&shift_button, &ctrl_button, &alt_button};
     for (int i = 0; i < 3; ++i) {
         VornaKey* key = new VornaKey("", " ");
-        *indicators[i] = new VornaButton(screen_surface, first_row + i, 3, key, 0, 0x07E0);
+        *indicators[i] = new VornaButton(screen_surface, font, first_row + i, 3, key, 0, 0x07E0);
         section->AddButton(*indicators[i], i, 1);
     }
     keyboard->AddSection(0, section);

@@ -4,12 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "screen/font.h"
+
 class VornaSection;
 class VornaButton;
 
 class VornaKeyboard {
   public:
+    // Laid out in the 6x10 font's cells.
     explicit VornaKeyboard(int count);
+    // Laid out in a font's cells: where touches fall, and the modifier
+    // section's labels.
+    VornaKeyboard(int count, const BitmapFont& font);
     ~VornaKeyboard();
     VornaKeyboard(const VornaKeyboard&) = delete;
     VornaKeyboard& operator=(const VornaKeyboard&) = delete;
@@ -28,6 +34,7 @@ class VornaKeyboard {
     std::string Get_Val() const;
     std::string Get_Shift_Val() const;
     std::string Get_Ctrl_Val() const;
+    const BitmapFont& Get_Font() const { return font; }
 
     static const int slots = 10;
 
@@ -38,6 +45,7 @@ class VornaKeyboard {
     VornaSection* sections[slots];
     int count;
     int current;
+    BitmapFont font;
     // Replaced sections that still hold an indicator button; freed with the keyboard.
     std::vector<VornaSection*> retired;
 };

@@ -29,19 +29,28 @@ const int sgr_palette[8] = {0x0000, 0xf800, 0x07e0, 0xffe0, 0x001f, 0xf81f, 0x07
 
 #include "screen/terminal_fonts.inc"
 
-void set_geometry(int term_size, bool with_keyboard) {
+// A copy of the font given: its tables must outlive it, the value need not.
+static BitmapFont font_in_use = builtin_font_6x10;
+unsigned terminal_font_changes = 0;
+
+const BitmapFont& terminal_font() {
+    return font_in_use;
+}
+
+void set_terminal_font(const BitmapFont& font, bool with_keyboard) {
+    if (font != font_in_use)
+        ++terminal_font_changes;
+    font_in_use = font;
     text_height = with_keyboard ? text_height_with_keyboard : screen_height;
-    if (term_size == 2) {
-        cell_width = 4;
-        cell_height = 6;
-        font_table = font_4x6;
-    } else {
-        cell_width = 6;
-        cell_height = 10;
-        font_table = font_6x10;
-    }
+    cell_width = font.width;
+    cell_height = font.height;
+    font_table = font.byte_glyphs;
     term_cols = screen_width / cell_width;
     term_rows = text_height / cell_height;
+}
+
+void set_geometry(int term_size, bool with_keyboard) {
+    set_terminal_font(builtin_font(term_size), with_keyboard);
 }
 
 // Fills the part of the rectangle that the background picture leaves uncovered.

@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "display/glyph_blit.h"
 #include "display/picture.h"
+#include "screen/font.h"
 
 // The text area's height while the on-screen keyboard shows below it.
 const int text_height_with_keyboard = 210;
@@ -37,8 +38,19 @@ extern const int sgr_palette[8];
 extern const unsigned char font_6x10[256 * 10];
 extern const unsigned char font_4x6[256 * 6];
 
-// Picks the 6x10 (size != 2) or the 4x6 font (size == 2) and derives the grid.
+// Picks the 6x10 (size != 2) or the 4x6 font (size == 2) and derives the grid:
+// set_terminal_font with builtin_font(term_size).
 void set_geometry(int term_size, bool with_keyboard);
+// The font in use: font_table, cell_width and cell_height are its byte table
+// and its cell.
+const BitmapFont& terminal_font();
+// How many times the font in use changed: what was made for it stays good
+// while the count stays (cheaper to ask at every glyph than the font itself).
+extern unsigned terminal_font_changes;
+// Draws the text screen in a font from now on and derives its grid, for the
+// text area with or without the keyboard below it. The built-in mode draws
+// from the byte table: it takes a font that has one.
+void set_terminal_font(const BitmapFont& font, bool with_keyboard);
 
 void draw_glyph(SDL_Surface* screen, SDL_Surface* background, SDL_Surface* layer, int row, int col,
                 unsigned char ch, int bg, int fg, unsigned char reverse);

@@ -14,6 +14,10 @@
 void (*build_keyboard_for_text_area)() = nullptr;
 
 bool set_text_area(int term_size, bool with_keyboard) {
+    return set_text_area_font(builtin_font(term_size), with_keyboard);
+}
+
+bool set_text_area_font(BitmapFont font, bool with_keyboard) {
     if (!console_active() || !display_live())
         return false;
     if (with_keyboard && keyboard == nullptr) {
@@ -36,7 +40,7 @@ bool set_text_area(int term_size, bool with_keyboard) {
     erase_cursor();
     SDL_FreeSurface(text_surface);
     text_surface = layer;
-    set_geometry(term_size, with_keyboard);
+    set_terminal_font(font, with_keyboard);
     set_keyboard_shown(with_keyboard);
     // The picture wherever the text and the keyboard no longer are.
     compose_rect(0, 0, screen_width, screen_height);
@@ -50,9 +54,9 @@ bool set_text_area(int term_size, bool with_keyboard) {
 }
 
 void switch_font() {
-    set_text_area(font_table == font_4x6 ? 1 : 2, keyboard_shown());
+    set_text_area_font(next_builtin_font(terminal_font()), keyboard_shown());
 }
 
 void switch_keyboard() {
-    set_text_area(font_table == font_4x6 ? 2 : 1, !keyboard_shown());
+    set_text_area_font(terminal_font(), !keyboard_shown());
 }

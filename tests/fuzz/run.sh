@@ -2,8 +2,8 @@
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs one or
 # all of them for a bounded time, each within 100 MB.
 # Usage: tests/fuzz/run.sh TARGET SECONDS
-#   TARGET: ini, terminal_write, events, vterm (libvterm alone), or all (each in
-#   turn for SECONDS)
+#   TARGET: ini, terminal_write, events, vterm (libvterm alone), font_file (the
+#   font file readers), or all (each in turn for SECONDS)
 # Seeds: tests/fuzz/corpus/TARGET (only read); what a run finds goes to
 # build-fuzz/TARGET/corpus, crashes to build-fuzz/TARGET/.
 # FUZZ_JOBS=N runs N jobs of each target in parallel, each for SECONDS, their
@@ -26,10 +26,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 # shellcheck source=../../tools/bounded.sh
 . "$root/tools/bounded.sh"
-targets=(ini terminal_write events vterm)
+targets=(ini terminal_write events vterm font_file)
 
 usage() {
-    echo "usage: $0 ini|terminal_write|events|vterm|all SECONDS" >&2
+    echo "usage: $0 ini|terminal_write|events|vterm|font_file|all SECONDS" >&2
     exit 2
 }
 [ $# -eq 2 ] || usage
@@ -50,6 +50,12 @@ cxx=(clang++ -std=c++17 -g -O1 -Wall -Wextra -Werror -fno-sanitize-recover=all
 sanitize=-fsanitize=address,undefined
 read -r -a sdl_flags <<<"$(pkg-config --cflags sdl SDL_image)"
 read -r -a sdl_libs <<<"$(pkg-config --libs sdl SDL_image)"
+# gzip-compressed fonts are read where zlib is found, as in the program's build.
+zlib_flags=() zlib_libs=()
+if pkg-config --exists zlib; then
+    read -r -a zlib_flags <<<"-DDRAVILUNE_ZLIB=1 $(pkg-config --cflags zlib)"
+    read -r -a zlib_libs <<<"$(pkg-config --libs zlib)"
+fi
 
 # libvterm: the patched source compiled here, or the installed library.
 vterm() {
@@ -127,6 +133,15 @@ build() {
     vterm)
         "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "${vterm_flags[@]}" "$here/vterm_fuzz.cpp" \
             "${vterm_libs[@]}" -o "$out/$name/fuzz"
+        ;;
+    font_file)
+        # Files of up to 1 MiB once decompressed, not 16: the same checks
+        # within the memory limit, where a 16 MiB file and its glyphs take
+        # most of it.
+        "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "${zlib_flags[@]}" -DDRAVILUNE_FONT_MAX_MIB=1 \
+            "$here/font_file_fuzz.cpp" \
+            "$root"/src/screen/font_{file,psf,bdf,pcf}.cpp "$root/src/base/utf8.cpp" \
+            "${zlib_libs[@]}" -o "$out/$name/fuzz"
         ;;
     esac
 }
@@ -206,7 +221,7 @@ else
     chosen=("$target")
 fi
 case "$target" in
-ini) ;;
+ini | font_file) ;;
 vterm) vterm ;;
 *)
     vterm

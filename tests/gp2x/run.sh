@@ -16,6 +16,8 @@
 #   - the bundle's program to its prompt, a typed echo into a file and exit
 #     with status 0, and its first run's copy (tests/arm/static_test.py), its
 #     system calls logged; the guarded program through the same session;
+#   - the pseudo-terminal where /dev/ptmx cannot be had (ptys_test.sh): the
+#     BSD pairs tried in glibc's order, the program's message without them;
 #   - the bundle's files and dravilune.gpe: the program in its folder, then
 #     the menu, but not after the program replaced itself by selector;
 #   - the closing note: the calls the session made, the size stripped (at
@@ -127,6 +129,9 @@ bounded 600 "the guarded GP2X program under qemu" "$root/tests/arm/static_test.p
     "$guarded" || fail "the guarded program's session under qemu-arm -cpu ti925t"
 session_calls="$(grep -oE '(^|\))[0-9]+ [a-z_0-9]+\(' "$strace" | sed 's/^)//; s/^[0-9]* //; s/($//' |
     sort | uniq -c | sort -rn | awk '{ printf "%s%s %s", sep, $2, $1; sep = ", " }')"
+
+# The pseudo-terminal where /dev/ptmx cannot be had.
+"$here/ptys_test.sh" "$work" "$bundle/dravilune" "$guarded" || fail "the pseudo-terminals without /dev/ptmx"
 
 # The bundle's files and its launcher.
 for f in dravilune.ini background.png; do

@@ -115,6 +115,40 @@ TEST_F(PadLearn, AnInputTakenAlreadyIsRefused) {
     EXPECT_EQ(asked(), "left");
 }
 
+// The release of an input taken at its press is no press for the next role:
+// START's short tap at the first role does not come back as "START already",
+// and a role's input let go leaves the next role waiting; START tapped at a
+// later role is still refused.
+TEST_F(PadLearn, TheReleaseOfAnInputTakenIsNoPress) {
+    const struct {
+        const char* what;
+        SDL_Event start_down, start_up, other_down, other_up;
+        const char *start, *other;
+    } cases[] = {
+        {"buttons", button_down(12), button_up(12), button_down(3), button_up(3), "12", "3"},
+        {"hat directions", hat_event(0, SDL_HAT_UP), hat_event(0, 0), hat_event(0, SDL_HAT_LEFT),
+         hat_event(0, 0), "hat0up", "hat0left"},
+        {"axis directions", axis_event(1, 32767), axis_event(1, 0), axis_event(1, -32768),
+         axis_event(1, 0), "axis1+", "axis1-"},
+        {"keys", key_down(SDLK_RETURN), key_up(SDLK_RETURN), key_down(SDLK_SPACE, ' '),
+         key_up(SDLK_SPACE), "key:return", "key:space"},
+    };
+    for (const auto& c : cases) {
+        pad_learn_begin(learning, "Other Pad", now);
+        press(c.start_down, c.start_up);
+        EXPECT_EQ(asked(), "up") << c.what;
+        EXPECT_EQ(learning.note, std::string("START: ") + c.start) << c.what;
+        press(c.other_down, c.other_up);
+        EXPECT_EQ(asked(), "down") << c.what;
+        EXPECT_EQ(learning.note, std::string("UP: ") + c.other) << c.what;
+        press(c.start_down, c.start_up);
+        EXPECT_EQ(asked(), "down") << c.what;
+        EXPECT_EQ(learning.note, std::string(c.start) + " is START already") << c.what;
+        Section expected = {{"name", "Other Pad"}, {"start", c.start}, {"up", c.other}};
+        EXPECT_EQ(pad_learn_section(learning), expected) << c.what;
+    }
+}
+
 TEST_F(PadLearn, RolesAreSkippedByStartHeldOrByWaiting) {
     press(button_down(7), button_up(7)); // start
     // START held for a second skips up; held on, another second skips down too.
@@ -164,6 +198,38 @@ TEST_F(PadLearn, TheOfferBeginsOnlyOnAHold) {
         }
         EXPECT_EQ(offer.answer, c.answer) << c.what;
     }
+}
+
+// The offer is made only for a pad whose numbering the configuration does not
+// describe, and never again once declined.
+TEST(PadOffer, MadeOnlyForAPadNotDescribedNorDeclined) {
+    const Section named_other = {{"name", "Other Pad"}, {"a", "1"}};
+    const Section unnamed = {{"a", "1"}};
+    const Section named_gp2x = {{"Name", pad_original_name}};
+    const std::vector<std::string> none, declined = {"First Pad", "Other Pad"};
+    const struct {
+        const char* what;
+        std::string pad;
+        bool section;
+        const Section& entries;
+        const std::vector<std::string>& declined;
+        bool offered;
+    } cases[] = {
+        {"no pad", "", false, unnamed, none, false},
+        {"the GP2X's own pad without a section", pad_original_name, false, unnamed, none, false},
+        {"another pad without a section", "Other Pad", false, unnamed, none, true},
+        {"the pad the section names", "Other Pad", true, named_other, none, false},
+        {"a pad the section does not name", "Third Pad", true, named_other, none, true},
+        {"the GP2X's pad under another's section", pad_original_name, true, named_other, none,
+         true},
+        {"the GP2X's pad named by the section", pad_original_name, true, named_gp2x, none, false},
+        {"a section without a name: this pad's", "Third Pad", true, unnamed, none, false},
+        {"declined before, without a section", "Other Pad", false, unnamed, declined, false},
+        {"declined before, another's section", "First Pad", true, named_other, declined, false},
+        {"a name declined differs in case", "other pad", false, unnamed, declined, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pad_offer_wanted(c.pad, c.section, c.entries, c.declined), c.offered) << c.what;
 }
 
 TEST(PadLearnChord, SelectHeldAloneAsksForTheLearning) {

@@ -240,4 +240,23 @@ TEST(VornaKeyTest, ValuesKeepEveryByte) {
     button.Draw(true); // no surface: nothing to draw on
 }
 
+// A button given another font is placed on that font's grid and drawn from its table.
+TEST_F(ButtonDrawing, AButtonInTheSmallFontUsesItsCells) {
+    VornaKey key("a", "AB");
+    VornaButton button(screen_surface, builtin_font_4x6, 30, 2, &key, 0x001F, 0xF800);
+    record_pushes(true);
+    button.Draw(false);
+    for (int i = 0; i < 2; ++i) {
+        const unsigned char* glyph = &font_4x6[('A' + i) * 6];
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 4; ++x)
+                ASSERT_EQ(pixel_at(screen_surface, 8 + i * 4 + x, 180 + y),
+                          (glyph[y] >> (7 - x)) & 1 ? 0xF800 : 0x001F)
+                    << "glyph " << i << " at " << x << "," << y;
+    }
+    EXPECT_EQ(changed_pixels(), 2 * 24);
+    std::vector<Push> each_cell = {{screen_surface, 8, 180, 4, 6}, {screen_surface, 12, 180, 4, 6}};
+    EXPECT_EQ(pushes(), each_cell);
+}
+
 } // namespace

@@ -456,4 +456,31 @@ TEST_F(ModifierBackground, WithoutKeyboardNothingHappens) {
     EXPECT_TRUE(rect_is(screen_surface, 0, 0, 320, 240, untouched));
 }
 
+// A keyboard laid out in the 4x6 font: its modifier labels in that font's
+// cells, and touches fall in those cells.
+TEST_F(KeyboardTest, AKeyboardInTheSmallFontTakesItsCells) {
+    add_full(1);
+    keyboard->SelectSection(1);
+    // The same pixel is below the keyboard's rows in the 6x10 cells.
+    touch_to_keyboard(5 * 4 + 1, 22 * 6 + 1);
+    EXPECT_EQ(keyboard->Get_Val(), val(1, 0, 0));
+    delete keyboard;
+    keyboard = new VornaKeyboard(5, builtin_font_4x6);
+    EXPECT_TRUE(keyboard->Get_Font() == builtin_font_4x6);
+    build_modifier_section();
+    VornaSection* one = add_full(1);
+    keyboard->SelectSection(1);
+    touch_to_keyboard(5 * 4 + 1, 22 * 6 + 1);
+    EXPECT_EQ(keyboard->Current(), one);
+    EXPECT_EQ(keyboard->Get_Val(), val(1, 1, 0));
+    const char* label = "SHF";
+    for (int i = 0; i < 3; ++i)
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 4; ++x) {
+                bool set = (font_4x6[label[i] * 6 + y] >> (7 - x)) & 1;
+                ASSERT_EQ(pixel_at(screen_surface, i * 4 + x, 21 * 6 + y), set ? 0 : 0xFFFF)
+                    << label[i] << " at " << x << "," << y;
+            }
+}
+
 } // namespace

@@ -52,7 +52,15 @@ TEST(Home, HomeWhenSetElseThePasswordDatabase) {
     }
 }
 
-// A user the password database does not know, with HOME empty: the program's folder.
+// A user the password database does not know, with HOME empty: the program's
+// folder. The code asks the database for the real user id alone (getuid), and
+// that is what the child takes; its effective id stays root's. A user who
+// started the program could walk the path to it, which the test's user, made
+// after the start, cannot when the tree lies in a folder closed to others
+// (mode 0700, as mktemp -d makes them). The kernel names /proc/self/exe
+// without walking the path, but qemu-user answers it by resolving the
+// program's path with the caller's access: root's effective id gives the
+// child the access of the user who started the program.
 TEST(Home, AnUnknownUserWithoutHomeGetsTheProgramsFolder) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to take a user id the password database lacks";
@@ -66,7 +74,8 @@ TEST(Home, AnUnknownUserWithoutHomeGetsTheProgramsFolder) {
     if (pid == 0) {
         close(answer[0]);
         setenv("HOME", "", 1);
-        std::string home = setuid(unknown) == 0 ? user_home() : "setuid failed";
+        std::string home =
+            setreuid(unknown, 0) == 0 && getuid() == unknown ? user_home() : "setreuid failed";
         _exit(write(answer[1], home.data(), home.size()) == static_cast<ssize_t>(home.size()) ? 0
                                                                                               : 1);
     }

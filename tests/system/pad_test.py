@@ -11,7 +11,15 @@ so the program gets nothing but the pad, and plays a key pressed on that
 keyboard (through QMP) as one of the pad's inputs: the test presses and lets
 go of the pad's inputs from here, each when the screen asks for it.
 
-The program starts with `-e sh -c 'read w; echo "$w" >word1'`. The offer
+First the offer is declined: the program starts with `-e sh -c 'sleep 300'`,
+the offer must be shown, and a tap of a button declines it, which the program
+must say it keeps; the pad's SELECT (SDL's button 8, the original's START
+while the pad is not learned) then quits.
+Started again the same way, the program must show no offer (the button that
+quits would only have declined it). Before the next runs /init puts the
+shipped file back, and prints the section the declines wrote.
+
+Then the program starts with `-e sh -c 'read w; echo "$w" >word1'`. The offer
 must be shown; one of the pad's buttons held until the learning begins takes
 it; each role is given its input when the screen asks for it; then, with the
 learned pad, the on-screen keyboard's selection is moved and its keys sent
@@ -19,6 +27,7 @@ with the learned A to make a word, and the learned B (Return) ends it. Started
 again (word2), the program must take the pad as the file's section lays it
 out, with no offer, and a second word is typed so. /init then prints the
 configuration file's PAD section, the words and the backup's MD5 sum: the
+declines' section must name the pad, the
 section must name the pad and hold every input given, the words must be the
 ones typed, and the backup must be the shipped configuration (the second run
 wrote nothing).
@@ -50,8 +59,11 @@ HELPER = "/bin/other_pad"
 ROLES = [("start", 9), ("up", "up"), ("down", "down"), ("left", "left"), ("right", "right"),
          ("a", 0), ("b", 1), ("x", 2), ("y", 3), ("l", 4), ("r", 5), ("select", 8),
          ("vol_up", 6), ("vol_down", 7), ("click", 10)]
-# The button held for the offer.
+# The button held for the offer, and the one tapped to decline it.
 OFFER_BUTTON = 0
+# The pad's SELECT, SDL's button 8: while the pad is not learned the original's
+# 8, START, which quits.
+QUIT_BUTTON = 8
 
 # The words of the two runs and the learned roles that type them: the
 # shipped keyboard starts with "q" selected in its section of letters, whose
@@ -62,6 +74,7 @@ WORDS = [("pawl", ["down", "a", "right", "a", "up", "a", "down", "down", "left",
 
 # Bounds of the waits, in seconds.
 OFFER_WAIT = 40    # from the program's start to the offer on the screen
+NO_OFFER_S = 6     # how long a start that holds the pad is watched for no offer
 ASKED_WAIT = 15    # for the screen to ask for a role
 SAVED_WAIT = 20    # for the section to be written
 TERMINAL_WAIT = 20  # for the terminal to be shown again
@@ -86,9 +99,12 @@ while [ -z "$pad" ] && [ $n -lt 100 ]; do
     done
 done
 [ -n "$pad" ] || echo "padtest: no event device for the pad"
-for run in 1 2; do
-    SDL_VIDEODRIVER=fbcon ./dravilune dravilune.ini -e sh -c "read w; echo \"\$w\" >word$run" \
-        </dev/tty1 >/dev/console 2>&1 &
+# start RUN COMMAND...: the program with the shell command, a line once it
+# holds the pad and one with its status; the status returned.
+start() {
+    run=$1
+    shift
+    SDL_VIDEODRIVER=fbcon ./dravilune dravilune.ini -e "$@" </dev/tty1 >/dev/console 2>&1 &
     program=$!
     # The pad open for half a second on end: SDL's scan of the devices
     # opens and closes each at once, SDL_JoystickOpen keeps it.
@@ -111,7 +127,17 @@ for run in 1 2; do
     wait $program
     status=$?
     echo "padtest: run $run status $status"
-    [ $status -eq 0 ] || break
+    return $status
+}
+cp dravilune.ini shipped.ini
+for run in declined again; do
+    start $run sh -c "sleep 300" || break
+done
+awk '/^\[/ { shown = $0 == "[PAD_OFFER]" } shown { print "padtest: declines: " $0 }' dravilune.ini
+cp shipped.ini dravilune.ini
+rm -f dravilune.ini.bak
+for run in 1 2; do
+    start $run sh -c "read w; echo \"\$w\" >word$run" || break
 done
 kill $helper
 wait $helper
@@ -224,6 +250,9 @@ def run(args, helper):
         machine.wait_serial("other_pad: ready", "the pad made with uinput", fb_test.BOOT_WAIT)
         machine.wait_serial("fbtest: starting the program", "boot", fb_test.BOOT_WAIT)
         print("pad: booted, the pad made, at %.1f s" % machine.elapsed())
+        pad = Pad(machine)
+        decline_offer(machine, predictor, pad)
+
         wait_screen(machine, predictor, "This pad is new to the configuration:", "the offer",
                     OFFER_WAIT)
         wait_screen(machine, predictor, "  " + PAD_NAME, "the pad's name in the offer", 1)
@@ -231,7 +260,6 @@ def run(args, helper):
 
         # Held until the learning asks for its first role: the offer takes a
         # hold of a second for a yes.
-        pad = Pad(machine)
         pad.hold(OFFER_BUTTON, True)
         held = time.monotonic()
         wait_screen(machine, predictor, asked(1), "the learning after the offer held",
@@ -284,6 +312,30 @@ def run(args, helper):
     return work
 
 
+def decline_offer(machine, predictor, pad):
+    """The offer declined by a tap and kept; the next start shows none."""
+    wait_screen(machine, predictor, "This pad is new to the configuration:", "the first offer",
+                OFFER_WAIT)
+    pad.tap(OFFER_BUTTON)
+    machine.wait_serial('The pad "%s" is not offered its learning again' % PAD_NAME,
+                        "the declined offer kept", SAVED_WAIT)
+    print("pad: the offer declined by a tap and kept at %.1f s" % machine.elapsed())
+    pad.tap(QUIT_BUTTON)
+    machine.wait_serial("padtest: run declined status", "the end of the declining run",
+                        WORD_WAIT)
+    machine.wait_serial("padtest: run again holds the pad", "the next start's pad",
+                        fb_test.BOOT_WAIT)
+    deadline = time.monotonic() + NO_OFFER_S
+    while time.monotonic() < deadline:
+        if any("This pad is new" in l for l in screen_lines(machine, predictor)):
+            raise Failure("the offer shown again after it was declined")
+        time.sleep(0.2)
+    pad.tap(QUIT_BUTTON)
+    machine.wait_serial("padtest: run again status", "the end of the start with no offer",
+                        WORD_WAIT)
+    print("pad: started again, no offer in %d s, at %.1f s" % (NO_OFFER_S, machine.elapsed()))
+
+
 def run_word(pad, run):
     """The run's word typed with the learned roles."""
     givens = dict(ROLES)
@@ -300,6 +352,13 @@ def check_printed(serial, shipped, work):
     if [l for l in section if l.strip()] != expected:
         raise Failure("the configuration's PAD section is\n  %s\nnot\n  %s" %
                       ("\n  ".join(section), "\n  ".join(expected)))
+    declines = [l for l in printed(serial, "padtest: declines: ") if l.strip()]
+    if declines != ["[PAD_OFFER]", "declined=" + PAD_NAME]:
+        raise Failure("the declines' section is %r" % declines)
+    for run in ("declined", "again"):
+        status = printed(serial, "padtest: run %s status " % run)
+        if status != ["0"]:
+            raise Failure("the %s run of the program ended with status %r" % (run, status))
     for run, (word, _) in enumerate(WORDS, 1):
         status = printed(serial, "padtest: run %d status " % run)
         if status != ["0"]:
