@@ -1,8 +1,10 @@
 // The sessions' list over the terminal, and their keys.
 #include "sessions/session_list.h"
 
-#include <SDL.h>
+#include <algorithm>
 #include <string>
+
+#include <SDL.h>
 
 #include "input/input.h"
 #include "screen/terminal.h"

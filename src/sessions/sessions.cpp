@@ -3,6 +3,7 @@
 #include "sessions/sessions.h"
 
 #include <cerrno>
+#include <string>
 #include <cstdio>
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Several sessions (sessions=3 in the shipped console configuration), switched by
-Ctrl+Alt+digit and Ctrl+Alt+arrows: each keeps its own screen; a flood in a
-hidden one while the shown one is typed into loses no typed byte and shows its
+Ctrl+Alt+digit and Ctrl+Alt+arrows: each keeps its own screen, vi's among them; a
+flood in a hidden one while the shown one is typed into loses no typed byte and shows its
 last line once shown; a session's `exit` shows the next one, the last `exit`
 ends the program with status 0, and SIGTERM with three shells running ends all
 three and the program with status 0. A pad (of keys) alone makes a second
@@ -116,6 +116,20 @@ def switching_and_ends(ctx, predictor):
         s.key("Down")
         s.key("Return")
         fresh_prompt(s, predictor, "the third session, new")
+        # A full-screen program keeps its screen while another is shown.
+        with open(s.path("notes.txt"), "w") as f:
+            f.write("alpha\nbeta\n")
+        s.type("vi notes.txt")
+        s.key("Return")
+        vi = s.wait_glyphs(predictor, lambda rows: text(rows)[:2] == ["alpha", "beta"], "vi")
+        s.key("ctrl+alt+1")
+        shows(s, predictor, "first-session", "the first session while vi runs")
+        s.key("ctrl+alt+3")
+        s.wait_glyphs(predictor, lambda rows: rows == vi, "vi's screen as it was")
+        s.type(":q")
+        s.key("Return")
+        s.wait_glyphs(predictor, lambda rows: any(l.startswith(PROMPT.strip()) for l in text(rows)),
+                      "the prompt after vi")
         s.type("exit")
         s.key("Return")
         # The third one's exit: the next in use after it, the first.
