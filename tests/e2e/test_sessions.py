@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Several sessions (sessions=3 in the shipped console configuration), switched by
-Ctrl+Alt+digit and Ctrl+Alt+arrows: each keeps its own screen, vi's among them; a
-flood in a hidden one while the shown one is typed into loses no typed byte and shows its
-last line once shown; a session's `exit` shows the next one, the last `exit`
-ends the program with status 0, and SIGTERM with three shells running ends all
-three and the program with status 0. A pad (of keys) alone makes a second
-session, runs a command there and shows the first screen again as it was. The list (Ctrl+Alt+0) chooses and makes one.
+"""Several sessions (sessions=3 in the shipped console configuration), switched
+by Ctrl+Alt+digit, Ctrl+Alt+arrows and their list (Ctrl+Alt+0): each keeps its
+own screen, vi's among them; a flood in a hidden one while the shown one is
+typed into loses no typed byte, leaves the program's memory near where it was
+and shows its last line once shown; a session's `exit` shows the next one, the
+last `exit` ends the program with status 0, and SIGTERM with three shells
+running ends all three and the program with status 0. A pad (of keys) alone
+makes a second session, runs a command there and shows the first screen again
+as it was.
 
     test_sessions.py ... --save-screenshot docs/sessions.png
 keeps the list as the README's picture.
