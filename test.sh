@@ -78,6 +78,7 @@ ctest --test-dir build --output-on-failure -j"$test_jobs" --timeout 300 -LE soak
 bounded 600 "terminal_bench" build/bench/terminal_bench --benchmark_min_time=0.05
 bounded 600 "console_bench" build/bench/console_bench --benchmark_min_time=0.05
 bounded 120 "idle_bench" build/bench/idle_bench
+bounded 120 "sessions_bench" build/bench/sessions_bench --benchmark_min_time=0.05
 
 echo "== valgrind: a short session in each mode (optimised build)"
 bounded 600 "the valgrind sessions" tests/valgrind/run.sh build/dravilune

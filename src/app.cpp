@@ -24,6 +24,8 @@
 #include "input/pad_learn_screen.h"
 #include "input/pad_map.h"
 #include "shell/pty.h"
+#include "sessions/session_list.h"
+#include "sessions/sessions.h"
 #include "settings.h"
 #include "shell/shell_leftover.h"
 #include "shell/stop_signals.h"
@@ -213,6 +215,12 @@ LoopState start_program_from_args(int argc, char** argv) {
              pad_offer_run(config_path, opened_pad_name(), settings.pad_declined))
         pad_learn_run(config_path, opened_pad_name());
     LoopState state;
+    // Several sessions in the console emulation; the first one's shell runs already.
+    if (settings.console_emulation && settings.sessions > 1 && console_active()) {
+        state.sessions = new Sessions(settings.sessions, settings.shell, settings.scrollback_lines,
+                                      settings.frame_ms);
+        session_list_attach(state.sessions);
+    }
     state.touchscreen = new VornaTouchscreen();
     state.touch_available = state.touchscreen->OpenDevice();
     state.tick_reference = tick_clock_now();
@@ -228,7 +236,15 @@ static void read_touchscreen(const LoopState& state) {
     VornaTouchscreen* touchscreen = state.touchscreen;
     if (!state.touch_available || touchscreen == nullptr)
         return;
-    if (touch_gestures_on()) {
+    if (session_list_open()) {
+        // The list over the terminal takes a touch's press.
+        bool was_pressed = touchscreen->isPressed();
+        touchscreen->ReadSample();
+        int x = touchscreen->screen_x, y = touchscreen->screen_y;
+        display_rotate_point(&x, &y);
+        if (touchscreen->isPressed() && !was_pressed)
+            session_list_touch(x, y);
+    } else if (touch_gestures_on()) {
         bool pressed = touchscreen->ReadSample();
         int x = touchscreen->screen_x, y = touchscreen->screen_y;
         display_rotate_point(&x, &y);
@@ -249,6 +265,8 @@ static void run_tick(LoopState& state, const struct timeval& now) {
         pad_learn_run(config_path, opened_pad_name());
     state.tick_reference = now;
     state.master_failed = false;
+    if (state.sessions != nullptr)
+        state.sessions->tick();
     if (--state.blink_countdown == 0) {
         if (state.cursor_shown) {
             erase_cursor();
@@ -261,8 +279,12 @@ static void run_tick(LoopState& state, const struct timeval& now) {
     }
 }
 
+bool shell_left(LoopState& state) {
+    return state.sessions != nullptr ? state.sessions->settle_ends() : !state.shell->ended();
+}
+
 void main_loop_pass(LoopState& state) {
-    if (state.shell->ended())
+    if (!shell_left(state))
         exit(0);
     if (stop_requested())
         quit_program();
@@ -292,4 +314,8 @@ void main_loop_pass(LoopState& state) {
     // Nothing reads the slave while the master fails: what is queued waits.
     if (ready.master_writable && !state.master_failed)
         write_master(state);
+    if (state.sessions != nullptr) {
+        state.sessions->serve_hidden(ready.readable, ready.writable);
+        session_list_redraw();
+    }
 }

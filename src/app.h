@@ -7,6 +7,7 @@
 
 extern const char* config_path;
 class VornaTouchscreen;
+class Sessions;
 
 void init_video_and_shell();
 void on_exit_sync();
@@ -27,7 +28,13 @@ struct LoopState {
     VornaTouchscreen* touchscreen = nullptr;
     // The shell whose master the loop reads and writes and whose end ends it.
     Shell* shell = &Shell::shown();
+    // The sessions kept side by side; null with one alone, whose end ends the loop.
+    Sessions* sessions = nullptr;
 };
+
+// Whether a shell is left to show: with several sessions, those ended closed
+// and the next one shown; else whether the one shell has not ended.
+bool shell_left(LoopState& state);
 
 // main steps 1-5; returns the state the loop starts with.
 LoopState start_program_from_args(int argc, char** argv);

@@ -16,6 +16,7 @@
 #include "input/event_queue.h"
 #include "input/input.h"
 #include "shell/pty.h"
+#include "sessions/sessions.h"
 #include "shell/stop_signals.h"
 
 // The descriptor of the X connection that SDL reads its events from; -1 without one.
@@ -75,8 +76,12 @@ bool wait_for_io(LoopState& state, struct timeval wait, Ready* ready) {
         if (quiet)
             display_show();
     }
+    // The hidden sessions' masters are read as they have output, never drawn.
+    if (state.sessions != nullptr)
+        state.sessions->add_to_wait(&readable, &writable, &top);
+    const int shown_before = state.sessions != nullptr ? state.sessions->shown() : 0;
     int result = stop_signals_select(top, &readable, &writable, &wait);
-    if (state.shell->ended())
+    if (!shell_left(state))
         exit(0);
     if (stop_requested())
         quit_program();
@@ -89,6 +94,11 @@ bool wait_for_io(LoopState& state, struct timeval wait, Ready* ready) {
     }
     if (result == 0)
         return false;
+    // Another session shown: what was found is of masters changed or closed.
+    if (state.sessions != nullptr && state.sessions->shown() != shown_before)
+        return false;
+    ready->readable = readable;
+    ready->writable = writable;
     ready->display_readable = display_fd >= 0 && FD_ISSET(display_fd, &readable);
     ready->master_readable = FD_ISSET(master, &readable) != 0;
     ready->master_writable = FD_ISSET(master, &writable) != 0;

@@ -2,6 +2,7 @@
 // shell's output read and handed to the terminal, and pending_output written.
 #pragma once
 
+#include <sys/select.h>
 #include <sys/time.h>
 
 #include "app.h"
@@ -11,6 +12,9 @@ struct Ready {
     bool master_readable;
     bool master_writable;
     bool display_readable;
+    // What the wait found of every master, the hidden sessions' with the shown one's.
+    fd_set readable;
+    fd_set writable;
 };
 
 // Blocks until the master or the display has something, or the wait is over;

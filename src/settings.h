@@ -21,6 +21,9 @@ struct Settings {
     bool console_emulation = false;
     // GENERAL "scrollback": lines kept for the console emulation, 0 to scrollback_bound.
     int scrollback_lines = 1000;
+    // GENERAL "sessions": shells kept side by side, 1 to sessions_bound, in the
+    // console emulation alone (the built-in mode keeps 1).
+    int sessions = 1;
     // GENERAL "scale": the window's size in multiples of 320x240, 1 to window_scale_max.
     int window_scale = 1;
     // GENERAL "rotate": 0, 90, 180, 270 (counter-clockwise) or display_rotate_auto.
@@ -65,3 +68,4 @@ extern Settings settings;
 
 const int scrollback_bound = 10000;
 const int frame_ms_bound = 1000;
+const int sessions_bound = 9;

@@ -90,7 +90,8 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "data/dravilune.ini"
     lines = ["; dravilune configuration (written by tools/make_config.py)", "",
              "[GENERAL]", "vkeyboard=true", "usbkeyboard=auto", "term_size=1",
-             "switch_keys=false", "emulation=linux", "scrollback=1000", "glyphs=all",
+             "switch_keys=false", "emulation=linux", "scrollback=1000", "sessions=4",
+             "glyphs=all",
              "locale=C.UTF-8", "frame_ms=16", "rotate=auto", "rotate_pad=false",
              "pad_learn=offer", "font=auto", "font_fallback=unifont", "",
              "[COLORS]", "background=background.png", "bgcolor=0", "fgcolor=%d" % rgb(235, 235, 225),

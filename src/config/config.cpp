@@ -236,6 +236,10 @@ void read_configuration(const char* path, void (*start_display)()) {
     settings.console_emulation = is_flag(ini.FirstValue("GENERAL", "emulation", ""), "linux");
     settings.scrollback_lines =
         clamped_number(ini.FirstValue("GENERAL", "scrollback", "1000"), 0, scrollback_bound);
+    settings.sessions =
+        settings.console_emulation
+            ? clamped_number(ini.FirstValue("GENERAL", "sessions", "1"), 1, sessions_bound)
+            : 1;
     settings.window_scale = display_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
     settings.rotate = display_rotate_from_text(ini.FirstValue("GENERAL", "rotate", nullptr));
     settings.rotate_pad = !is_flag(ini.FirstValue("GENERAL", "rotate_pad", ""), "false");

@@ -130,6 +130,7 @@ int Console::on_moverect(VTermRect dest, VTermRect src, void* user) {
 
 int Console::on_bell(void* user) {
     Console& c = *of(user);
+    ++c.bells_rung;
     if (c.is_drawn && settings.bell_flash && c.bell.ring(monotonic_us() / 1000))
         shadow_mark_all_damaged();
     return 1;

@@ -61,6 +61,9 @@ class Console final : private CopyHost, private ConsoleFilterOutput {
     void show();
     void hide();
 
+    // Where its own bytes go from now on.
+    void set_output(ConsoleOutput to) { output = to; }
+
     void write(const char* bytes, int length);
     // Whether a write left drawing to be shown, and its showing: at once unless
     // more_waiting, and then once frame_ms have passed since the last.
@@ -102,6 +105,8 @@ class Console final : private CopyHost, private ConsoleFilterOutput {
     const ConsoleCopy& copy() const { return copier; }
     // The title the program last gave, empty if none.
     const std::string& title() const { return program_title; }
+    // The bells its output has rung, shown or hidden.
+    unsigned long bells() const { return bells_rung; }
 
   private:
     static int on_damage(VTermRect rect, void* user);
@@ -155,6 +160,7 @@ class Console final : private CopyHost, private ConsoleFilterOutput {
     bool resizing = false;
     std::string program_title;
     bool titled = false;
+    unsigned long bells_rung = 0;
 
     ConsoleScrollback scrollback;
     int scrollback_bound_lines = 0;
@@ -185,6 +191,10 @@ void console_stop();
 bool console_active();
 // The console the keys of the dispatcher go to; null while none runs.
 Console* console_shown();
+// Another console shown in place of the running one (null: the running one
+// again), installed as the emulation in use; it is to be drawn already. The
+// caller keeps it, and hands null back before it goes.
+void console_show_instead(Console* other);
 
 // On the running console (nothing, or -1s, while stopped).
 bool console_timer_running();

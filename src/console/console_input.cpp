@@ -40,6 +40,11 @@ VTermKey vterm_arrow(int direction) {
 // modifier returns it to the live screen.
 View view_after(const KeyDecision& decision) {
     switch (decision.action) {
+    case KeyAction::session_jump:
+    case KeyAction::session_step:
+    case KeyAction::session_list:
+        // Each session keeps its view and its highlight.
+        return View::stays;
     case KeyAction::paste:
     case KeyAction::page_back:
     case KeyAction::page_forward:

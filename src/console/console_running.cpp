@@ -1,5 +1,6 @@
 // The console the program runs and shows: made by console_start, installed
-// as the emulation in use, ended by console_stop.
+// as the emulation in use, ended by console_stop; another may be shown in its
+// place.
 #include <optional>
 
 #include "console/console.h"
@@ -9,18 +10,22 @@ namespace {
 // In place rather than on the heap: the library's buffers are laid out as
 // they were before there was an object, which the scrolling speed notices.
 std::optional<Console> running;
+// The console shown: the running one, or another in its place.
+Console* shown = nullptr;
 
 } // namespace
 
 void console_start(int scrollback_lines, int frame_ms) {
     console_stop();
     running.emplace(scrollback_lines, frame_ms);
+    shown = &*running;
     install_emulation(running->emulation());
 }
 
 void console_stop() {
     if (!running.has_value())
         return;
+    shown = nullptr;
     running.reset();
     install_emulation(interpreter_emulation);
 }
@@ -30,43 +35,50 @@ bool console_active() {
 }
 
 Console* console_shown() {
-    return running.has_value() ? &*running : nullptr;
+    return shown;
+}
+
+void console_show_instead(Console* other) {
+    if (!running.has_value())
+        return;
+    shown = other != nullptr ? other : &*running;
+    install_emulation(shown->emulation());
 }
 
 bool console_timer_running() {
-    return running.has_value() && running->timer_running();
+    return shown != nullptr && shown->timer_running();
 }
 
 void console_update(long long now_ms) {
-    if (running.has_value())
-        running->update(now_ms);
+    if (shown != nullptr)
+        shown->update(now_ms);
 }
 
 ConsoleCell console_cell(int row, int col) {
-    if (!running.has_value())
+    if (shown == nullptr)
         return ConsoleCell{-1, -1, -1, false};
-    return running->cell(row, col);
+    return shown->cell(row, col);
 }
 
 int console_scrollback_count() {
-    return running.has_value() ? running->scrollback_count() : 0;
+    return shown != nullptr ? shown->scrollback_count() : 0;
 }
 
 int console_view_offset() {
-    return running.has_value() ? running->view_offset() : 0;
+    return shown != nullptr ? shown->view_offset() : 0;
 }
 
 void console_page(int direction) {
-    if (running.has_value())
-        running->page(direction);
+    if (shown != nullptr)
+        shown->page(direction);
 }
 
 void console_scroll(int lines) {
-    if (running.has_value())
-        running->scroll(lines);
+    if (shown != nullptr)
+        shown->scroll(lines);
 }
 
 void console_resize(int rows, int cols) {
-    if (running.has_value())
-        running->resize(rows, cols);
+    if (shown != nullptr)
+        shown->resize(rows, cols);
 }

@@ -22,6 +22,12 @@
 #include "osk/vornakeyboard.h"
 #include "osk/vornasection.h"
 
+static const SessionControl* session_control = nullptr;
+
+void set_session_control(const SessionControl* control) {
+    session_control = control;
+}
+
 static bool keyboard_usable() {
     return keyboard_shown() && keyboard != nullptr;
 }
@@ -185,23 +191,49 @@ static void carry_out(const KeyDecision& decision) {
     case KeyAction::font_smaller:
         step_font_size(-1);
         break;
+    case KeyAction::session_jump:
+    case KeyAction::session_step:
+    case KeyAction::session_list:
+        if (session_control != nullptr)
+            session_control->carry_out(session_control->user, decision);
+        break;
     default:
         // Nothing, or the emulation's own (paging, paste, cursor keys), done.
         break;
     }
 }
 
+// The sessions' list, while open, takes the pad's roles.
+static bool sessions_take_role(int role, bool pressed) {
+    return session_control != nullptr &&
+           session_control->takes_role(session_control->user, role, pressed);
+}
+
+// A pad role's decision carried out; the ctrl engaged for the sessions' chord
+// goes with it, as after a key it sent.
+static void carry_out_pad(const KeyDecision& decision) {
+    carry_out(decision);
+    if (decision.action == KeyAction::session_list)
+        set_ctrl(false);
+}
+
 void pad_role_pressed(int role) {
-    carry_out(translator().pad_press(role, key_context()));
+    if (!sessions_take_role(role, true))
+        carry_out_pad(translator().pad_press(role, key_context()));
 }
 
 void pad_role_released(int role) {
-    carry_out(pad_release_decision(role));
+    if (!sessions_take_role(role, false))
+        carry_out(pad_release_decision(role));
 }
 
 void handle_event(const SDL_Event& event) {
     // What every translation of this event reads, taken once.
     const KeyContext context = key_context();
+    if (session_control != nullptr && session_control->takes_event(session_control->user, event)) {
+        end_repeat();
+        return;
+    }
     if (touch_event(event, touch_clock_ms(), context.engaged)) {
         // A gesture is not repeated.
         end_repeat();
@@ -222,8 +254,12 @@ void handle_event(const SDL_Event& event) {
     case SDL_JOYBUTTONUP: {
         // A button becomes its role here alone, pressed or released.
         const int role = pad_role(event.jbutton.button, context.switch_keys, context.pad_turn);
-        carry_out(event.type == SDL_JOYBUTTONDOWN ? translator().pad_press(role, context)
-                                                  : pad_release_decision(role));
+        if (sessions_take_role(role, event.type == SDL_JOYBUTTONDOWN))
+            break;
+        if (event.type == SDL_JOYBUTTONDOWN)
+            carry_out_pad(translator().pad_press(role, context));
+        else
+            carry_out(pad_release_decision(role));
         break;
     }
     case SDL_QUIT:

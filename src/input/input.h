@@ -16,6 +16,18 @@ void handle_event(const SDL_Event& event);
 void pad_role_pressed(int role);
 void pad_role_released(int role);
 
+// What the dispatcher hands the sessions while several are kept: their keys'
+// decisions, and first look at each event and pad role while their list is
+// open (true: taken, nothing else sees it).
+struct SessionControl {
+    void (*carry_out)(void* user, const KeyDecision& decision);
+    bool (*takes_event)(void* user, const SDL_Event& event);
+    bool (*takes_role)(void* user, int role, bool pressed);
+    void* user;
+};
+// The sessions' from now on; null: none (their decisions do nothing).
+void set_session_control(const SessionControl* control);
+
 void send_selected_key();
 void quit_program();
 void launch_selector();

@@ -13,6 +13,7 @@ const ChordSource role = ChordSource::role;
 const unsigned shift = held_shift;
 const unsigned ctrl = held_ctrl;
 const unsigned ctrl_shift = held_ctrl | held_shift;
+const unsigned sessions_ctrl_alt = held_sessions | held_ctrl | held_alt;
 
 } // namespace
 
@@ -31,6 +32,20 @@ const Chord chords[] = {
     {console, key, SDLK_v, ctrl_shift, 0, KeyAction::paste, nullptr},
     {console, key, SDLK_PAGEUP, shift, 0, KeyAction::page_back, nullptr},
     {console, key, SDLK_PAGEDOWN, shift, 0, KeyAction::page_forward, nullptr},
+    // Several sessions: Ctrl + Alt + a digit shows that one, 0 their list,
+    // the arrows step.
+    {console, key, SDLK_1, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
+    {console, key, SDLK_2, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
+    {console, key, SDLK_3, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
+    {console, key, SDLK_4, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
+    {console, key, SDLK_5, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
+    {console, key, SDLK_6, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
+    {console, key, SDLK_7, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
+    {console, key, SDLK_8, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
+    {console, key, SDLK_9, sessions_ctrl_alt, 0, KeyAction::session_jump, nullptr},
+    {console, key, SDLK_0, sessions_ctrl_alt, 0, KeyAction::session_list, nullptr},
+    {console, key, SDLK_LEFT, sessions_ctrl_alt, held_select, KeyAction::session_step, nullptr},
+    {console, key, SDLK_RIGHT, sessions_ctrl_alt, held_select, KeyAction::session_step, nullptr},
     // The console's keyboard: these keys send the same whatever the modifiers.
     {console, key, SDLK_HOME, 0, 0, KeyAction::send, "\033[1~"},
     {console, key, SDLK_END, 0, 0, KeyAction::send, "\033[4~"},
@@ -74,6 +89,8 @@ const Chord chords[] = {
     {console, role, pad_x, held_select, 0, KeyAction::page_back, nullptr},
     {console, role, pad_y, held_select, 0, KeyAction::page_forward, nullptr},
     {console, role, pad_start, held_select, 0, KeyAction::paste, nullptr},
+    // With ctrl engaged (17) and several sessions, Start opens their list.
+    {console, role, pad_start, held_sessions | held_ctrl, 0, KeyAction::session_list, nullptr},
     // The pad of every mode. The directions move the selection, and send
     // cursor keys with Select.
     {any, role, pad_up, held_select, 0, KeyAction::send, "\033[A"},
@@ -106,7 +123,8 @@ const int chord_count = static_cast<int>(sizeof chords / sizeof chords[0]);
 
 unsigned chord_held(const KeyContext& context) {
     return (context.engaged.shift ? held_shift : 0u) | (context.engaged.ctrl ? held_ctrl : 0u) |
-           (context.select_held ? held_select : 0u);
+           (context.select_held ? held_select : 0u) | (context.engaged.alt ? held_alt : 0u) |
+           (context.sessions ? held_sessions : 0u);
 }
 
 const Chord* find_chord(KeyMode mode, ChordSource source, int code, const KeyContext& context) {
@@ -126,5 +144,9 @@ KeyDecision chord_decision(const Chord& chord) {
     if (chord.action == KeyAction::move_selection || chord.action == KeyAction::cursor_key)
         decision.direction =
             chord.source == ChordSource::role ? chord.code : arrow_direction(SDLKey(chord.code));
+    else if (chord.action == KeyAction::session_jump)
+        decision.direction = chord.code - SDLK_1;
+    else if (chord.action == KeyAction::session_step)
+        decision.direction = chord.code == SDLK_LEFT ? -1 : 1;
     return decision;
 }

@@ -19,6 +19,9 @@ enum ChordHeld : unsigned {
     held_shift = 1,
     held_ctrl = 2,
     held_select = 4,
+    held_alt = 8,
+    // Not a key: several sessions are kept (KeyContext::sessions).
+    held_sessions = 16,
 };
 
 struct Chord {

@@ -131,7 +131,8 @@ bool is_fixed_key(SDLKey sym) {
 bool decision_repeats(KeyAction action) {
     return action != KeyAction::paste && action != KeyAction::switch_font &&
            action != KeyAction::switch_keyboard && action != KeyAction::font_larger &&
-           action != KeyAction::font_smaller;
+           action != KeyAction::font_smaller && action != KeyAction::session_jump &&
+           action != KeyAction::session_step && action != KeyAction::session_list;
 }
 
 namespace {

@@ -32,6 +32,8 @@ struct KeyContext {
     // The degrees the pad's directions turn by: the picture's turn, or 0
     // where the pad stays as its case has it.
     int pad_turn = 0;
+    // Several sessions are kept: their chords apply.
+    bool sessions = false;
 };
 
 // Which characters Ctrl turns into control codes: the program's own Ctrl only
@@ -90,12 +92,17 @@ enum class KeyAction {
     switch_keyboard,
     font_larger,  // the console's font a shipped size up
     font_smaller, // and down
+    session_jump, // the session numbered by direction (0 for the first) shown
+    session_step, // the next session shown (direction 1) or the one before (-1)
+    session_list, // the list of the sessions opened
 };
 
 struct KeyDecision {
     KeyAction action = KeyAction::none;
-    std::string bytes;  // send
-    int direction = -1; // move_selection, cursor_key: pad_up, pad_left, pad_down or pad_right
+    std::string bytes; // send
+    // move_selection, cursor_key: pad_up, pad_left, pad_down or pad_right;
+    // session_jump, session_step: as those say.
+    int direction = -1;
 };
 
 // Whether a held key or role repeats its decision: a paste or a switch would

@@ -17,9 +17,10 @@ Modifiers engaged_modifiers() {
 }
 
 KeyContext key_context() {
-    return KeyContext{engaged_modifiers(), select_held,
-                      settings.usb_auto,   settings.switch_keys,
-                      &usb_key_map,        settings.rotate_pad ? display_rotation() : 0};
+    return KeyContext{engaged_modifiers(),  select_held,
+                      settings.usb_auto,    settings.switch_keys,
+                      &usb_key_map,         settings.rotate_pad ? display_rotation() : 0,
+                      settings.sessions > 1};
 }
 
 static void show_indicator(VornaButton* button, bool engaged) {

@@ -105,6 +105,29 @@ bool Shell::ended() {
     return ended_ != 0;
 }
 
+void Shell::swap(Shell& other) {
+    if (&other == this)
+        return;
+    ChildSignalsHeld held;
+    std::swap(master_, other.master_);
+    pending_.swap(other.pending_);
+    sig_atomic_t end = ended_;
+    ended_ = other.ended_;
+    other.ended_ = end;
+    std::swap(size_, other.size_);
+    std::swap(pid_, other.pid_);
+    for (Shell*& s : running)
+        s = s == this ? &other : s == &other ? this : s;
+    settle_running();
+}
+
+bool Shell::foreground_busy() const {
+    if (master_ < 0 || pid_ <= 0)
+        return false;
+    pid_t group = tcgetpgrp(master_);
+    return group > 0 && group != pid_;
+}
+
 ssize_t Shell::write_pending() {
     ssize_t n = write(master_, pending_.data(), pending_.size());
     if (n > 0)
@@ -231,6 +254,9 @@ bool Shell::launch(const std::vector<Launch>& tries, const ShellDescription& des
         }
         // A shell that stops reading must not stall the loop in write().
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        // Not inherited by the next shell's program: each pseudo-terminal is
+        // hung up when the program ends, whichever shells still run.
+        fcntl(master_, F_SETFD, fcntl(master_, F_GETFD) | FD_CLOEXEC);
         return true;
     }
     // The shell starts with SIGCHLD ignored and the mask the program started with.

@@ -67,6 +67,14 @@ class Shell {
     // and its programs get SIGWINCH).
     void resize(int rows, int cols);
 
+    // Exchanges everything of the two shells: their masters, pending bytes,
+    // sizes, processes and ends. With the shown shell one of them, this is
+    // how another becomes the one the screen shows.
+    void swap(Shell& other);
+    // Whether a job other than the shell itself holds the terminal's
+    // foreground (tcgetpgrp of the master is not the shell's process).
+    bool foreground_busy() const;
+
   private:
     struct Fields {
         int master = -1;

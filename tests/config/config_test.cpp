@@ -205,6 +205,29 @@ TEST_F(ConfigTest, FrameTime) {
     settings.frame_ms = 0;
 }
 
+// Sessions in the console emulation alone, within 1 to sessions_bound.
+TEST_F(ConfigTest, Sessions) {
+    struct {
+        const char* general;
+        int sessions;
+    } cases[] = {
+        {"emulation=linux\n", 1},
+        {"emulation=linux\nsessions=4\n", 4},
+        {"emulation=linux\nsessions=0\n", 1},
+        {"emulation=linux\nsessions=-2\n", 1},
+        {"emulation=linux\nsessions=12\n", sessions_bound},
+        {"emulation=linux\nsessions=many\n", 1},
+        {"sessions=4\n", 1},
+    };
+    for (const auto& c : cases) {
+        settings.sessions = 7;
+        read(std::string("[GENERAL]\n") + c.general);
+        EXPECT_EQ(settings.sessions, c.sessions) << c.general;
+        reset();
+    }
+    settings.sessions = 1;
+}
+
 TEST_F(ConfigTest, TheConsoleShellsLocale) {
     struct {
         const char* general;

@@ -13,8 +13,10 @@ const char* mode_name(KeyMode mode) {
 
 KeyContext held(unsigned bits, bool alt = false) {
     KeyContext context{};
-    context.engaged = {(bits & held_shift) != 0, (bits & held_ctrl) != 0, alt};
+    context.engaged = {(bits & held_shift) != 0, (bits & held_ctrl) != 0,
+                       alt || (bits & held_alt) != 0};
     context.select_held = (bits & held_select) != 0;
+    context.sessions = (bits & held_sessions) != 0;
     return context;
 }
 
@@ -52,6 +54,7 @@ const ChordSource role = ChordSource::role;
 const unsigned sel = held_select;
 const unsigned shift = held_shift;
 const unsigned ctrl_shift = held_ctrl | held_shift;
+const unsigned sessions_keys = held_sessions | held_ctrl | held_alt;
 
 // The README's lists of the pad and its chords, in both modes.
 TEST(Chords, ThePadAndTheChordsAsTheReadmeListsThem) {
@@ -116,6 +119,21 @@ TEST(Chords, ThePadAndTheChordsAsTheReadmeListsThem) {
         {builtin, key, SDLK_f, ctrl_shift, KeyAction::none, nullptr},
         {builtin, key, SDLK_INSERT, shift, KeyAction::none, nullptr},
         {builtin, key, SDLK_HOME, 0, KeyAction::none, nullptr},
+        // Several sessions: their keys and the pad's chord; with one, as before.
+        {console, key, SDLK_1, sessions_keys, KeyAction::session_jump, nullptr},
+        {console, key, SDLK_9, sessions_keys | shift, KeyAction::session_jump, nullptr},
+        {console, key, SDLK_0, sessions_keys, KeyAction::session_list, nullptr},
+        {console, key, SDLK_LEFT, sessions_keys, KeyAction::session_step, nullptr},
+        {console, key, SDLK_RIGHT, sessions_keys, KeyAction::session_step, nullptr},
+        {console, key, SDLK_RIGHT, sessions_keys | sel, KeyAction::move_selection, nullptr},
+        {console, key, SDLK_1, held_ctrl | held_alt, KeyAction::none, nullptr},
+        {console, key, SDLK_LEFT, held_ctrl | held_alt, KeyAction::cursor_key, nullptr},
+        {console, key, SDLK_2, held_sessions | held_ctrl, KeyAction::none, nullptr},
+        {builtin, key, SDLK_1, sessions_keys, KeyAction::none, nullptr},
+        {console, role, pad_start, held_sessions | held_ctrl, KeyAction::session_list, nullptr},
+        {console, role, pad_start, held_ctrl, KeyAction::quit, nullptr},
+        {console, role, pad_start, held_sessions, KeyAction::quit, nullptr},
+        {console, role, pad_start, held_sessions | held_ctrl | sel, KeyAction::paste, nullptr},
         // The arrows: cursor keys, the selection's with Right Ctrl.
         {builtin, key, SDLK_UP, 0, KeyAction::send, "\033[A"},
         {builtin, key, SDLK_RIGHT, shift, KeyAction::send, "\033[C"},
@@ -162,3 +180,24 @@ TEST(Chords, AltIsNoPartOfAChordAndMovesCarryTheirDirection) {
 }
 
 } // namespace
+
+// A jump names its session (0 for Ctrl+Alt+1), a step its way.
+TEST(Chords, TheSessionsKeysCarryTheirSessionAndTheirWay) {
+    const struct {
+        int code;
+        KeyAction action;
+        int direction;
+    } keys[] = {
+        {SDLK_1, KeyAction::session_jump, 0},     {SDLK_5, KeyAction::session_jump, 4},
+        {SDLK_9, KeyAction::session_jump, 8},     {SDLK_LEFT, KeyAction::session_step, -1},
+        {SDLK_RIGHT, KeyAction::session_step, 1},
+    };
+    for (const auto& k : keys) {
+        const Chord* row = find_chord(console, key, k.code, held(sessions_keys));
+        ASSERT_NE(row, nullptr) << k.code;
+        KeyDecision decision = chord_decision(*row);
+        EXPECT_EQ(decision.action, k.action) << k.code;
+        EXPECT_EQ(decision.direction, k.direction) << k.code;
+        EXPECT_FALSE(decision_repeats(decision.action)) << k.code;
+    }
+}

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -130,6 +131,44 @@ TEST_F(Shells, OneDestroyedWhileRunningLeavesTheOtherRunning) {
     EXPECT_FALSE(kept->ended()) << "the end of the shell destroyed was taken for this one's";
     say(*kept, "end\n");
     EXPECT_TRUE(ends_within_seconds(*kept, 5));
+}
+
+// Another shell shown: the shown one's fields (the globals) exchanged with a
+// running one's, its process, bytes and size with them, and each end still
+// seen by the object that holds its process; the masters are not inherited by
+// the programs of shells started later.
+TEST_F(Shells, SwappedWithTheShownOneTheyExchangeEverything) {
+    std::unique_ptr<Shell> hidden = started(answering_shell("hidden", 11, 22));
+    std::unique_ptr<Shell> other = started(answering_shell("other", 5, 6));
+    const pid_t pid = hidden->pid();
+    const int master = hidden->master();
+    EXPECT_NE(fcntl(master, F_GETFD) & FD_CLOEXEC, 0);
+    output_until(*hidden, "11 22\r\n");
+    hidden->send("queued", 6);
+
+    Shell::shown().swap(*hidden);
+    EXPECT_EQ(pty_master_fd, master);
+    EXPECT_EQ(Shell::shown().pid(), pid);
+    EXPECT_EQ(pending_output, "queued");
+    EXPECT_EQ(window_size.ws_row, 11);
+    EXPECT_EQ(window_size.ws_col, 22);
+    EXPECT_EQ(hidden->master(), -1);
+    EXPECT_EQ(hidden->pid(), -1);
+    EXPECT_EQ(hidden->pending(), "");
+    pending_output.clear();
+    say(Shell::shown(), "end\n");
+    EXPECT_TRUE(ends_within_seconds(Shell::shown(), 5)) << "the swapped shell's end was not seen";
+    EXPECT_TRUE(shell_ended);
+    EXPECT_FALSE(other->ended());
+
+    // Back: the ended one's fields go to the object, the globals empty again.
+    Shell::shown().swap(*hidden);
+    EXPECT_EQ(hidden->pid(), pid);
+    EXPECT_TRUE(hidden->ended());
+    EXPECT_EQ(pty_master_fd, -1);
+    EXPECT_FALSE(shell_ended);
+    say(*other, "end\n");
+    EXPECT_TRUE(ends_within_seconds(*other, 5));
 }
 
 } // namespace
