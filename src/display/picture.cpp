@@ -83,6 +83,30 @@ void set_background_fit(int w, int h) {
     fit_h = h;
 }
 
+// Each pixel of to from the nearest of from, both 16-bit: row y of to takes
+// row y * from's height / to's height, and columns likewise, so that every
+// SDL 1.2 stretches alike (their SDL_SoftStretch rounds differently).
+// False when a surface could not be locked.
+static bool stretch_16(SDL_Surface* from, SDL_Surface* to) {
+    if (!lock_surface(from))
+        return false;
+    if (!lock_surface(to)) {
+        unlock_surface(from);
+        return false;
+    }
+    for (int y = 0; y < to->h; ++y) {
+        const int sy = static_cast<int>(static_cast<long long>(y) * from->h / to->h);
+        const Uint16* src = reinterpret_cast<const Uint16*>(
+            static_cast<const Uint8*>(from->pixels) + sy * from->pitch);
+        Uint16* dst = reinterpret_cast<Uint16*>(static_cast<Uint8*>(to->pixels) + y * to->pitch);
+        for (int x = 0; x < to->w; ++x)
+            dst[x] = src[static_cast<long long>(x) * from->w / to->w];
+    }
+    unlock_surface(to);
+    unlock_surface(from);
+    return true;
+}
+
 // The picture stretched to the fit, or itself where there is none, it is not
 // opaque, it has the size already or no memory is left for the copy.
 static SDL_Surface* fitted(SDL_Surface* picture) {
@@ -94,7 +118,7 @@ static SDL_Surface* fitted(SDL_Surface* picture) {
     SDL_Surface* converted = stretched != nullptr
                                  ? SDL_ConvertSurface(picture, stretched->format, SDL_SWSURFACE)
                                  : nullptr;
-    if (converted == nullptr || SDL_SoftStretch(converted, nullptr, stretched, nullptr) != 0) {
+    if (converted == nullptr || !stretch_16(converted, stretched)) {
         if (converted != nullptr)
             SDL_FreeSurface(converted);
         if (stretched != nullptr)
