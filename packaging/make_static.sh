@@ -3,9 +3,11 @@
 # linked file, with no loader and no shared library, that runs on the kernel
 # alone. Its parts are Debian's, built with the target's cross compiler:
 #   - the classic SDL 1.2 from Debian's source package with its patches and
-#     ours (third_party/sdl/fetch.sh), configured with the framebuffer and dummy
-#     video drivers, the Linux joystick and the console keyboard alone: no X11,
-#     no sound, no OpenGL, no libcaca, aalib or DirectFB;
+#     ours (third_party/sdl/fetch.sh), configured with the framebuffer, bare
+#     KMS and dummy video drivers, the Linux joystick and the console keyboard
+#     alone: no X11, no sound, no OpenGL, no libcaca, aalib or DirectFB;
+#   - libdrm for the bare KMS driver: the static archive of the target's
+#     libdrm-dev, fetched as SDL_image's are;
 #   - SDL_image 1.2 with PNG over libpng and zlib (and BMP): the static
 #     archives of the target's -dev packages, fetched through an apt of the
 #     build folder's own (tools/private_apt.sh); the formats that would bring
@@ -49,12 +51,12 @@ per_arch_jobs=$((total_jobs / ${#arches[@]}))
 
 # The target's -dev packages whose static archives the program links, and the
 # archives in link order.
-image_dev_pkgs=(libsdl-image1.2-dev libpng-dev zlib1g-dev)
+image_dev_pkgs=(libsdl-image1.2-dev libpng-dev zlib1g-dev libdrm-dev)
 image_libs=(SDL_image png16 z)
 
 # What the SDL build is configured with; a change builds it anew.
 sdl_options=(--disable-shared --enable-static --disable-rpath
-    --enable-video --enable-video-fbcon --enable-video-dummy --enable-input-events
+    --enable-video --enable-video-fbcon --enable-video-kmsdrm --enable-video-dummy --enable-input-events
     --enable-joystick --enable-events --enable-threads --enable-pthreads --enable-timers
     --disable-audio --disable-cdrom --disable-loadso --disable-sdl-dlopen
     --disable-oss --disable-alsa --disable-esd --disable-pulseaudio --disable-arts --disable-nas
@@ -104,19 +106,31 @@ build_one() {
         fi
     fi
 
+    # libdrm's headers and archive, for SDL's bare KMS driver.
+    local libdrm="$static/libdrm"
+    rm -rf "$libdrm"
+    mkdir -p "$libdrm"
+    dpkg -x "$(printf '%s\n' "$debs"/libdrm-dev_*_"$arch".deb | sort -V | tail -n 1)" "$libdrm"
+    local libdrm_options=(LIBDRM_CFLAGS="-I$libdrm/usr/include -I$libdrm/usr/include/libdrm"
+        LIBDRM_LIBS="$libdrm/usr/lib/$triplet/libdrm.a")
+    [ -f "$libdrm/usr/lib/$triplet/libdrm.a" ] || {
+        echo "The $arch libdrm-dev lacks libdrm.a" >&2
+        return 1
+    }
+
     # SDL, configured and built out of its source tree; the tree's stamp
     # changes with our patches.
     local sdl="$static/sdl" prefix="$static/prefix"
     local stamp
     stamp="$(printf '%s\n' "$sdl_source" "$(cat "$sdl_source/.prepared")" "$triplet" "${sdl_cflags[*]}" \
-        "${sdl_options[@]}" | sha256sum)"
+        "${sdl_options[@]}" "${libdrm_options[@]}" | sha256sum)"
     if [ "$(cat "$sdl/.configured" 2>/dev/null)" != "$stamp" ]; then
         rm -rf "$sdl" "$prefix"
         mkdir -p "$sdl"
         echo "Configuring SDL for $triplet"
         (cd "$sdl" && bounded 900 "SDL's configure for $triplet" "$sdl_source/configure" \
             --host="$triplet" --prefix="$prefix" "${sdl_options[@]}" CFLAGS="${sdl_cflags[*]}" \
-            >configure.log 2>&1) || {
+            "${libdrm_options[@]}" >configure.log 2>&1) || {
             tail -n 30 "$sdl/configure.log" >&2
             echo "SDL's configure for $triplet failed (log: $sdl/configure.log)" >&2
             return 1
@@ -130,7 +144,8 @@ build_one() {
         return 1
     }
     local config="$sdl/include/SDL_config.h" define
-    for define in SDL_VIDEO_DRIVER_FBCON SDL_VIDEO_DRIVER_DUMMY SDL_JOYSTICK_LINUX SDL_AUDIO_DISABLED; do
+    for define in SDL_VIDEO_DRIVER_FBCON SDL_VIDEO_DRIVER_KMSDRM SDL_VIDEO_DRIVER_DUMMY \
+        SDL_JOYSTICK_LINUX SDL_AUDIO_DISABLED; do
         grep -q "^#define $define 1" "$config" || {
             echo "SDL for $triplet was configured without $define" >&2
             return 1
@@ -149,6 +164,14 @@ build_one() {
     for p in "${image_dev_pkgs[@]}"; do
         dpkg -x "$(printf '%s\n' "$debs/${p}"_*_"$arch".deb | sort -V | tail -n 1)" "$unpacked"
     done
+    # The program links SDL's libdrm too: sdl.pc's Libs name it.
+    cp "$libdrm/usr/lib/$triplet/libdrm.a" "$prefix/lib/"
+    sed -i 's/^Libs: \(.*-lSDL\)$/Libs: \1 -ldrm/' "$prefix/lib/pkgconfig/sdl.pc"
+    grep -q '^Libs: .*-lSDL -ldrm$' "$prefix/lib/pkgconfig/sdl.pc" || {
+        echo "sdl.pc for $triplet does not name libdrm:" >&2
+        grep '^Libs:' "$prefix/lib/pkgconfig/sdl.pc" >&2
+        return 1
+    }
     for lib in "${image_libs[@]}"; do
         cp "$unpacked/usr/lib/$triplet/lib$lib.a" "$prefix/lib/" || {
             echo "The $arch -dev packages lack lib$lib.a" >&2

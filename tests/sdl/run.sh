@@ -17,6 +17,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 # shellcheck source=../../tools/bounded.sh
 . "$root/tools/bounded.sh"
+# shellcheck source=../../tools/private_apt.sh
+. "$root/tools/private_apt.sh"
 out="$root/build-sdl"
 sdl="$out/sdl"
 prefix="$out/prefix"
@@ -24,6 +26,24 @@ jobs="${SDL_TEST_JOBS:-4}"
 
 "$root/tools/install_deps.sh" static
 sdl_source="$("$root/third_party/sdl/fetch.sh")"
+
+# libdrm's headers and static library for the bare KMS driver: Debian's
+# libdrm-dev of this machine's architecture, fetched once into build-sdl.
+host_arch="$(dpkg --print-architecture)"
+libdrm="$out/libdrm"
+if [ ! -f "$libdrm/libdrm.a" ]; then
+    private_apt_init "$out/apt" "$host_arch"
+    rm -rf "$libdrm"
+    mkdir -p "$libdrm/debs"
+    (cd "$libdrm/debs" && papt_download "$out/apt" libdrm-dev) || {
+        echo "Debian's libdrm-dev for $host_arch could not be downloaded" >&2
+        exit 1
+    }
+    dpkg -x "$(printf '%s\n' "$libdrm"/debs/libdrm-dev_*.deb | sort -V | tail -n 1)" "$libdrm/unpacked"
+    cp "$(find "$libdrm/unpacked/usr/lib" -name libdrm.a | head -n 1)" "$libdrm/libdrm.a"
+fi
+libdrm_options=(LIBDRM_CFLAGS="-I$libdrm/unpacked/usr/include -I$libdrm/unpacked/usr/include/libdrm"
+    LIBDRM_LIBS="$libdrm/libdrm.a")
 
 # What the GP2X's build is configured with, for the host.
 sdl_options=(--disable-shared --enable-static --disable-rpath
@@ -38,14 +58,15 @@ sdl_options=(--disable-shared --enable-static --disable-rpath
 sdl_cflags=(-O1 -g -DSDL_JOYSTICK_GP2X=1)
 
 stamp="$(printf '%s\n' "$sdl_source" "$(cat "$sdl_source/.prepared")" "${sdl_cflags[*]}" \
-    "${sdl_options[@]}" | sha256sum)"
+    "${sdl_options[@]}" "${libdrm_options[@]}" | sha256sum)"
 if [ "$(cat "$sdl/.built" 2>/dev/null)" != "$stamp" ]; then
     started=$SECONDS
     rm -rf "$sdl" "$prefix"
     mkdir -p "$sdl"
     echo "Configuring and building the patched SDL for the host"
     (cd "$sdl" && bounded 900 "SDL's configure for the host" "$sdl_source/configure" \
-        --prefix="$prefix" "${sdl_options[@]}" CFLAGS="${sdl_cflags[*]}" >configure.log 2>&1) || {
+        --prefix="$prefix" "${sdl_options[@]}" CFLAGS="${sdl_cflags[*]}" "${libdrm_options[@]}" \
+        >configure.log 2>&1) || {
         tail -n 30 "$sdl/configure.log" >&2
         echo "SDL's configure for the host failed (log: $sdl/configure.log)" >&2
         exit 1
@@ -56,7 +77,7 @@ if [ "$(cat "$sdl/.built" 2>/dev/null)" != "$stamp" ]; then
         echo "SDL's build for the host failed (log: $sdl/make.log)" >&2
         exit 1
     }
-    for define in SDL_VIDEO_DRIVER_FBCON SDL_VIDEO_DRIVER_DUMMY SDL_JOYSTICK_LINUX; do
+    for define in SDL_VIDEO_DRIVER_FBCON SDL_VIDEO_DRIVER_KMSDRM SDL_VIDEO_DRIVER_DUMMY SDL_JOYSTICK_LINUX; do
         grep -q "^#define $define 1" "$sdl/include/SDL_config.h" || {
             echo "SDL for the host was configured without $define" >&2
             exit 1
@@ -69,7 +90,8 @@ fi
 test="$out/sdl_patches_test"
 g++ -std=c++17 -O1 -g -Wall -Wextra -Werror -I"$prefix/include/SDL" -I"$root/src" \
     "$here/sdl_patches_test.cpp" "$root/src/keys/pad.cpp" -o "$test" \
-    -L"$prefix/lib" -Wl,--wrap=open -Wl,--wrap=ioctl -Wl,--wrap=stat -Wl,-Bstatic -lSDL -Wl,-Bdynamic \
+    -L"$prefix/lib" -Wl,--wrap=open -Wl,--wrap=ioctl -Wl,--wrap=stat -Wl,--wrap=read \
+    -Wl,-Bstatic -lSDL -Wl,-Bdynamic "$libdrm/libdrm.a" \
     -lgtest -lgtest_main -lpthread -lm
 # No controlling terminal, nothing on standard input: as started from a menu.
 bounded 120 "the SDL patches' test" setsid -w "$test" "$@" </dev/null
