@@ -111,12 +111,13 @@ build_one() {
     rm -rf "$libdrm"
     mkdir -p "$libdrm"
     dpkg -x "$(printf '%s\n' "$debs"/libdrm-dev_*_"$arch".deb | sort -V | tail -n 1)" "$libdrm"
-    local libdrm_options=(LIBDRM_CFLAGS="-I$libdrm/usr/include -I$libdrm/usr/include/libdrm"
-        LIBDRM_LIBS="$libdrm/usr/lib/$triplet/libdrm.a")
-    [ -f "$libdrm/usr/lib/$triplet/libdrm.a" ] || {
+    mkdir -p "$libdrm/lib"
+    cp "$libdrm/usr/lib/$triplet/libdrm.a" "$libdrm/lib/" || {
         echo "The $arch libdrm-dev lacks libdrm.a" >&2
         return 1
     }
+    local libdrm_options=(LIBDRM_CFLAGS="-I$libdrm/usr/include -I$libdrm/usr/include/libdrm"
+        LIBDRM_LIBS="-L$libdrm/lib -ldrm")
 
     # SDL, configured and built out of its source tree; the tree's stamp
     # changes with our patches.
@@ -165,7 +166,7 @@ build_one() {
         dpkg -x "$(printf '%s\n' "$debs/${p}"_*_"$arch".deb | sort -V | tail -n 1)" "$unpacked"
     done
     # The program links SDL's libdrm too: sdl.pc's Libs name it.
-    cp "$libdrm/usr/lib/$triplet/libdrm.a" "$prefix/lib/"
+    cp "$libdrm/lib/libdrm.a" "$prefix/lib/"
     sed -i 's/^Libs: \(.*-lSDL\)$/Libs: \1 -ldrm/' "$prefix/lib/pkgconfig/sdl.pc"
     grep -q '^Libs: .*-lSDL -ldrm$' "$prefix/lib/pkgconfig/sdl.pc" || {
         echo "sdl.pc for $triplet does not name libdrm:" >&2

@@ -31,7 +31,7 @@ sdl_source="$("$root/third_party/sdl/fetch.sh")"
 # libdrm-dev of this machine's architecture, fetched once into build-sdl.
 host_arch="$(dpkg --print-architecture)"
 libdrm="$out/libdrm"
-if [ ! -f "$libdrm/libdrm.a" ]; then
+if [ ! -f "$libdrm/lib/libdrm.a" ]; then
     private_apt_init "$out/apt" "$host_arch"
     rm -rf "$libdrm"
     mkdir -p "$libdrm/debs"
@@ -40,10 +40,11 @@ if [ ! -f "$libdrm/libdrm.a" ]; then
         exit 1
     }
     dpkg -x "$(printf '%s\n' "$libdrm"/debs/libdrm-dev_*.deb | sort -V | tail -n 1)" "$libdrm/unpacked"
-    cp "$(find "$libdrm/unpacked/usr/lib" -name libdrm.a | head -n 1)" "$libdrm/libdrm.a"
+    mkdir -p "$libdrm/lib"
+    cp "$(find "$libdrm/unpacked/usr/lib" -name libdrm.a | head -n 1)" "$libdrm/lib/libdrm.a"
 fi
 libdrm_options=(LIBDRM_CFLAGS="-I$libdrm/unpacked/usr/include -I$libdrm/unpacked/usr/include/libdrm"
-    LIBDRM_LIBS="$libdrm/libdrm.a")
+    LIBDRM_LIBS="-L$libdrm/lib -ldrm")
 
 # What the GP2X's build is configured with, for the host.
 sdl_options=(--disable-shared --enable-static --disable-rpath
@@ -89,9 +90,10 @@ fi
 
 test="$out/sdl_patches_test"
 g++ -std=c++17 -O1 -g -Wall -Wextra -Werror -I"$prefix/include/SDL" -I"$root/src" \
+    -I"$libdrm/unpacked/usr/include/libdrm" \
     "$here/sdl_patches_test.cpp" "$root/src/keys/pad.cpp" -o "$test" \
     -L"$prefix/lib" -Wl,--wrap=open -Wl,--wrap=ioctl -Wl,--wrap=stat -Wl,--wrap=read \
-    -Wl,-Bstatic -lSDL -Wl,-Bdynamic "$libdrm/libdrm.a" \
+    -L"$libdrm/lib" -Wl,-Bstatic -lSDL -ldrm -Wl,-Bdynamic \
     -lgtest -lgtest_main -lpthread -lm
 # No controlling terminal, nothing on standard input: as started from a menu.
 bounded 120 "the SDL patches' test" setsid -w "$test" "$@" </dev/null
