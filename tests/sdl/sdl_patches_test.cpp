@@ -782,14 +782,16 @@ class Kms : public ::testing::Test {
         card = fake.get();
         setenv("SDL_VIDEODRIVER", "kmsdrm", 1);
     }
-    // SDL's video started, its line on standard output read; what the card
+    // SDL's video started, its lines on standard output read; what the card
     // was asked until then moved into `started`.
     void start() {
         StdoutCapture out(dir.path + "/stdout");
         int init = SDL_Init(SDL_INIT_VIDEO);
+        if (init == 0) {
+            screen = SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE | SDL_FULLSCREEN);
+        }
         said = out.end();
         ASSERT_EQ(init, 0) << SDL_GetError();
-        screen = SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE | SDL_FULLSCREEN);
         ASSERT_NE(screen, nullptr) << SDL_GetError();
         started.swap(fake->log);
     }
@@ -853,6 +855,7 @@ TEST_F(Kms, WithoutFlipsDrawsIntoTheBufferShownAndMarksItDirty) {
               (std::vector<std::string>{"SET_MASTER", "GETCRTC", "CREATE_DUMB 16", "ADDFB 16",
                                         "CREATE_DUMB 16", "ADDFB 16", "SETCRTC 101 640x480",
                                         "PAGE_FLIP 102", "DIRTYFB 101", "DIRTYFB 101"}));
+    EXPECT_NE(said.find("/dev/dri/card0 flips no page"), std::string::npos) << said;
     fill(10, 20, 30, 40, 0xF81F);
     fill(0, 0, 2, 2, 0x1234);
     EXPECT_EQ(fake->log, (std::vector<std::string>{"DIRTYFB 101", "DIRTYFB 101"}));

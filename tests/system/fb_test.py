@@ -186,7 +186,7 @@ KMS_CHANGES = [
      "[ -e /dev/dri/card0 ] || echo \"fbtest: no /dev/dri/card0\""),
     ('echo "fbtest: framebuffer $(cat /sys/class/graphics/fb0/virtual_size 2>/dev/null)" \\\n'
      '    "$(cat /sys/class/graphics/fb0/bits_per_pixel 2>/dev/null) bits"',
-     'echo "fbtest: framebuffer $(ls /dev/fb* 2>/dev/null || echo none), DRM $(ls /dev/dri),'
+     'echo "fbtest: framebuffer $([ -e /dev/fb0 ] && echo /dev/fb0 || echo none), DRM $(echo /dev/dri/*),'
      ' the connector ' + CONNECTOR + '"'),
     ("# The mode SDL leaves the framebuffer in, once it has set its own.\n"
      "mode=/sys/class/graphics/fb0/bits_per_pixel\n"
