@@ -75,6 +75,7 @@ struct FakeCard {
     std::string path;                   // the file standing in for /dev/dri/card0
     struct stat file {};
     bool master_held = false; // by another program
+    bool master = false;      // the driver's
     bool flips = true;        // PAGE_FLIP offered
     bool takes_rgb565 = true; // ADDFB at depth 16
     std::vector<std::string> log;
@@ -282,9 +283,11 @@ int FakeCard::ioctl(unsigned long request, void* arg) {
             errno = EBUSY;
             return -1;
         }
+        master = true;
         return 0;
     case DRM_IOCTL_DROP_MASTER:
         log.push_back("DROP_MASTER");
+        master = false;
         return 0;
     case DRM_IOCTL_MODE_GETRESOURCES: {
         auto* r = static_cast<drm_mode_card_res*>(arg);
@@ -309,7 +312,10 @@ int FakeCard::ioctl(unsigned long request, void* arg) {
             errno = ENOENT;
             return -1;
         }
-        if (c->count_modes >= 2 && c->modes_ptr) {
+        // The connector is probed for the master alone: without it, as no
+        // program probed it yet, it has no modes.
+        const Uint32 modes = master ? 2 : 0;
+        if (modes && c->count_modes >= modes && c->modes_ptr) {
             auto* m = reinterpret_cast<drm_mode_modeinfo*>(c->modes_ptr);
             m[0] = mode(1024, 768, false);
             m[1] = mode(640, 480, true);
@@ -317,7 +323,7 @@ int FakeCard::ioctl(unsigned long request, void* arg) {
         if (c->count_encoders >= 1 && c->encoders_ptr) {
             reinterpret_cast<Uint32*>(c->encoders_ptr)[0] = encoder;
         }
-        c->count_modes = 2;
+        c->count_modes = modes;
         c->count_encoders = 1;
         c->count_props = 0;
         c->encoder_id = encoder;

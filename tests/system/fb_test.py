@@ -39,7 +39,9 @@ With --kms the kernel's framebuffer emulation is off (drm_kms_helper loaded
 with fbdev_emulation=0): there is no /dev/fb0, only the DRM card. The program
 is started with no SDL_VIDEODRIVER, as from a menu (no controlling terminal,
 nothing on its standard input, no console devices), so that SDL takes its
-bare KMS driver and the keys can reach it through evdev alone. The pictures
+bare KMS driver and the keys can reach it through evdev alone. Started first
+while another program (drm_holder.c) holds the card's master, it must end
+with status 1 and SDL's message naming the card. The pictures
 and keys are those of the console run, the connector must be driven while
 the program runs and off again after it (the CRTC restored as no program
 had set it), and the status after exit must be 0.
@@ -165,9 +167,23 @@ wait $pid
 status=$?"""
 
 # The program as from a menu where the kernel has no framebuffer device: no
-# SDL_VIDEODRIVER, no controlling terminal, no console devices; it ends with
-# the shell.
+# SDL_VIDEODRIVER, no controlling terminal, no console devices. First while
+# another program (drm_holder) holds the display, which it must refuse; then
+# alone, ending with the shell.
+HOLDER = "/bin/drm_holder"
 START_ON_KMS = """rm -rf /dev/tty0 /dev/tty[1-9]* /dev/vc
+@HOLDER@ /dev/dri/card0 /tmp/held &
+holder=$!
+n=0
+while [ ! -e /tmp/held ] && [ $n -lt 50 ]; do
+    sleep 0.1
+    n=$((n + 1))
+done
+setsid ./dravilune dravilune.ini </dev/null >/tmp/refused 2>&1
+refused=$?
+echo "fbtest: with the display held: status $refused: $(grep Unable /tmp/refused)"
+kill $holder
+wait $holder
 setsid ./dravilune dravilune.ini </dev/null >/dev/console 2>&1 &
 pid=$!
 wait $pid
@@ -195,10 +211,35 @@ KMS_CHANGES = [
     ('echo "fbtest: status $status"\n',
      'echo "fbtest: status $status"\necho "fbtest: after the program: the connector '
      + CONNECTOR + '"\n'),
-    ("@START@", START_ON_KMS),
+    ("@START@", START_ON_KMS.replace("@HOLDER@", HOLDER)),
 ]
 # What SDL's bare KMS driver says once it has the display.
 KMS_SAID = "SDL: bare KMS on /dev/dri/card0: %dx%d"
+# What the program says, and its status, while another holds the display.
+HELD_SAID = ("fbtest: with the display held: status 1: Unable to init SDL: "
+             "Another program holds the display of /dev/dri/card0 (DRM master)")
+COMPILERS = {"armhf": "arm-linux-gnueabihf-gcc", "arm64": "aarch64-linux-gnu-gcc"}
+
+
+def build_holder(args):
+    """drm_holder for the guest, built when its source is newer than it."""
+    arch = args.system["arch"]
+    source = os.path.join(HERE, "drm_holder.c")
+    holder = os.path.join(args.work, "drm_holder-" + arch)
+    if os.path.exists(holder) and os.path.getmtime(holder) >= os.path.getmtime(source):
+        return holder
+    compiler = COMPILERS[arch]
+    if shutil.which(compiler) is None:
+        raise Failure("%s is not installed (tools/install_deps.sh static installs it)" % compiler)
+    try:
+        built = subprocess.run([compiler, "-static", "-O2", "-Wall", "-Wextra", "-Werror",
+                                "-o", holder + ".new", source], timeout=120)
+    except subprocess.TimeoutExpired:
+        raise Failure("%s did not build drm_holder within 120 s" % compiler)
+    if built.returncode != 0:
+        raise Failure("drm_holder.c did not build (see above)")
+    os.replace(holder + ".new", holder)
+    return holder
 
 
 def kms_init():
@@ -866,7 +907,8 @@ def run(args, width, height):
         f.write(reference_config)
     initrd = os.path.join(work, "initrd.gz")
     if args.kms:
-        make_initramfs(args, guest_config, initrd, kms_init())
+        make_initramfs(args, guest_config, initrd, kms_init(),
+                       [regular(HOLDER, read_file(build_holder(args)), 0o755)])
     else:
         make_initramfs(args, guest_config, initrd)
     print("%dx%d: initramfs of %d kB" % (width, height, os.path.getsize(initrd) // 1024))
@@ -897,6 +939,9 @@ def run(args, width, height):
             booted = next(l for l in serial.splitlines() if "fbtest: framebuffer" in l)
             if "framebuffer none" not in booted or "the connector disabled" not in booted:
                 raise Failure("the system without fb emulation booted with %r" % booted)
+            if HELD_SAID not in serial:
+                raise Failure("while another program held the display: not %r:\n%s" %
+                              (HELD_SAID, machine.serial_tail()))
             if KMS_SAID % (width, height) not in serial:
                 raise Failure("SDL did not say it took the display by bare KMS (%r):\n%s" %
                               (KMS_SAID % (width, height), machine.serial_tail()))
