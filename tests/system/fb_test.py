@@ -202,8 +202,8 @@ KMS_CHANGES = [
      "[ -e /dev/dri/card0 ] || echo \"fbtest: no /dev/dri/card0\""),
     ('echo "fbtest: framebuffer $(cat /sys/class/graphics/fb0/virtual_size 2>/dev/null)" \\\n'
      '    "$(cat /sys/class/graphics/fb0/bits_per_pixel 2>/dev/null) bits"',
-     'echo "fbtest: framebuffer $([ -e /dev/fb0 ] && echo /dev/fb0 || echo none), DRM $(echo /dev/dri/*),'
-     ' the connector ' + CONNECTOR + '"'),
+     'echo "fbtest: framebuffer $([ -e /dev/fb0 ] && echo /dev/fb0 || echo none),'
+     ' DRM $(echo /dev/dri/*), the connector ' + CONNECTOR + '"'),
     ("# The mode SDL leaves the framebuffer in, once it has set its own.\n"
      "mode=/sys/class/graphics/fb0/bits_per_pixel\n"
      """(sleep 4; echo "fbtest: while the program runs: $(cat $mode) bits") &""",
@@ -221,25 +221,25 @@ HELD_SAID = ("fbtest: with the display held: status 1: Unable to init SDL: "
 COMPILERS = {"armhf": "arm-linux-gnueabihf-gcc", "arm64": "aarch64-linux-gnu-gcc"}
 
 
-def build_holder(args):
-    """drm_holder for the guest, built when its source is newer than it."""
-    arch = args.system["arch"]
-    source = os.path.join(HERE, "drm_holder.c")
-    holder = os.path.join(args.work, "drm_holder-" + arch)
-    if os.path.exists(holder) and os.path.getmtime(holder) >= os.path.getmtime(source):
-        return holder
+def build_guest_helper(args, name, arch):
+    """A helper program of this folder (NAME.c) for the guest's architecture,
+    static, built into --work when its source is newer than it."""
+    source = os.path.join(HERE, name + ".c")
+    helper = os.path.join(args.work, "%s-%s" % (name, arch))
+    if os.path.exists(helper) and os.path.getmtime(helper) >= os.path.getmtime(source):
+        return helper
     compiler = COMPILERS[arch]
     if shutil.which(compiler) is None:
         raise Failure("%s is not installed (tools/install_deps.sh static installs it)" % compiler)
     try:
         built = subprocess.run([compiler, "-static", "-O2", "-Wall", "-Wextra", "-Werror",
-                                "-o", holder + ".new", source], timeout=120)
+                                "-o", helper + ".new", source], timeout=120)
     except subprocess.TimeoutExpired:
-        raise Failure("%s did not build drm_holder within 120 s" % compiler)
+        raise Failure("%s did not build %s within 120 s" % (compiler, name))
     if built.returncode != 0:
-        raise Failure("drm_holder.c did not build (see above)")
-    os.replace(holder + ".new", holder)
-    return holder
+        raise Failure("%s.c did not build (see above)" % name)
+    os.replace(helper + ".new", helper)
+    return helper
 
 
 def kms_init():
@@ -907,8 +907,9 @@ def run(args, width, height):
         f.write(reference_config)
     initrd = os.path.join(work, "initrd.gz")
     if args.kms:
+        holder = build_guest_helper(args, "drm_holder", args.system["arch"])
         make_initramfs(args, guest_config, initrd, kms_init(),
-                       [regular(HOLDER, read_file(build_holder(args)), 0o755)])
+                       [regular(HOLDER, read_file(holder), 0o755)])
     else:
         make_initramfs(args, guest_config, initrd)
     print("%dx%d: initramfs of %d kB" % (width, height, os.path.getsize(initrd) // 1024))
