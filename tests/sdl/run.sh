@@ -2,14 +2,17 @@
 # Our patches to the classic SDL 1.2 (third_party/sdl/patches), tested on this
 # machine: the patched source built for the host as the GP2X's build has it
 # (-DSDL_JOYSTICK_GP2X=1, the framebuffer and dummy video drivers, the Linux
-# joystick), once per build folder and again only when the tree's stamp or the
-# options change, and tests/sdl/sdl_patches_test.cpp linked statically against
-# it. The test stands in for /dev/mem, the framebuffer and a joystick device
-# by wrapping open, ioctl and stat at link time (-Wl,--wrap), so the library
-# is built as the device's is, with no hook for the test; it runs in a session
+# joystick) and with the bare KMS driver of the other ARM programs, once per
+# build folder and again only when the tree's stamp or the options change, and
+# tests/sdl/sdl_patches_test.cpp linked statically against it and libdrm. The
+# test stands in for /dev/mem, the framebuffer, a DRM card, an evdev keyboard
+# and a joystick device by wrapping open, ioctl, read and stat at link time
+# (-Wl,--wrap), so the library is built as the device's is, with no hook for
+# the test; it runs in a session
 # of its own (setsid), with no controlling terminal and nothing on standard
 # input, as a program started from a menu.
-# Build folder: build-sdl (sdl/ the build, prefix/ the library, the test).
+# Build folder: build-sdl (sdl/ the build, prefix/ the library, libdrm/
+# Debian's libdrm-dev, the test).
 # Usage: tests/sdl/run.sh [GTEST_ARGS...]
 set -euo pipefail
 
@@ -48,7 +51,7 @@ libdrm_options=(LIBDRM_CFLAGS="-I$libdrm/unpacked/usr/include -I$libdrm/unpacked
 
 # What the GP2X's build is configured with, for the host.
 sdl_options=(--disable-shared --enable-static --disable-rpath
-    --enable-video --enable-video-fbcon --enable-video-dummy --enable-input-events
+    --enable-video --enable-video-fbcon --enable-video-kmsdrm --enable-video-dummy --enable-input-events
     --enable-joystick --enable-events --enable-threads --enable-pthreads --enable-timers
     --disable-audio --disable-cdrom --disable-loadso --disable-sdl-dlopen
     --disable-video-x11 --disable-dga --disable-video-dga --disable-video-nanox
