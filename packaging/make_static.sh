@@ -4,12 +4,14 @@
 # alone. Its parts are Debian's, built with the target's cross compiler:
 #   - the classic SDL 1.2 from Debian's source package with its patches and
 #     ours (third_party/sdl/fetch.sh), configured with the Wayland,
-#     framebuffer and dummy video drivers, the Linux joystick and the console
-#     keyboard alone: no X11, no sound, no OpenGL, no libcaca, aalib or
-#     DirectFB;
+#     framebuffer, bare KMS and dummy video drivers, the Linux joystick and
+#     the console keyboard alone: no X11, no sound, no OpenGL, no libcaca,
+#     aalib or DirectFB;
 #   - for the Wayland driver, libwayland-client and libxkbcommon built static
 #     from Debian's sources and libffi from the target's libffi-dev
 #     (third_party/wayland/build_static.sh);
+#   - libdrm for the bare KMS driver: the static archive of the target's
+#     libdrm-dev, fetched as SDL_image's are;
 #   - SDL_image 1.2 with PNG over libpng and zlib (and BMP): the static
 #     archives of the target's -dev packages, fetched through an apt of the
 #     build folder's own (tools/private_apt.sh); the formats that would bring
@@ -53,14 +55,14 @@ per_arch_jobs=$((total_jobs / ${#arches[@]}))
 
 # The target's -dev packages whose static archives the program links, and the
 # archives in link order.
-image_dev_pkgs=(libsdl-image1.2-dev libpng-dev zlib1g-dev)
+image_dev_pkgs=(libsdl-image1.2-dev libpng-dev zlib1g-dev libdrm-dev)
 # The target's -dev package whose archive the Wayland driver's libwayland links.
 wayland_dev_pkgs=(libffi-dev)
 image_libs=(SDL_image png16 z)
 
 # What the SDL build is configured with; a change builds it anew.
 sdl_options=(--disable-shared --enable-static --disable-rpath
-    --enable-video --enable-video-fbcon --enable-video-dummy --enable-input-events
+    --enable-video --enable-video-fbcon --enable-video-kmsdrm --enable-video-dummy --enable-input-events
     --enable-joystick --enable-events --enable-threads --enable-pthreads --enable-timers
     --disable-audio --disable-cdrom --disable-loadso --disable-sdl-dlopen
     --disable-oss --disable-alsa --disable-esd --disable-pulseaudio --disable-arts --disable-nas
@@ -111,12 +113,26 @@ build_one() {
         fi
     fi
 
+    # libdrm's headers and archive, for SDL's bare KMS driver.
+    local libdrm="$static/libdrm"
+    rm -rf "$libdrm"
+    mkdir -p "$libdrm"
+    dpkg -x "$(printf '%s\n' "$debs"/libdrm-dev_*_"$arch".deb | sort -V | tail -n 1)" "$libdrm"
+    mkdir -p "$libdrm/lib"
+    cp "$libdrm/usr/lib/$triplet/libdrm.a" "$libdrm/lib/" || {
+        echo "The $arch libdrm-dev lacks libdrm.a" >&2
+        return 1
+    }
+    local libdrm_options=(LIBDRM_CFLAGS="-I$libdrm/usr/include -I$libdrm/usr/include/libdrm"
+        LIBDRM_LIBS="-L$libdrm/lib -ldrm")
+
     # SDL, configured and built out of its source tree; the tree's stamp
     # changes with our patches.
     local sdl="$static/sdl" prefix="$static/prefix"
     local stamp
     stamp="$(printf '%s\n' "$sdl_source" "$(cat "$sdl_source/.prepared")" "$triplet" "${sdl_cflags[*]}" \
-        "${sdl_options[@]}" "$(sha256sum <"$root/third_party/wayland/build_static.sh")" | sha256sum)"
+        "${sdl_options[@]}" "${libdrm_options[@]}" "$(sha256sum <"$root/third_party/wayland/build_static.sh")" |
+        sha256sum)"
     if [ "$(cat "$sdl/.configured" 2>/dev/null)" != "$stamp" ]; then
         rm -rf "$sdl" "$prefix"
         mkdir -p "$sdl"
@@ -133,7 +149,7 @@ build_one() {
         (cd "$sdl" && PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" \
             bounded 900 "SDL's configure for $triplet" "$sdl_source/configure" \
             --host="$triplet" --prefix="$prefix" "${sdl_options[@]}" CFLAGS="${sdl_cflags[*]}" \
-            >configure.log 2>&1) || {
+            "${libdrm_options[@]}" >configure.log 2>&1) || {
             tail -n 30 "$sdl/configure.log" >&2
             echo "SDL's configure for $triplet failed (log: $sdl/configure.log)" >&2
             return 1
@@ -147,8 +163,8 @@ build_one() {
         return 1
     }
     local config="$sdl/include/SDL_config.h" define
-    for define in SDL_VIDEO_DRIVER_WAYLAND SDL_VIDEO_DRIVER_FBCON SDL_VIDEO_DRIVER_DUMMY SDL_JOYSTICK_LINUX \
-        SDL_AUDIO_DISABLED; do
+    for define in SDL_VIDEO_DRIVER_WAYLAND SDL_VIDEO_DRIVER_FBCON SDL_VIDEO_DRIVER_KMSDRM \
+        SDL_VIDEO_DRIVER_DUMMY SDL_JOYSTICK_LINUX SDL_AUDIO_DISABLED; do
         grep -q "^#define $define 1" "$config" || {
             echo "SDL for $triplet was configured without $define" >&2
             return 1
@@ -159,12 +175,21 @@ build_one() {
         return 1
     fi
     # The program links SDL by its pkg-config file's Libs: they name the
-    # archives a static link needs (the Wayland driver's libraries), those of
-    # Libs.private but the C library's own (CMake would take libm.so for -lm).
+    # archives a static link needs (the Wayland driver's libraries and the bare
+    # KMS driver's libdrm, copied beside SDL's), those of Libs.private but the
+    # C library's own (CMake would take libm.so for -lm).
+    cp "$libdrm/lib/libdrm.a" "$prefix/lib/"
     local sdl_pc="$prefix/lib/pkgconfig/sdl.pc" sdl_libs
     sdl_libs="$(sed -n 's/^Libs.private: *//p' "$sdl_pc" | tr ' ' '\n' |
         grep -Ev '^(-L.*|-lm|-lrt|-ldl|-lpthread|-pthread|)$' | awk '!seen[$0]++' | tr '\n' ' ')"
     sed -i "s|^Libs:.*|Libs: -L\${libdir} $sdl_libs|" "$sdl_pc"
+    for lib in SDL wayland-client xkbcommon ffi drm; do
+        grep -Eq "^Libs: .* -l$lib( |$)" "$sdl_pc" || {
+            echo "sdl.pc for $triplet does not name lib$lib:" >&2
+            grep '^Libs:' "$sdl_pc" >&2
+            return 1
+        }
+    done
 
     # SDL_image and its libraries beside SDL's, with a pkg-config file that
     # names all of them.

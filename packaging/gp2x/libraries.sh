@@ -59,6 +59,7 @@ sdl_options=(--disable-shared --enable-static --disable-rpath
     --disable-oss --disable-alsa --disable-esd --disable-pulseaudio --disable-arts --disable-nas
     --disable-video-x11 --disable-dga --disable-video-dga --disable-video-nanox
     --disable-video-directfb --disable-video-ps2gs --disable-video-ps3 --disable-video-ggi
+    --disable-video-kmsdrm
     --disable-video-svga --disable-video-vgl --disable-video-wscons --disable-video-aalib
     --disable-video-caca --disable-video-qtopia --disable-video-picogui --disable-video-opengl
     --disable-osmesa-shared --disable-input-tslib --disable-pth --disable-screensaver
@@ -184,7 +185,7 @@ for define in SDL_VIDEO_DRIVER_FBCON SDL_VIDEO_DRIVER_DUMMY SDL_JOYSTICK_LINUX S
         exit 1
     }
 done
-if grep -Eq '^#define SDL_VIDEO_(DRIVER_(X11|DIRECTFB|CACA|AALIB)|OPENGL) 1' "$config"; then
+if grep -Eq '^#define SDL_VIDEO_(DRIVER_(X11|DIRECTFB|CACA|AALIB|KMSDRM)|OPENGL) 1' "$config"; then
     echo "SDL for the GP2X was configured with a driver it must not have" >&2
     exit 1
 fi

@@ -2,18 +2,21 @@
 # Our patches to the classic SDL 1.2 (third_party/sdl/patches), tested on this
 # machine: the patched source built for the host as the GP2X's build has it
 # (-DSDL_JOYSTICK_GP2X=1, the framebuffer and dummy video drivers, the Linux
-# joystick), once per build folder and again only when the tree's stamp or the
-# options change, and tests/sdl/sdl_patches_test.cpp linked statically against
-# it. The test stands in for /dev/mem, the framebuffer and a joystick device
-# by wrapping open, ioctl and stat at link time (-Wl,--wrap), so the library
-# is built as the device's is, with no hook for the test; it runs in a session
-# of its own (setsid), with no controlling terminal and nothing on standard
-# input, as a program started from a menu.
+# joystick) and with the bare KMS driver of the other ARM programs, once per
+# build folder and again only when the tree's stamp or the options change, and
+# tests/sdl/sdl_patches_test.cpp linked statically against it and libdrm. The
+# test stands in for /dev/mem, the framebuffer, a DRM card, an evdev keyboard
+# and a joystick device by wrapping open, ioctl, read and stat at link time
+# (-Wl,--wrap), so the library is built as the device's is, with no hook for
+# the test; it runs in a session of its own (setsid), with no controlling
+# terminal and nothing on standard input, as a program started from a menu.
 # The same source is built a second time with the Wayland driver
-# (--enable-video-wayland), once too, and tests/sdl/wayland.sh runs
-# tests/sdl/wayland_client.cpp, linked against it, under a headless sway.
-# Build folder: build-sdl (sdl/ the build, prefix/ the library, the test;
-# wayland-sdl/ and wayland-prefix/ the second build).
+# (--enable-video-wayland), shared and without the bare KMS driver, once too,
+# and tests/sdl/wayland.sh runs tests/sdl/wayland_client.cpp, linked against
+# it, under a headless sway.
+# Build folder: build-sdl (sdl/ the build, prefix/ the library, libdrm/
+# Debian's libdrm-dev, the test; wayland-sdl/ and wayland-prefix/ the second
+# build).
 # Usage: tests/sdl/run.sh [GTEST_ARGS...]
 set -euo pipefail
 
@@ -21,6 +24,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 # shellcheck source=../../tools/bounded.sh
 . "$root/tools/bounded.sh"
+# shellcheck source=../../tools/private_apt.sh
+. "$root/tools/private_apt.sh"
 out="$root/build-sdl"
 sdl="$out/sdl"
 prefix="$out/prefix"
@@ -29,9 +34,28 @@ jobs="${SDL_TEST_JOBS:-4}"
 "$root/tools/install_deps.sh" static
 sdl_source="$("$root/third_party/sdl/fetch.sh")"
 
+# libdrm's headers and static library for the bare KMS driver: Debian's
+# libdrm-dev of this machine's architecture, fetched once into build-sdl.
+host_arch="$(dpkg --print-architecture)"
+libdrm="$out/libdrm"
+if [ ! -f "$libdrm/lib/libdrm.a" ]; then
+    private_apt_init "$out/apt" "$host_arch"
+    rm -rf "$libdrm"
+    mkdir -p "$libdrm/debs"
+    (cd "$libdrm/debs" && papt_download "$out/apt" libdrm-dev) || {
+        echo "Debian's libdrm-dev for $host_arch could not be downloaded" >&2
+        exit 1
+    }
+    dpkg -x "$(printf '%s\n' "$libdrm"/debs/libdrm-dev_*.deb | sort -V | tail -n 1)" "$libdrm/unpacked"
+    mkdir -p "$libdrm/lib"
+    cp "$(find "$libdrm/unpacked/usr/lib" -name libdrm.a | head -n 1)" "$libdrm/lib/libdrm.a"
+fi
+libdrm_options=(LIBDRM_CFLAGS="-I$libdrm/unpacked/usr/include -I$libdrm/unpacked/usr/include/libdrm"
+    LIBDRM_LIBS="-L$libdrm/lib -ldrm")
+
 # What the GP2X's build is configured with, for the host.
 sdl_options=(--disable-shared --enable-static --disable-rpath
-    --enable-video --enable-video-fbcon --enable-video-dummy --enable-input-events
+    --enable-video --enable-video-fbcon --enable-video-kmsdrm --enable-video-dummy --enable-input-events
     --enable-joystick --enable-events --enable-threads --enable-pthreads --enable-timers
     --disable-audio --disable-cdrom --disable-loadso --disable-sdl-dlopen
     --disable-video-x11 --disable-dga --disable-video-dga --disable-video-nanox
@@ -76,18 +100,26 @@ build_sdl() {
     printf '%s\n' "$stamp" >"$dir/.built"
     echo "$what: $((SECONDS - started)) s"
 }
-build_sdl "$sdl" "$prefix" "the patched SDL for the host"
+build_sdl "$sdl" "$prefix" "the patched SDL for the host" "${libdrm_options[@]}"
+grep -q "^#define SDL_VIDEO_DRIVER_KMSDRM 1" "$sdl/include/SDL_config.h" || {
+    echo "SDL for the host was configured without SDL_VIDEO_DRIVER_KMSDRM" >&2
+    exit 1
+}
 
 test="$out/sdl_patches_test"
 g++ -std=c++17 -O1 -g -Wall -Wextra -Werror -I"$prefix/include/SDL" -I"$root/src" \
+    -I"$libdrm/unpacked/usr/include/libdrm" \
     "$here/sdl_patches_test.cpp" "$root/src/keys/pad.cpp" -o "$test" \
-    -L"$prefix/lib" -Wl,--wrap=open -Wl,--wrap=ioctl -Wl,--wrap=stat -Wl,-Bstatic -lSDL -Wl,-Bdynamic \
+    -L"$prefix/lib" -Wl,--wrap=open -Wl,--wrap=ioctl -Wl,--wrap=stat -Wl,--wrap=read \
+    -L"$libdrm/lib" -Wl,-Bstatic -lSDL -ldrm -Wl,-Bdynamic \
     -lgtest -lgtest_main -lpthread -lm
 # No controlling terminal, nothing on standard input: as started from a menu.
 bounded 120 "the SDL patches' test" setsid -w "$test" "$@" </dev/null
 
 # The same library with the Wayland driver beside them (as the desktop's and
-# the handhelds' builds have it), and its test under a real compositor.
+# the handhelds' builds have it), and its test under a real compositor. It is
+# shared, and a shared library takes no static libdrm: the bare KMS driver,
+# tested above, is left out of it.
 wayland_packages=(wayland-client wayland-protocols wayland-scanner xkbcommon)
 if ! pkg-config --exists "${wayland_packages[@]}"; then
     echo "SKIP the Wayland driver: pkg-config finds no ${wayland_packages[*]}" \
@@ -99,7 +131,7 @@ wayland_prefix="$out/wayland-prefix"
 # Shared too: the program built against the classic library (tests/classic)
 # loads this one in its place, the same SDL 1.2.15.
 build_sdl "$wayland_sdl" "$wayland_prefix" "the patched SDL for the host with the Wayland driver" \
-    --enable-video-wayland --enable-shared
+    --enable-video-wayland --enable-shared --disable-video-kmsdrm
 grep -q "^#define SDL_VIDEO_DRIVER_WAYLAND 1" "$wayland_sdl/include/SDL_config.h" || {
     echo "SDL with --enable-video-wayland was configured without SDL_VIDEO_DRIVER_WAYLAND" >&2
     exit 1

@@ -35,6 +35,17 @@ same, saying so on standard output (the serial console), and show the
 reference's prompt; a key on the emulated keyboard, which the program cannot
 read then, makes /init end it with SIGTERM, and its status must be 0.
 
+With --kms the kernel's framebuffer emulation is off (drm_kms_helper loaded
+with fbdev_emulation=0): there is no /dev/fb0, only the DRM card. The program
+is started with no SDL_VIDEODRIVER, as from a menu (no controlling terminal,
+nothing on its standard input, no console devices), so that SDL takes its
+bare KMS driver and the keys can reach it through evdev alone. Started first
+while another program (drm_holder.c) holds the card's master, it must end
+with status 1 and SDL's message naming the card. The pictures
+and keys are those of the console run, the connector must be driven while
+the program runs and off again after it (the CRTC restored as no program
+had set it), and the status after exit must be 0.
+
 One more boot has a firmware's layout: no /bin/ash, no /etc/passwd, the
 program started by its path from another folder with HOME empty and no
 argument. The shell must be /bin/sh, named on standard output, the first
@@ -43,7 +54,7 @@ prompt must show (--no-bare leaves it out).
 
 Usage: fb_test.py --program ARM_PROGRAM --reference FB_REFERENCE
                   [--library-path DIR] [--display 320x240|640x480|240x320|480x640]
-                  [--no-console] ...
+                  [--no-console | --kms] ...
 The kernel and busybox packages are fetched once into --work (fetch.sh).
 """
 
@@ -154,6 +165,91 @@ echo "fbtest: a key, the program is sent SIGTERM"
 kill $pid
 wait $pid
 status=$?"""
+
+# The program as from a menu where the kernel has no framebuffer device: no
+# SDL_VIDEODRIVER, no controlling terminal, no console devices. First while
+# another program (drm_holder) holds the display, which it must refuse; then
+# alone, ending with the shell.
+HOLDER = "/bin/drm_holder"
+START_ON_KMS = """rm -rf /dev/tty0 /dev/tty[1-9]* /dev/vc
+@HOLDER@ /dev/dri/card0 /tmp/held &
+holder=$!
+n=0
+while [ ! -e /tmp/held ] && [ $n -lt 50 ]; do
+    sleep 0.1
+    n=$((n + 1))
+done
+setsid ./dravilune dravilune.ini </dev/null >/tmp/refused 2>&1
+refused=$?
+echo "fbtest: with the display held: status $refused: $(grep Unable /tmp/refused)"
+kill $holder
+wait $holder
+setsid ./dravilune dravilune.ini </dev/null >/dev/console 2>&1 &
+pid=$!
+wait $pid
+status=$?"""
+
+# The system of INIT with the kernel's framebuffer emulation off: the DRM card
+# waited for, and the connector's state said before, while and after the
+# program runs.
+CONNECTOR = "$(cat /sys/class/drm/card0-*/enabled 2>/dev/null)"
+KMS_CHANGES = [
+    ("    insmod /lib/modules/$m.ko ||",
+     "    args=\"\"\n    [ $m = drm_kms_helper ] && args=fbdev_emulation=0\n"
+     "    insmod /lib/modules/$m.ko $args ||"),
+    ("while [ ! -e /dev/fb0 ] &&", "while [ ! -e /dev/dri/card0 ] &&"),
+    ("[ -e /dev/fb0 ] || echo \"fbtest: no /dev/fb0\"",
+     "[ -e /dev/dri/card0 ] || echo \"fbtest: no /dev/dri/card0\""),
+    ('echo "fbtest: framebuffer $(cat /sys/class/graphics/fb0/virtual_size 2>/dev/null)" \\\n'
+     '    "$(cat /sys/class/graphics/fb0/bits_per_pixel 2>/dev/null) bits"',
+     'echo "fbtest: framebuffer $([ -e /dev/fb0 ] && echo /dev/fb0 || echo none),'
+     ' DRM $(echo /dev/dri/*), the connector ' + CONNECTOR + '"'),
+    ("# The mode SDL leaves the framebuffer in, once it has set its own.\n"
+     "mode=/sys/class/graphics/fb0/bits_per_pixel\n"
+     """(sleep 4; echo "fbtest: while the program runs: $(cat $mode) bits") &""",
+     '(sleep 4; echo "fbtest: while the program runs: the connector ' + CONNECTOR + '") &'),
+    ('echo "fbtest: status $status"\n',
+     'echo "fbtest: status $status"\necho "fbtest: after the program: the connector '
+     + CONNECTOR + '"\n'),
+    ("@START@", START_ON_KMS.replace("@HOLDER@", HOLDER)),
+]
+# What SDL's bare KMS driver says once it has the display.
+KMS_SAID = "SDL: bare KMS on /dev/dri/card0: %dx%d"
+# What the program says, and its status, while another holds the display.
+HELD_SAID = ("fbtest: with the display held: status 1: Unable to init SDL: "
+             "Another program holds the display of /dev/dri/card0 (DRM master)")
+COMPILERS = {"armhf": "arm-linux-gnueabihf-gcc", "arm64": "aarch64-linux-gnu-gcc"}
+
+
+def build_guest_helper(args, name, arch):
+    """A helper program of this folder (NAME.c) for the guest's architecture,
+    static, built into --work when its source is newer than it."""
+    source = os.path.join(HERE, name + ".c")
+    helper = os.path.join(args.work, "%s-%s" % (name, arch))
+    if os.path.exists(helper) and os.path.getmtime(helper) >= os.path.getmtime(source):
+        return helper
+    compiler = COMPILERS[arch]
+    if shutil.which(compiler) is None:
+        raise Failure("%s is not installed (tools/install_deps.sh static installs it)" % compiler)
+    try:
+        built = subprocess.run([compiler, "-static", "-O2", "-Wall", "-Wextra", "-Werror",
+                                "-o", helper + ".new", source], timeout=120)
+    except subprocess.TimeoutExpired:
+        raise Failure("%s did not build %s within 120 s" % (compiler, name))
+    if built.returncode != 0:
+        raise Failure("%s.c did not build (see above)" % name)
+    os.replace(helper + ".new", helper)
+    return helper
+
+
+def kms_init():
+    init = INIT
+    for before, after in KMS_CHANGES:
+        if before not in init:
+            raise Failure("the bare KMS system's /init: %r is not in INIT" % before)
+        init = init.replace(before, after)
+    return init
+
 
 # What SDL's framebuffer driver says when it finds no console terminal.
 NO_CONSOLE_SAID = "the framebuffer works without the console's keyboard"
@@ -810,7 +906,12 @@ def run(args, width, height):
     with open(config_path, "w") as f:
         f.write(reference_config)
     initrd = os.path.join(work, "initrd.gz")
-    make_initramfs(args, guest_config, initrd)
+    if args.kms:
+        holder = build_guest_helper(args, "drm_holder", args.system["arch"])
+        make_initramfs(args, guest_config, initrd, kms_init(),
+                       [regular(HOLDER, read_file(holder), 0o755)])
+    else:
+        make_initramfs(args, guest_config, initrd)
     print("%dx%d: initramfs of %d kB" % (width, height, os.path.getsize(initrd) // 1024))
 
     reference = machine = None
@@ -835,6 +936,19 @@ def run(args, width, height):
         if args.no_console:
             ended_without_console(machine, width, height)
             return work
+        if args.kms:
+            booted = next(l for l in serial.splitlines() if "fbtest: framebuffer" in l)
+            if "framebuffer none" not in booted or "the connector disabled" not in booted:
+                raise Failure("the system without fb emulation booted with %r" % booted)
+            if HELD_SAID not in serial:
+                raise Failure("while another program held the display: not %r:\n%s" %
+                              (HELD_SAID, machine.serial_tail()))
+            if KMS_SAID % (width, height) not in serial:
+                raise Failure("SDL did not say it took the display by bare KMS (%r):\n%s" %
+                              (KMS_SAID % (width, height), machine.serial_tail()))
+            if "while the program runs: the connector enabled" not in serial:
+                raise Failure("the connector was not driven while the program ran:\n%s" %
+                              machine.serial_tail())
         if NO_CONSOLE_SAID in serial:
             raise Failure("SDL found no console terminal on tty1:\n%s" % machine.serial_tail())
 
@@ -895,6 +1009,9 @@ def run(args, width, height):
         left = next(l for l in serial.splitlines() if "fbtest: left running:" in l)
         if left.strip() != "fbtest: left running:":
             raise Failure("processes were left running after the program: %r" % left)
+        if args.kms and "after the program: the connector disabled" not in serial:
+            raise Failure("the CRTC was not restored (off, as before the program):\n%s" %
+                          machine.serial_tail())
         machine.wait_off(POWEROFF_WAIT)
         print("%dx%d: status 0, nothing left running, powered off at %.1f s" %
               (width, height, machine.elapsed()))
@@ -1020,12 +1137,17 @@ def main():
                         help="where each run keeps its files (default: WORK/runs)")
     parser.add_argument("--no-console", action="store_true",
                         help="start the program with no controlling terminal and no console")
+    parser.add_argument("--kms", action="store_true",
+                        help="boot without the kernel's fb emulation: the program draws "
+                             "through bare KMS, started as from a menu")
     parser.add_argument("--keep", action="store_true",
                         help="keep a passed run's files and pictures too")
     parser.add_argument("--no-bare", action="store_true",
                         help="leave out the boot of a firmware without /bin/ash and HOME")
     args = parser.parse_args()
     args.artifacts = args.artifacts or os.path.join(args.work, "runs")
+    if args.kms and args.no_console:
+        parser.error("--kms starts the program without a console already")
     os.makedirs(args.artifacts, exist_ok=True)
     try:
         if not os.path.isfile(args.program):

@@ -151,22 +151,7 @@ echo "padtest: backup: $(md5sum <dravilune.ini.bak 2>&1)"
 
 def build_helper(args):
     """other_pad for the guest, built when its source is newer than it."""
-    source = os.path.join(HERE, "other_pad.c")
-    helper = os.path.join(args.work, "other_pad-armhf")
-    if os.path.exists(helper) and os.path.getmtime(helper) >= os.path.getmtime(source):
-        return helper
-    compiler = "arm-linux-gnueabihf-gcc"
-    if shutil.which(compiler) is None:
-        raise Failure("%s is not installed (tools/install_deps.sh static installs it)" % compiler)
-    try:
-        built = subprocess.run([compiler, "-static", "-O2", "-Wall", "-Wextra", "-Werror",
-                                "-o", helper + ".new", source], timeout=120)
-    except subprocess.TimeoutExpired:
-        raise Failure("%s did not build other_pad within 120 s" % compiler)
-    if built.returncode != 0:
-        raise Failure("other_pad.c did not build (see above)")
-    os.replace(helper + ".new", helper)
-    return helper
+    return fb_test.build_guest_helper(args, "other_pad", "armhf")
 
 
 def make_initramfs(args, config_text, path, helper):

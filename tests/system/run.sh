@@ -7,7 +7,9 @@
 #          with scale=auto, on the portrait 240x320 and 480x640 with
 #          rotate=auto (the picture turned a quarter), and at 320x240 started
 #          as from a menu, with no controlling terminal and no console
-#          (fb_test.py --no-console);
+#          (fb_test.py --no-console), and at 640x480 with scale=auto booted
+#          without the kernel's fb emulation, drawing through SDL's bare KMS
+#          driver (fb_test.py --kms);
 #   armel  build-bundles/dravilune-armel/dravilune at 320x240;
 #   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto,
 #          under qemu-system-aarch64.
@@ -89,6 +91,9 @@ for target in "${targets[@]}"; do
     armhf)
         run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 640x480 240x320 480x640 -- "$@"
         run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 -- --no-console --no-bare "$@"
+        kms_started=$SECONDS
+        run "$root/build-bundles/dravilune-armhf/dravilune" 640x480 -- --kms --no-bare "$@"
+        echo "Bare KMS boot (armhf): $((SECONDS - kms_started)) s"
         ;;
     armel) run "$root/build-bundles/dravilune-armel/dravilune" 320x240 -- "$@" ;;
     arm64) run "$root/build-bundles/dravilune-arm64/dravilune" 640x480 -- "$@" ;;
