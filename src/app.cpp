@@ -120,10 +120,10 @@ void init_video_and_shell() {
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     // At the display's own pixels the scale is the screen's size, not a blow-up.
     display_scale_prepare(panel_screen_wanted() ? 1 : settings.window_scale);
-    bool shown = say_which_display_can_show();
+    bool some_can_show = say_which_display_can_show();
     if (!display_start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK)) {
         fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
-        if (!shown)
+        if (!some_can_show)
             printf("No display can show dravilune: Wayland, the framebuffer and bare KMS "
                    "were tried, each failed as said above.\n");
         exit(1);
