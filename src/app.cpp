@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "console/console.h"
 #include "display/display_rotate.h"
+#include "display/display_probe.h"
 #include "display/display_scale.h"
 #include "display/display_server.h"
 #include "emulation/emulation.h"
@@ -95,6 +96,21 @@ static void end_where_the_framebuffer_is_hidden(const char* driver) {
     exit(1);
 }
 
+// Said on standard output before SDL starts, a line per step: the driver named
+// by SDL_VIDEODRIVER, else each display path SDL tries and why it can or
+// cannot show. Whether one can (or the driver was named).
+static bool say_which_display_can_show() {
+    const char* given = getenv("SDL_VIDEODRIVER");
+    if (given != nullptr && given[0] != '\0') {
+        printf("Display: SDL_VIDEODRIVER=%s used as given.\n", given);
+        return true;
+    }
+    DisplayProbe probe = display_probe(display_probe_input_here());
+    for (const std::string& line : probe.lines)
+        printf("%s\n", line.c_str());
+    return display_probe_any(probe);
+}
+
 void init_video_and_shell() {
     atexit(on_exit_sync);
     end_where_the_framebuffer_is_hidden(getenv("SDL_VIDEODRIVER"));
@@ -104,12 +120,17 @@ void init_video_and_shell() {
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
     // At the display's own pixels the scale is the screen's size, not a blow-up.
     display_scale_prepare(panel_screen_wanted() ? 1 : settings.window_scale);
+    bool some_can_show = say_which_display_can_show();
     if (!display_start(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK)) {
         fprintf(stderr, "Unable to init SDL: %s\n", SDL_GetError());
+        if (!some_can_show)
+            printf("No display can show dravilune: Wayland, the framebuffer and bare KMS "
+                   "were tried, each failed as said above.\n");
         exit(1);
     }
     char driver[32] = "";
     end_where_the_framebuffer_is_hidden(SDL_VideoDriverName(driver, sizeof driver));
+    printf("Display: SDL took the video driver %s.\n", driver);
     SDL_Surface* screen = display_rotate_open(settings.rotate, panel_screen_prepare());
     if (screen == nullptr) {
         printf("Unable to set %dx%d video: %s\n", screen_width, screen_height, SDL_GetError());
