@@ -77,9 +77,11 @@ if [ -n "$rotate" ]; then
     fi
 fi
 
-SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-fbcon}"
+# The program finds the display itself (a compositor's socket, the
+# framebuffer, bare KMS, in that order); a driver the firmware names in
+# SDL_VIDEODRIVER is taken as given.
 SDL_FBDEV="${SDL_FBDEV:-/dev/fb0}"
-export SDL_VIDEODRIVER SDL_FBDEV
+export SDL_FBDEV
 
 echo "Starting $GAMEDIR/$program $config (DEVICE_ARCH=$DEVICE_ARCH, CFW_NAME=$CFW_NAME)"
 # pm_platform_helper comes from the firmware's mod file, where it has one.

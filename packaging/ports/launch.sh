@@ -13,9 +13,11 @@ if [ -z "$program" ] || [ ! -x "$program" ]; then
     echo "No program for this processor ($(uname -m)) here" >log.txt
     exit 1
 fi
-SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-fbcon}"
+# The program finds the display itself (a compositor's socket, the
+# framebuffer, bare KMS, in that order); a driver the firmware names in
+# SDL_VIDEODRIVER is taken as given.
 SDL_FBDEV="${SDL_FBDEV:-/dev/fb0}"
-export SDL_VIDEODRIVER SDL_FBDEV
+export SDL_FBDEV
 "./$program" dravilune.ini >log.txt 2>&1
 status=$?
 sync

@@ -79,7 +79,7 @@ echo "program $(basename "$0")" >>"$CALLS"
     echo "folder $(pwd)"
     echo "args $*"
     echo "home $HOME"
-    echo "sdl $SDL_VIDEODRIVER $SDL_FBDEV"
+    echo "sdl ${SDL_VIDEODRIVER:-(unset)} $SDL_FBDEV"
     grep '^rotate=' "$1"
 } >"$STARTED"
 echo "the program's own line"
@@ -253,7 +253,7 @@ def check_portmaster(bundles, shell):
                   (what, result.returncode, status))
             seen = (read(started) or "").split("\n")[:-1]
             want = ["folder " + gamedir, "args " + config, "home " + env["HOME"],
-                    "sdl fbcon /dev/fb0"] + rotate
+                    "sdl (unset) /dev/fb0"] + rotate
             check(seen == want, "%s: the program was started with\n  %s\nnot\n  %s" %
                   (what, "\n  ".join(seen), "\n  ".join(want)))
             check("the program's own line" in log and "status %d" % status in log,
@@ -321,7 +321,7 @@ def check_others(bundles):
                 continue
             seen = (read(started) or "").split("\n")[:-1]
             want = ["folder " + folder, "args dravilune.ini", "home /home/someone",
-                    "sdl fbcon /dev/fb0", "rotate=auto"]
+                    "sdl (unset) /dev/fb0", "rotate=auto"]
             check(seen == want and read(env["CALLS"]) == "program %s\n" % program,
                   "%s: %s was started with\n  %s\nnot\n  %s" %
                   (what, read(env["CALLS"]), "\n  ".join(seen), "\n  ".join(want)))
