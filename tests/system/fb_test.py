@@ -963,18 +963,18 @@ def read_psf(path):
     return width, height, glyphs
 
 
-def psf_text(picture, font, top=0, rows=None):
+def psf_text(picture, font, rows=None):
     """The text of a picture drawn in cells of the PSF font `font` from the top
     left: each cell read as the glyph whose set pixels are all of one colour
     and the cell's other pixels none of it; a cell no glyph fits is a space."""
     width, height, glyphs = font
     stride = (width + 7) // 8
-    rows = rows if rows is not None else (picture.height - top) // height
+    rows = rows if rows is not None else picture.height // height
     lines = []
     for row in range(rows):
         line = []
         for col in range(picture.width // width):
-            pixels = [[picture.get(col * width + x, top + row * height + y) for x in range(width)]
+            pixels = [[picture.get(col * width + x, row * height + y) for x in range(width)]
                       for y in range(height)]
             found = " "
             colours = {p for line_ in pixels for p in line_}
@@ -1006,8 +1006,8 @@ def typed(text):
 def run_fonts(args):
     """The bundle as it ships, its fonts/ beside the program, on a 640x480
     panel: font=auto picks Terminus 8x16, the shell's stty size says 80
-    columns, and a typed echo reads back from the display in that file's
-    own glyphs."""
+    columns, and a typed echo and vi's whole screen read back from the
+    display in that file's own glyphs."""
     bundle = os.path.dirname(os.path.abspath(args.program))
     with open(os.path.join(bundle, "dravilune.ini")) as f:
         config = f.read()
@@ -1024,14 +1024,17 @@ def run_fonts(args):
         machine = Machine(args, initrd, work, 640, 480)
         machine.wait_serial("fbtest: starting the program", "boot", BOOT_WAIT)
 
-        def shown(wanted, what, timeout):
+        def shown(wanted, what, timeout, whole=False):
+            """Screen dumps until the rows `wanted` show one after the other
+            (each a prefix), or with `whole` are the text area's 26 rows."""
             deadline = time.monotonic() + timeout
             while True:
                 seen = machine.screendump()
-                rows = psf_text(seen, font)
-                for i in range(len(rows) - len(wanted) + 1):
-                    if all(rows[i + k].startswith(w) for k, w in enumerate(wanted)):
-                        return seen
+                rows = psf_text(seen, font, 26 if whole else None)
+                if rows == wanted if whole else any(
+                        all(rows[i + k].startswith(w) for k, w in enumerate(wanted))
+                        for i in range(len(rows) - len(wanted) + 1)):
+                    return seen
                 if time.monotonic() > deadline:
                     seen.save_png(os.path.join(work, what.replace(" ", "_") + ".png"))
                     raise Failure("the bundle's fonts at 640x480: no %s %r on the display "
@@ -1056,15 +1059,7 @@ def run_fonts(args):
         machine.type(typed("seq -s 0 1 45 >v; seq 3 >>v; vi v\r"))
         long_line = "0".join(str(i) for i in range(1, 46))
         wanted = [long_line[:80], "1", "2", "3"] + ["~"] * 21 + [VI_STATUS]
-        deadline = time.monotonic() + ECHO_WAIT
-        while True:
-            rows = psf_text(machine.screendump(), font, rows=26)
-            if rows == wanted:
-                break
-            if time.monotonic() > deadline:
-                raise Failure("the bundle's fonts at 640x480: vi's screen is not %r; it reads:\n%s"
-                              % (wanted, "\n".join(rows)))
-            time.sleep(0.2)
+        shown(wanted, "vi's screen", ECHO_WAIT, whole=True)
         print("640x480 with the bundle's fonts: vi's 80x26 screen read cell by cell at %.1f s" %
               machine.elapsed())
         machine.type(typed(":q\r"))
