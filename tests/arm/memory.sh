@@ -63,7 +63,7 @@ elif readelf -l "$bundle/dravilune" | grep -q INTERP; then
 fi
 
 run_dir="$(mktemp -d)"
-cp -p "$bundle"/* "$run_dir/"
+cp -rp "$bundle"/* "$run_dir/"
 (cd "$run_dir" && exec env -u DISPLAY SDL_VIDEODRIVER=dummy \
     "${qemu[@]}" ./dravilune dravilune.ini </dev/null >"$run_dir/out.log" 2>&1) &
 pid=$!

@@ -52,9 +52,14 @@ argument. The shell must be /bin/sh, named on standard output, the first
 run's copy of the configuration must land under the program's folder, and the
 prompt must show (--no-bare leaves it out).
 
+With --fonts one more boot has the bundle as it ships, its fonts/ beside the
+program, at 640x480: font=auto must pick Terminus 8x16, the shell's stty
+size say 26 rows of 80 columns above the keyboard, and a typed echo read
+back from the display cell by cell in the glyphs of the PSF file itself.
+
 Usage: fb_test.py --program ARM_PROGRAM --reference FB_REFERENCE
                   [--library-path DIR] [--display 320x240|640x480|240x320|480x640]
-                  [--no-console | --kms] ...
+                  [--no-console | --kms] [--fonts] ...
 The kernel and busybox packages are fetched once into --work (fetch.sh).
 """
 
@@ -1044,6 +1049,160 @@ def ended_without_console(machine, width, height):
           (width, height, machine.elapsed()))
 
 
+def read_psf(path):
+    """The glyphs of a PSF1 or PSF2 file with its Unicode table, read here
+    apart from the program's loader: (width, height, {bitmap: character}),
+    each bitmap the glyph's rows of bytes, one character per glyph (the
+    first its table names)."""
+    with open(path, "rb") as f:
+        blob = f.read()
+    if blob[:2] == b"\x36\x04":
+        mode, height = blob[2], blob[3]
+        count, width, size, start = (512 if mode & 1 else 256), 8, height, 4
+        if not mode & 2:
+            raise Failure("%s has no Unicode table" % path)
+        table, sep, seq, unit = blob[start + count * size:], 0xFFFF, 0xFFFE, 2
+    elif blob[:4] == b"\x72\xb5\x4a\x86":
+        start, flags, count, size, height, width = struct.unpack_from("<6I", blob, 8)
+        if not flags & 1:
+            raise Failure("%s has no Unicode table" % path)
+        table, sep, seq, unit = blob[start + count * size:], 0xFF, 0xFE, 1
+    else:
+        raise Failure("%s is not a PSF file" % path)
+    glyphs = {}
+    entries = (table.decode("utf-16-le", "surrogatepass").split(chr(sep)) if unit == 2 else
+               [e.decode("utf-8", "replace") for e in table.split(bytes([sep]))])
+    for i, entry in enumerate(entries[:count]):
+        singles = entry.split(chr(seq))[0]
+        bitmap = bytes(blob[start + i * size:start + (i + 1) * size])
+        if singles and bitmap not in glyphs:
+            glyphs[bitmap] = singles[0]
+    return width, height, glyphs
+
+
+def psf_text(picture, font, rows=None):
+    """The text of a picture drawn in cells of the PSF font `font` from the top
+    left: each cell read as the glyph whose set pixels are all of one colour
+    and the cell's other pixels none of it; a cell no glyph fits is a space."""
+    width, height, glyphs = font
+    stride = (width + 7) // 8
+    rows = rows if rows is not None else picture.height // height
+    lines = []
+    for row in range(rows):
+        line = []
+        for col in range(picture.width // width):
+            pixels = [[picture.get(col * width + x, row * height + y) for x in range(width)]
+                      for y in range(height)]
+            found = " "
+            colours = {p for line_ in pixels for p in line_}
+            # One colour alone is a blank cell (or a full block: read as blank).
+            for colour in colours if len(colours) > 1 else ():
+                bitmap = bytearray(stride * height)
+                for y in range(height):
+                    for x in range(width):
+                        if pixels[y][x] == colour:
+                            bitmap[y * stride + x // 8] |= 0x80 >> (x % 8)
+                if bytes(bitmap) in glyphs and glyphs[bytes(bitmap)] != " ":
+                    found = glyphs[bytes(bitmap)]
+                    break
+            line.append(found)
+        lines.append("".join(line).rstrip())
+    return lines
+
+
+# The keys for the characters key_strokes has none for, with Shift, for the
+# emulated keyboard alone.
+SHIFTED = {">": "shift+dot", ":": "shift+semicolon"}
+
+
+def typed(text):
+    """A text as strokes for Machine.type."""
+    return [(SHIFTED[ch], 0, 0) if ch in SHIFTED else key_strokes(ch)[0] for ch in text]
+
+
+def run_fonts(args):
+    """The bundle as it ships, its fonts/ beside the program, on a 640x480
+    panel: font=auto picks Terminus 8x16, the shell's stty size says 80
+    columns, and a typed echo and vi's whole screen read back from the
+    display in that file's own glyphs."""
+    bundle = os.path.dirname(os.path.abspath(args.program))
+    with open(os.path.join(bundle, "dravilune.ini")) as f:
+        config = f.read()
+    extra = [(FOLDER + "/fonts", stat.S_IFDIR | 0o755, b"", (0, 0))]
+    for name in sorted(os.listdir(os.path.join(bundle, "fonts"))):
+        extra.append(regular(FOLDER + "/fonts/" + name,
+                             read_file(os.path.join(bundle, "fonts", name))))
+    font = read_psf(os.path.join(bundle, "fonts", "Uni2-Terminus16.psf"))
+    work = tempfile.mkdtemp(prefix="fb-fonts-", dir=args.artifacts)
+    initrd = os.path.join(work, "initrd.gz")
+    make_initramfs(args, config, initrd, extra=extra)
+    machine = None
+    try:
+        machine = Machine(args, initrd, work, 640, 480)
+        machine.wait_serial("fbtest: starting the program", "boot", BOOT_WAIT)
+
+        def shown(wanted, what, timeout, whole=False):
+            """Screen dumps until the rows `wanted` show one after the other
+            (each a prefix), or with `whole` are the text area's 26 rows."""
+            deadline = time.monotonic() + timeout
+            while True:
+                seen = machine.screendump()
+                rows = psf_text(seen, font, 26 if whole else None)
+                if rows == wanted if whole else any(
+                        all(rows[i + k].startswith(w) for k, w in enumerate(wanted))
+                        for i in range(len(rows) - len(wanted) + 1)):
+                    return seen
+                if time.monotonic() > deadline:
+                    seen.save_png(os.path.join(work, what.replace(" ", "_") + ".png"))
+                    raise Failure("the bundle's fonts at 640x480: no %s %r on the display "
+                                  "within %d s; it reads:\n%s" %
+                                  (what, wanted, timeout, "\n".join(rows)))
+                time.sleep(0.2)
+
+        shown([PROMPT], "prompt", PROMPT_WAIT)
+        print("640x480 with the bundle's fonts: the prompt in Terminus 8x16 at %.1f s" %
+              machine.elapsed())
+        machine.type(key_strokes("stty size; echo typed-in-terminus\r"))
+        seen = shown([PROMPT + " stty size; echo typed-in-terminus", FONT_STTY_SIZE,
+                      "typed-in-terminus", PROMPT], "stty size and echo", ECHO_WAIT)
+        picture = os.path.join(args.artifacts, "fonts-640x480-%s.png" % args.system["arch"])
+        seen.save_png(picture)
+        print("640x480 with the bundle's fonts: stty size %s, the echo read in the PSF's glyphs "
+              "at %.1f s (%s)" % (FONT_STTY_SIZE, machine.elapsed(), picture))
+        # busybox's vi on the whole screen, every cell of it: a line longer
+        # than the 80 columns is cut at the 80th (busybox's vi does not wrap),
+        # the rows below the file are vi's tildes down to its status line, the
+        # 26th.
+        machine.type(typed("seq -s 0 1 45 >v; seq 3 >>v; vi v\r"))
+        long_line = "0".join(str(i) for i in range(1, 46))
+        wanted = [long_line[:80], "1", "2", "3"] + ["~"] * 21 + [VI_STATUS]
+        shown(wanted, "vi's screen", ECHO_WAIT, whole=True)
+        print("640x480 with the bundle's fonts: vi's 80x26 screen read cell by cell at %.1f s" %
+              machine.elapsed())
+        machine.type(typed(":q\r"))
+        # vi's screen held no prompt: one shows when the shell is back.
+        shown([PROMPT], "the prompt after vi", ECHO_WAIT)
+        machine.type(key_strokes("exit\r"))
+        serial = machine.wait_serial("fbtest: left running:", "the program's status", EXIT_WAIT)
+        status_line = next(l for l in serial.splitlines() if "fbtest: status" in l)
+        if status_line.strip() != "fbtest: status 0":
+            raise Failure("the bundle's fonts at 640x480: the program ended with %r" %
+                          status_line)
+        machine.wait_off(POWEROFF_WAIT)
+    finally:
+        if machine is not None:
+            machine.close()
+    return work
+
+
+# The rows and columns of Terminus 8x16 on 640x480 above the shipped
+# on-screen keyboard.
+FONT_STTY_SIZE = "26 80"
+# busybox vi's last line for the file of that boot: its name, the line of
+# the cursor of the file's 4, the share of the file above the screen's end.
+VI_STATUS = "- v 1/4 25%"
+
+
 # A firmware's layout: busybox without /bin/ash, no /etc/passwd, and the
 # program started by its path from another folder, without an argument and
 # with HOME empty.
@@ -1144,6 +1303,9 @@ def main():
                         help="keep a passed run's files and pictures too")
     parser.add_argument("--no-bare", action="store_true",
                         help="leave out the boot of a firmware without /bin/ash and HOME")
+    parser.add_argument("--fonts", action="store_true",
+                        help="also boot the bundle as it ships, with the fonts beside the "
+                             "program, at 640x480")
     args = parser.parse_args()
     args.artifacts = args.artifacts or os.path.join(args.work, "runs")
     if args.kms and args.no_console:
@@ -1167,6 +1329,13 @@ def main():
             if not args.keep:
                 shutil.rmtree(work, ignore_errors=True)
             print("%s: passed in %.1f s" % (display, time.monotonic() - started))
+        if args.fonts:
+            started = time.monotonic()
+            work = run_fonts(args)
+            if not args.keep:
+                shutil.rmtree(work, ignore_errors=True)
+            print("640x480 with the bundle's fonts: passed in %.1f s" %
+                  (time.monotonic() - started))
         if not args.no_bare:
             started = time.monotonic()
             work = run_bare(args)

@@ -28,7 +28,8 @@ the home folder the firmware sets:
   muOS        MUOS/application/Dravilune/mux_launch.sh by its path.
   Knulli      roms/ports/Dravilune.sh by its path, HOME /userdata/system.
 
-For each, the program's prompt in its own folder must show on the display,
+For each, the program's prompt in its own folder must show on the display
+(read in the zips' own Terminus 8x16, which font=auto picks at 640x480),
 `exit` typed on the emulated keyboard must end the launcher with status 0,
 and log.txt in that folder must hold what the program wrote (its pty's
 slave). For PortMaster the calls must be, in this order: control.txt from
@@ -204,14 +205,15 @@ def make_initramfs(args, path):
         f.write(gzip.compress(fb_test.cpio_newc(unique), 6))
 
 
-def port_config(args, work):
-    """The packages' configuration, to read the display's text with."""
+def port_font(args, work):
+    """The font the packages' configuration (font=auto) draws in at 640x480,
+    Terminus 8x16 from their fonts/, to read the display's text with."""
     with zipfile.ZipFile(os.path.join(args.bundles, "dravilune-portmaster.zip")) as z:
-        text = z.read("ports/dravilune/dravilune.ini")
-    path = os.path.join(work, "dravilune.ini")
+        data = z.read("ports/dravilune/fonts/Uni2-Terminus16.psf")
+    path = os.path.join(work, "Uni2-Terminus16.psf")
     with open(path, "wb") as f:
-        f.write(text)
-    return path
+        f.write(data)
+    return fb_test.read_psf(path)
 
 
 def lines_of(serial, name, kind):
@@ -234,13 +236,13 @@ def check_portmaster(serial, folder):
             raise Failure("PortMaster's log.txt lacks %r; it holds:\n%s" % (line, "\n".join(log)))
 
 
-def wait_rows(args, machine, config_path, work, name, wanted, after_ls=False):
+def wait_rows(machine, font, work, name, wanted, after_ls=False):
     """Screen dumps until the display's text has a row starting with each of
     `wanted` (with after_ls, the prompt below the listing); the last dump."""
     deadline = time.monotonic() + WAIT_PROMPT
     while True:
         seen = machine.screendump()
-        rows = (fb_test.screen_text(args, seen, config_path)
+        rows = (fb_test.psf_text(seen, font)
                 if (seen.width, seen.height) == (WIDTH, HEIGHT) else [])
         if after_ls:
             rows = rows[next((i for i, r in enumerate(rows) if "dravilune.armhf" in r), len(rows)):]
@@ -259,7 +261,7 @@ def run(args):
     work = tempfile.mkdtemp(prefix="launchers-", dir=args.artifacts)
     initrd = os.path.join(work, "initrd.gz")
     make_initramfs(args, initrd)
-    config_path = port_config(args, work)
+    font = port_font(args, work)
     print("launchers: initramfs of %d kB" % (os.path.getsize(initrd) // 1024))
     machine = fb_test.Machine(args, initrd, work, WIDTH, HEIGHT)
     try:
@@ -269,12 +271,12 @@ def run(args):
             started = machine.elapsed()
             machine.wait_serial("launchertest: starting " + name, name + "'s start", WAIT_STATUS)
             prompt = folder + " #"
-            wait_rows(args, machine, config_path, work, name, [prompt])
+            wait_rows(machine, font, work, name, [prompt])
             if name == "PortMaster":
                 # The port's screenshot shows its folder listed.
                 machine.type(fb_test.key_strokes("ls\r"))
-                wait_rows(args, machine, config_path, work, name, ["dravilune.armhf"])
-                seen = wait_rows(args, machine, config_path, work, name, [prompt], after_ls=True)
+                wait_rows(machine, font, work, name, ["dravilune.armhf"])
+                seen = wait_rows(machine, font, work, name, [prompt], after_ls=True)
                 if args.screenshot:
                     seen.save_png(args.screenshot)
             machine.type(fb_test.key_strokes("exit\r"))

@@ -5,14 +5,16 @@
 # tests/classic/run.sh when it is not there):
 #   armhf  build-bundles/dravilune-armhf/dravilune at 320x240, at 640x480
 #          with scale=auto, on the portrait 240x320 and 480x640 with
-#          rotate=auto (the picture turned a quarter), and at 320x240 started
+#          rotate=auto (the picture turned a quarter), the bundle as it ships
+#          with its fonts at 640x480 (80 columns of Terminus 8x16, read back
+#          in the PSF file's glyphs; fb_test.py --fonts), and at 320x240 started
 #          as from a menu, with no controlling terminal and no console
 #          (fb_test.py --no-console), and at 640x480 with scale=auto booted
 #          without the kernel's fb emulation, drawing through SDL's bare KMS
 #          driver (fb_test.py --kms);
 #   armel  build-bundles/dravilune-armel/dravilune at 320x240;
-#   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto,
-#          under qemu-system-aarch64.
+#   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto
+#          and as it ships with its fonts, under qemu-system-aarch64.
 # For armhf, tests/system/pad_test.py then learns another pad made with uinput
 # in the guest on the program's first run, and types words with it alone, and
 # tests/system/launcher_test.py starts each zip for the firmwares' menus
@@ -89,14 +91,14 @@ for target in "${targets[@]}"; do
     started=$SECONDS
     case "$target" in
     armhf)
-        run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 640x480 240x320 480x640 -- "$@"
+        run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 640x480 240x320 480x640 -- --fonts "$@"
         run "$root/build-bundles/dravilune-armhf/dravilune" 320x240 -- --no-console --no-bare "$@"
         kms_started=$SECONDS
         run "$root/build-bundles/dravilune-armhf/dravilune" 640x480 -- --kms --no-bare "$@"
         echo "Bare KMS boot (armhf): $((SECONDS - kms_started)) s"
         ;;
     armel) run "$root/build-bundles/dravilune-armel/dravilune" 320x240 -- "$@" ;;
-    arm64) run "$root/build-bundles/dravilune-arm64/dravilune" 640x480 -- "$@" ;;
+    arm64) run "$root/build-bundles/dravilune-arm64/dravilune" 640x480 -- --fonts "$@" ;;
     esac
     if [ "$target" = armhf ]; then
         pad_started=$SECONDS
