@@ -211,14 +211,20 @@ def screen_lines(machine, predictor):
     return predictor.read_text(machine.screendump(), fg=0xFFFF, rows=23, cols=53)
 
 
-def wait_screen(machine, predictor, wanted, what, timeout, wrong=None):
-    """Until a line of the screen holds `wanted`; fails at once when one holds
-    `wrong` (a later question: this one was passed over)."""
+def terminal_lines(machine, predictor):
+    """The text area's characters in any colours, a line each."""
+    return ["".join(chr(g) if g is not None and 32 <= g < 127 else "?" for g in row).rstrip()
+            for row in predictor.read_glyphs(machine.screendump(), rows=21, cols=53)]
+
+
+def wait_screen(machine, predictor, wanted, what, timeout, wrong=None, read=screen_lines):
+    """Until a line of the screen (as `read` reads it) holds `wanted`; fails at
+    once when one holds `wrong` (a later question: this one was passed over)."""
     deadline = time.monotonic() + timeout
     while True:
         if machine.proc.poll() is not None:
             raise Failure("%s: the machine stopped first:\n%s" % (what, machine.serial_tail()))
-        lines = screen_lines(machine, predictor)
+        lines = read(machine, predictor)
         if any(wanted in line for line in lines):
             return lines
         if wrong is not None and any(wrong in line for line in lines):
@@ -368,14 +374,16 @@ def second_session(machine, predictor, pad):
             time.sleep(PAUSE_S)
 
     tap("vol_down", "start")
-    wait_screen(machine, predictor, " 2  (new)", "the list of the sessions", ASKED_WAIT)
+    wait_screen(machine, predictor, " 2  (new)", "the list of the sessions", ASKED_WAIT,
+                read=terminal_lines)
     tap("b")
     tap("a", "b")
     wait_screen(machine, predictor, "q: not found", "the command in the second session",
-                WORD_WAIT)
+                WORD_WAIT, read=terminal_lines)
     print("pad: a second session made and a command run in it at %.1f s" % machine.elapsed())
     tap("vol_down", "start")
-    wait_screen(machine, predictor, " 3  (new)", "the list over the second session", ASKED_WAIT)
+    wait_screen(machine, predictor, " 3  (new)", "the list over the second session", ASKED_WAIT,
+                read=terminal_lines)
     tap("up", "a")
     machine.wait_picture(first, "the first session shown again", ASKED_WAIT)
     tap("vol_down", "start", "down", "x", "y")
