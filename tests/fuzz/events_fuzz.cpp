@@ -2,8 +2,9 @@
 // handle_event, interleaved with ticks and touch samples, on a configuration
 // read by the real reader (without the shell) before every input.
 //
-// Input: one byte that picks the configuration, then operations, each an
-// opcode byte and its operands (missing operand bytes read as 0):
+// Input: one byte that picks the configuration (0xF0 and above: the sessions'
+// mode below), then operations, each an opcode byte and its operands (missing
+// operand bytes read as 0):
 //   0, 1  key down: symbol (2 bytes, 0-511), Unicode (2), modifier mask (2)
 //   2     key up: the same operands
 //   3     pad button down: button (1)
@@ -24,6 +25,22 @@
 // piece per event handled (the queued ones, or the one repeat of a tick
 // without any), each piece a byte or sequence the input tables give: the
 // fixed keys, ESC [ A-D, a byte send_char makes, or a value of a configured key.
+//
+// The sessions' mode: the console emulation with sessions=3 whose new shells
+// are /bin/true (cheap, and ending at once), driven by operations
+//   0, 1  key down: a key of the sessions' (digits, arrows, Return, n, x,
+//         Delete, Escape) or any symbol (1), modifiers Ctrl and Alt or any (1)
+//   2     key up: the same operands
+//   3     pad button down then up, each handled at once: a button of the
+//         sessions' (17, 8, the directions, 12-15) or any (1)
+//   4     output to the shown console (a length of 1-16, then the bytes)
+//   5     a touch on the list: row (1)
+//   6     a tick: poll_events and the hidden sessions' traffic
+//   7     the ends settled
+// Start alone (button 8) is left out unless ctrl is engaged or the list is
+// open, where the chord or the list takes it instead of exit. After every
+// operation: exactly one session is shown, in use, and its console is
+// console_shown(); the list's slots in use are at least one.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +51,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/select.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +69,11 @@
 #include "shell/pty.h"
 #include "settings.h"
 #include "screen/terminal.h"
+#include "sessions/session_list.h"
+#include "sessions/sessions.h"
+#include "shell/shell.h"
+#include "console/console.h"
+#include "keys/modifiers.h"
 #include "test_support.h"
 #include "device/touchscreen.h"
 #include "osk/vornabutton.h"
@@ -118,6 +142,15 @@ const char* const no_keyboard_ini = "[GENERAL]\n"
                                     "[2]\n"
                                     "shiftvalue=@\n";
 
+// The console emulation with three sessions.
+const char* const sessions_ini = "[GENERAL]\n"
+                                 "emulation=linux\n"
+                                 "sessions=3\n"
+                                 "scrollback=20\n"
+                                 "vkeyboard=true\n"
+                                 "[SECTIONS]\n"
+                                 "count=0\n";
+
 // What a configuration allows the dispatcher to send.
 struct Profile {
     std::string path;
@@ -129,6 +162,7 @@ struct Profile {
 
 std::string work_dir;
 Profile profiles[3];
+std::string sessions_path;
 int touch_pipe[2] = {-1, -1};
 VornaTouchscreen* touchscreen = nullptr;
 
@@ -160,7 +194,8 @@ void remove_work_dir() {
     if (work_dir.empty())
         return;
     remove_screenshots(work_dir);
-    for (const char* name : {"shipped.ini", "background.png", "hostile.ini", "no_keyboard.ini"})
+    for (const char* name :
+         {"shipped.ini", "background.png", "hostile.ini", "no_keyboard.ini", "sessions.ini"})
         unlink((work_dir + "/" + name).c_str());
     rmdir(work_dir.c_str());
 }
@@ -407,6 +442,127 @@ void touch(Run& run, Reader& in) {
     run.tick();
 }
 
+// Exactly one session shown, in use, and its console the one drawn.
+void check_sessions(Sessions& sessions) {
+    int shown = sessions.shown();
+    check(shown >= 0 && shown < sessions.count() && sessions.in_use(shown));
+    check(sessions.used() >= 1 && sessions.used() <= sessions.count());
+    check(console_shown() == &sessions.console(shown));
+    for (int slot = 0; slot < sessions.count(); ++slot)
+        if (slot != shown && sessions.in_use(slot))
+            check(&sessions.console(slot) != console_shown());
+}
+
+void sessions_tick(Sessions& sessions) {
+    poll_events();
+    fd_set readable, writable;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    int top = 0;
+    sessions.add_to_wait(&readable, &writable, &top);
+    struct timeval none = {0, 0};
+    if (top > 0 && select(top, &readable, &writable, nullptr, &none) > 0)
+        sessions.serve_hidden(readable, writable);
+    sessions.tick();
+}
+
+void sessions_key(Reader& in, Uint8 type) {
+    static const SDLKey keys[] = {
+        SDLK_1,    SDLK_2,      SDLK_3, SDLK_9, SDLK_0,      SDLK_LEFT,   SDLK_RIGHT, SDLK_UP,
+        SDLK_DOWN, SDLK_RETURN, SDLK_n, SDLK_x, SDLK_DELETE, SDLK_ESCAPE, SDLK_LCTRL, SDLK_LALT};
+    const size_t known = sizeof keys / sizeof keys[0];
+    unsigned pick = in.byte();
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = pick < known ? keys[pick] : static_cast<SDLKey>(pick);
+    unsigned mods = in.byte();
+    e.key.keysym.mod = static_cast<SDLMod>(mods < 128 ? (KMOD_LCTRL | KMOD_LALT) : mods << 4);
+    e.key.keysym.unicode = 0;
+    check(SDL_PushEvent(&e) == 0);
+}
+
+// A button pressed and released, the queue handled before each, so that
+// whether Start may go is known.
+void sessions_button(Sessions& sessions, Reader& in) {
+    static const int buttons[] = {17, 8, 0, 2, 4, 6, 12, 13, 14, 15};
+    const size_t known = sizeof buttons / sizeof buttons[0];
+    unsigned pick = in.byte();
+    int button = pick < known ? buttons[pick] : static_cast<int>(pick & 31);
+    // The keys queued before it handled first: they may close the list.
+    sessions_tick(sessions);
+    check_sessions(sessions);
+    if ((button == 8 && !ctrl_active && !session_list_open()) || (button == 10 && select_held))
+        return;
+    for (Uint8 type : {Uint8(SDL_JOYBUTTONDOWN), Uint8(SDL_JOYBUTTONUP)}) {
+        SDL_Event e;
+        memset(&e, 0, sizeof e);
+        e.type = e.jbutton.type = type;
+        e.jbutton.button = static_cast<Uint8>(button);
+        e.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        check(SDL_PushEvent(&e) == 0);
+        sessions_tick(sessions);
+        check_sessions(sessions);
+    }
+}
+
+void run_sessions(Reader& in) {
+    drop_configuration();
+    record_pushes(true);
+    read_configuration(sessions_path.c_str(), fuzz_fresh_display);
+    check(settings.console_emulation && settings.sessions == 3);
+    console_start(settings.scrollback_lines, 0);
+    ShellDescription description;
+    description.program = {"/bin/true"};
+    {
+        Sessions sessions(settings.sessions, description, settings.scrollback_lines, 0);
+        session_list_attach(&sessions);
+        check_sessions(sessions);
+        while (!in.done()) {
+            switch (in.byte() % 8) {
+            case 0:
+            case 1:
+                sessions_key(in, SDL_KEYDOWN);
+                break;
+            case 2:
+                sessions_key(in, SDL_KEYUP);
+                break;
+            case 3:
+                sessions_button(sessions, in);
+                break;
+            case 4: {
+                char bytes[16];
+                int length = static_cast<int>(in.byte() % 16) + 1;
+                for (char& b : bytes)
+                    b = static_cast<char>(in.byte());
+                console_shown()->write(bytes, length);
+                break;
+            }
+            case 5:
+                session_list_touch(0, static_cast<int>(in.byte()) *
+                                          (cell_height > 0 ? cell_height : 1));
+                break;
+            case 6:
+                sessions_tick(sessions);
+                break;
+            default:
+                // None left means the exit sequence; the first session stays here.
+                sessions.settle_ends();
+                break;
+            }
+            check_sessions(sessions);
+        }
+        sessions_tick(sessions);
+        check_sessions(sessions);
+        session_list_attach(nullptr);
+    }
+    console_stop();
+    // The shells that ended are reaped.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -427,6 +583,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     profiles[0].path = work_dir + "/shipped.ini";
     profiles[1].path = work_dir + "/hostile.ini";
     profiles[2].path = work_dir + "/no_keyboard.ini";
+    sessions_path = work_dir + "/sessions.ini";
+    write_file(sessions_path, sessions_ini);
     check(pipe(touch_pipe) == 0);
     touchscreen = new VornaTouchscreen(("/dev/fd/" + std::to_string(touch_pipe[0])).c_str());
     check(touchscreen->OpenDevice());
@@ -441,7 +599,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int home = open(".", O_RDONLY | O_DIRECTORY);
     check(home >= 0 && chdir(work_dir.c_str()) == 0);
     Reader in{data, size, 0};
-    Profile& profile = profiles[in.byte() % 3];
+    unsigned mode = in.byte();
+    if (mode >= 0xF0) {
+        run_sessions(in);
+        reset_dispatcher();
+        remove_screenshots(work_dir);
+        check(fchdir(home) == 0);
+        close(home);
+        return 0;
+    }
+    Profile& profile = profiles[mode % 3];
     load(profile);
     Run run;
     run.profile = &profile;

@@ -25,7 +25,9 @@ it; each role is given its input when the screen asks for it; then, with the
 learned pad, the on-screen keyboard's selection is moved and its keys sent
 with the learned A to make a word, and the learned B (Return) ends it. Started
 again (word2), the program must take the pad as the file's section lays it
-out, with no offer, and a second word is typed so. /init then prints the
+out, with no offer; the pad alone makes a second session from the sessions'
+list, runs a command in it and shows the first one again, whose screen must
+be as it was, and closes the second; and a second word is typed so. /init then prints the
 configuration file's PAD section, the words and the backup's MD5 sum: the
 declines' section must name the pad, the
 section must name the pad and hold every input given, the words must be the
@@ -194,14 +196,20 @@ def screen_lines(machine, predictor):
     return predictor.read_text(machine.screendump(), fg=0xFFFF, rows=23, cols=53)
 
 
-def wait_screen(machine, predictor, wanted, what, timeout, wrong=None):
-    """Until a line of the screen holds `wanted`; fails at once when one holds
-    `wrong` (a later question: this one was passed over)."""
+def terminal_lines(machine, predictor):
+    """The text area's characters in any colours, a line each."""
+    return ["".join(chr(g) if g is not None and 32 <= g < 127 else "?" for g in row).rstrip()
+            for row in predictor.read_glyphs(machine.screendump(), rows=21, cols=53)]
+
+
+def wait_screen(machine, predictor, wanted, what, timeout, wrong=None, read=screen_lines):
+    """Until a line of the screen (as `read` reads it) holds `wanted`; fails at
+    once when one holds `wrong` (a later question: this one was passed over)."""
     deadline = time.monotonic() + timeout
     while True:
         if machine.proc.poll() is not None:
             raise Failure("%s: the machine stopped first:\n%s" % (what, machine.serial_tail()))
-        lines = screen_lines(machine, predictor)
+        lines = read(machine, predictor)
         if any(wanted in line for line in lines):
             return lines
         if wrong is not None and any(wrong in line for line in lines):
@@ -274,6 +282,7 @@ def run(args, helper):
         machine.wait_serial("padtest: run 2 holds the pad", "the second run's pad",
                             fb_test.BOOT_WAIT)
         print("pad: started again at %.1f s" % machine.elapsed())
+        second_session(machine, predictor, pad)
         run_word(pad, 2)
         serial = machine.wait_serial("padtest: backup:", "the words and the section printed",
                                      WORD_WAIT)
@@ -319,6 +328,53 @@ def decline_offer(machine, predictor, pad):
     machine.wait_serial("padtest: run again status", "the end of the start with no offer",
                         WORD_WAIT)
     print("pad: started again, no offer in %d s, at %.1f s" % (NO_OFFER_S, machine.elapsed()))
+
+
+def still_pictures(machine, seconds):
+    """The distinct pictures of the display over a while: the cursor drawn and erased."""
+    pictures = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        seen = machine.screendump()
+        if all(seen.data != p.data for p in pictures):
+            pictures.append(seen)
+        time.sleep(0.1)
+    return pictures
+
+
+def second_session(machine, predictor, pad):
+    """With the pad alone: a second session made from the list (ctrl, then
+    START, then B), a command typed in it (the keyboard's "q", which its shell
+    does not find), and the first one chosen again (ctrl, START, up, A) shows
+    its screen as it was; then the second closed from the list (ctrl, START,
+    down, X) and the list put away (Y) leave it so too."""
+    givens = dict(ROLES)
+    first = still_pictures(machine, 1.2)
+    if len(first) > 2:
+        raise Failure("the first session's screen did not stay still (%d pictures)" % len(first))
+
+    def tap(*roles):
+        for role in roles:
+            pad.tap(givens[role])
+            time.sleep(PAUSE_S)
+
+    tap("vol_down", "start")
+    wait_screen(machine, predictor, " 2  (new)", "the list of the sessions", ASKED_WAIT,
+                read=terminal_lines)
+    tap("b")
+    tap("a", "b")
+    wait_screen(machine, predictor, "q: not found", "the command in the second session",
+                WORD_WAIT, read=terminal_lines)
+    print("pad: a second session made and a command run in it at %.1f s" % machine.elapsed())
+    tap("vol_down", "start")
+    wait_screen(machine, predictor, " 3  (new)", "the list over the second session", ASKED_WAIT,
+                read=terminal_lines)
+    tap("up", "a")
+    machine.wait_picture(first, "the first session shown again", ASKED_WAIT)
+    tap("vol_down", "start", "down", "x", "y")
+    machine.wait_picture(first, "the first session after the second closed", ASKED_WAIT)
+    print("pad: the first session's screen as it was, the second closed, at %.1f s" %
+          machine.elapsed())
 
 
 def run_word(pad, run):

@@ -16,7 +16,8 @@
 #   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto
 #          and as it ships with its fonts, under qemu-system-aarch64.
 # For armhf, tests/system/pad_test.py then learns another pad made with uinput
-# in the guest on the program's first run, and types words with it alone, and
+# in the guest on the program's first run, and types words with it alone,
+# making a second session and switching back with it alone between them, and
 # tests/system/launcher_test.py starts each zip for the firmwares' menus
 # (packaging/make_ports.py) as its menu does, in one boot at 640x480, taking
 # PortMaster's screenshot (build-fb/port-screenshot.png, put into the port).
