@@ -1,4 +1,5 @@
 #include "test_support.h"
+#include "console/console.h"
 
 #include <cerrno>
 #include <chrono>
@@ -262,4 +263,23 @@ VornaSection* build_grid_keyboard(std::vector<std::unique_ptr<VornaKey>>& keys, 
         }
     keyboard->AddSection(1, section);
     return section;
+}
+
+std::string console_row_text(Console& console, int row, int length) {
+    std::string out;
+    for (int c = 0; c < length; ++c) {
+        int g = console.cell(row, c).glyph;
+        out += g == 32 ? '.' : (g > 32 && g < 127) ? static_cast<char>(g) : '?';
+    }
+    return out;
+}
+
+std::vector<int> console_every_cell(Console& console) {
+    std::vector<int> cells;
+    for (int r = 0; r < console.rows(); ++r)
+        for (int c = 0; c < console.cols(); ++c) {
+            ConsoleCell cell = console.cell(r, c);
+            cells.insert(cells.end(), {cell.glyph, cell.fg, cell.bg, cell.underline ? 1 : 0});
+        }
+    return cells;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <SDL.h>
+#include <chrono>
+#include <unistd.h>
 #include <ostream>
 #include <string>
 #include <sys/types.h>
@@ -90,3 +92,22 @@ std::ostream& operator<<(std::ostream& out, const Push& p);
 
 // The pixel rows of console glyph number glyph in the font in use, as hex.
 std::string console_glyph_hex(int glyph);
+
+class Console;
+// A row of a console's view as its cells' glyphs show it ('.' for a blank,
+// '?' for what is not printable ASCII), its first length cells.
+std::string console_row_text(Console& console, int row, int length = 12);
+// Every cell of a console's view (glyph, colours, underline), for comparing
+// two readings of it.
+std::vector<int> console_every_cell(Console& console);
+
+// Whether done() came true within seconds, asked every 10 ms.
+template <typename Done> bool within_seconds(int seconds, Done done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        usleep(10000);
+    }
+    return true;
+}

@@ -40,27 +40,6 @@ void write(Console& console, const std::string& bytes) {
     console.write(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-// A row of the console's view as its cells' glyphs show it ('.' for a blank).
-std::string row_text(Console& console, int row, int length = 12) {
-    std::string out;
-    for (int c = 0; c < length; ++c) {
-        int g = console.cell(row, c).glyph;
-        out += g == 32 ? '.' : (g > 32 && g < 127) ? static_cast<char>(g) : '?';
-    }
-    return out;
-}
-
-// Every cell of the view, for comparing two readings of it.
-std::vector<int> every_cell(Console& console) {
-    std::vector<int> cells;
-    for (int r = 0; r < console.rows(); ++r)
-        for (int c = 0; c < console.cols(); ++c) {
-            ConsoleCell cell = console.cell(r, c);
-            cells.insert(cells.end(), {cell.glyph, cell.fg, cell.bg, cell.underline ? 1 : 0});
-        }
-    return cells;
-}
-
 TEST_F(ConsolePairTest, InterleavedOutputKeepsTwoIndependentScreens) {
     std::string to_shown, to_hidden;
     Console shown(100, 0, true, into(&to_shown));
@@ -76,13 +55,14 @@ TEST_F(ConsolePairTest, InterleavedOutputKeepsTwoIndependentScreens) {
     write(shown, "\033[6n");
     write(hidden, "tail\033[6n");
 
-    EXPECT_EQ(row_text(shown, 0), "alpha.......");
+    EXPECT_EQ(console_row_text(shown, 0), "alpha.......");
     EXPECT_EQ(shown.cell(0, 0).fg, console_colour(1));
     EXPECT_EQ(hidden.cell(term_rows - 1, 0).fg, rgb565_magenta);
-    EXPECT_EQ(row_text(shown, 1), "second......");
-    EXPECT_EQ(row_text(hidden, 0), "line.10.....");
-    EXPECT_EQ(row_text(hidden, term_rows - 2, 8), "line." + std::to_string(term_rows + 8) + ".");
-    EXPECT_EQ(row_text(hidden, term_rows - 1), "tail........");
+    EXPECT_EQ(console_row_text(shown, 1), "second......");
+    EXPECT_EQ(console_row_text(hidden, 0), "line.10.....");
+    EXPECT_EQ(console_row_text(hidden, term_rows - 2, 8),
+              "line." + std::to_string(term_rows + 8) + ".");
+    EXPECT_EQ(console_row_text(hidden, term_rows - 1), "tail........");
     EXPECT_EQ(shown.cursor().row, 0);
     EXPECT_EQ(shown.cursor().col, 2);
     EXPECT_EQ(hidden.cursor().row, term_rows - 1);
@@ -103,10 +83,10 @@ TEST_F(ConsolePairTest, InterleavedOutputKeepsTwoIndependentScreens) {
     // Paged back, the hidden one's view shows its kept lines.
     hidden.scroll(3);
     EXPECT_EQ(hidden.view_offset(), 3);
-    EXPECT_EQ(row_text(hidden, 0), "line.7......");
+    EXPECT_EQ(console_row_text(hidden, 0), "line.7......");
     hidden.scroll(100);
     EXPECT_EQ(hidden.view_offset(), 14);
-    EXPECT_EQ(row_text(hidden, 4, 20), ".........betaline.0.");
+    EXPECT_EQ(console_row_text(hidden, 4, 20), ".........betaline.0.");
     EXPECT_EQ(shown.view_offset(), 0);
     EXPECT_EQ(text_in_row(0, 0, 6, console_colour(1)), "alpha ");
 }
@@ -119,12 +99,12 @@ TEST_F(ConsolePairTest, AHiddenConsoleShownDrawsItsWholeViewAndTheOtherStopsDraw
     write(second, "\033[31msecond\033[m\r\n\033[4munder\033[m\033[?25l");
     // Fed while hidden, it holds nothing back for the loop to show.
     EXPECT_FALSE(second.drawing_held());
-    std::vector<int> hidden_view = every_cell(second);
+    std::vector<int> hidden_view = console_every_cell(second);
 
     first.hide();
     second.show();
     // What the text layer shows is what the hidden console said it would.
-    EXPECT_EQ(every_cell(second), hidden_view);
+    EXPECT_EQ(console_every_cell(second), hidden_view);
     EXPECT_EQ(text_in_row(0, 0, 7, 0xffff & console_colour(1)), "second ");
     EXPECT_EQ(text_in_row(2, 0, 6), "      ");
     EXPECT_FALSE(cursor_visible);
@@ -137,7 +117,7 @@ TEST_F(ConsolePairTest, AHiddenConsoleShownDrawsItsWholeViewAndTheOtherStopsDraw
     first.show();
     EXPECT_EQ(text_in_row(0, 0, 7), "first  ");
     EXPECT_EQ(text_in_row(2, 0, 8), "   more ");
-    EXPECT_EQ(row_text(first, 2), "...more.....");
+    EXPECT_EQ(console_row_text(first, 2), "...more.....");
     EXPECT_TRUE(cursor_visible);
     EXPECT_EQ(cursor_pos, 2 * term_cols + 7);
 }

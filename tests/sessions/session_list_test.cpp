@@ -33,16 +33,6 @@ void chord() {
     press(pad_start);
 }
 
-template <typename Done> bool within_seconds(int seconds, Done done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        usleep(10000);
-    }
-    return true;
-}
-
 class SessionListTest : public ::testing::Test {
   protected:
     void SetUp() override {

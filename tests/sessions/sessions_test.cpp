@@ -23,25 +23,6 @@ void write(Console& console, const std::string& bytes) {
     console.write(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-std::string row_text(Console& console, int row, int length) {
-    std::string out;
-    for (int c = 0; c < length; ++c) {
-        int g = console.cell(row, c).glyph;
-        out += g == 32 ? '.' : (g > 32 && g < 127) ? static_cast<char>(g) : '?';
-    }
-    return out;
-}
-
-std::vector<int> every_cell(Console& console) {
-    std::vector<int> cells;
-    for (int r = 0; r < console.rows(); ++r)
-        for (int c = 0; c < console.cols(); ++c) {
-            ConsoleCell cell = console.cell(r, c);
-            cells.insert(cells.end(), {cell.glyph, cell.fg, cell.bg, cell.underline ? 1 : 0});
-        }
-    return cells;
-}
-
 // The screen's pixels, as the display shows them.
 std::vector<Uint16> screen_pixels() {
     std::vector<Uint16> out;
@@ -65,16 +46,6 @@ void serve_once(Sessions& sessions) {
     struct timeval wait = {0, 50000};
     if (top > 0 && select(top, &readable, &writable, nullptr, &wait) > 0)
         sessions.serve_hidden(readable, writable);
-}
-
-template <typename Done> bool within_seconds(int seconds, Done done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        usleep(10000);
-    }
-    return true;
 }
 
 class SessionsTest : public ::testing::Test {
@@ -119,7 +90,7 @@ TEST_F(SessionsTest, SwitchingKeepsEachScreenCursorViewAndSelection) {
     first.copy().select_finish();
     ASSERT_GT(first.view_offset(), 0);
     ASSERT_TRUE(first.copy().marks_active());
-    const std::vector<int> cells = every_cell(first);
+    const std::vector<int> cells = console_every_cell(first);
     const std::vector<Uint16> pixels = screen_pixels();
     const VTermPos cursor = first.cursor();
     const int offset = first.view_offset(), held = first.scrollback_count();
@@ -133,7 +104,7 @@ TEST_F(SessionsTest, SwitchingKeepsEachScreenCursorViewAndSelection) {
     EXPECT_EQ(sessions->shell(0).pid(), first_pid);
     EXPECT_EQ(sessions->shell(0).master(), first_master);
     Console& second = sessions->console(1);
-    EXPECT_EQ(row_text(second, 0, 6), "......");
+    EXPECT_EQ(console_row_text(second, 0, 6), "......");
     write(second, "second\r\n\033[10;20H");
     EXPECT_NE(screen_pixels(), pixels);
     const pid_t second_pid = Shell::shown().pid();
@@ -147,7 +118,7 @@ TEST_F(SessionsTest, SwitchingKeepsEachScreenCursorViewAndSelection) {
     EXPECT_EQ(Shell::shown().pid(), first_pid);
     EXPECT_EQ(sessions->shell(1).pid(), second_pid);
     EXPECT_EQ(sessions->shell(1).pending(), "x");
-    EXPECT_EQ(every_cell(first), cells);
+    EXPECT_EQ(console_every_cell(first), cells);
     EXPECT_EQ(first.view_offset(), offset);
     EXPECT_EQ(first.scrollback_count(), held);
     EXPECT_EQ(first.cursor().row, cursor.row);
@@ -158,7 +129,7 @@ TEST_F(SessionsTest, SwitchingKeepsEachScreenCursorViewAndSelection) {
     // And back: the second as it was left, its cursor where it was.
     sessions->step(1);
     EXPECT_EQ(sessions->shown(), 1);
-    EXPECT_EQ(row_text(second, 0, 6), "second");
+    EXPECT_EQ(console_row_text(second, 0, 6), "second");
     EXPECT_EQ(second.cursor().row, 9);
     EXPECT_EQ(second.cursor().col, 19);
     // Stepping goes round the slots in use only.
@@ -176,8 +147,8 @@ TEST_F(SessionsTest, AHiddenSessionsOutputIsReadIntoItsConsoleWithoutDrawing) {
     Console& hidden = sessions->console(1);
     EXPECT_TRUE(within_seconds(5, [&] {
         serve_once(*sessions);
-        return row_text(hidden, 0, 13) == "hidden.output";
-    })) << row_text(hidden, 0, 13);
+        return console_row_text(hidden, 0, 13) == "hidden.output";
+    })) << console_row_text(hidden, 0, 13);
     EXPECT_TRUE(sessions->unseen(1));
     EXPECT_TRUE(sessions->rang(1));
     // Nothing drawn but its number in the top right corner.
