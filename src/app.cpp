@@ -300,10 +300,6 @@ static void run_tick(LoopState& state, const struct timeval& now) {
     }
 }
 
-bool shell_left(LoopState& state) {
-    return state.sessions != nullptr ? state.sessions->settle_ends() : !state.shell->ended();
-}
-
 void main_loop_pass(LoopState& state) {
     if (!shell_left(state))
         exit(0);

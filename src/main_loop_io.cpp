@@ -141,3 +141,7 @@ void write_master(LoopState& state) {
     if (n <= 0 && !transient_failure(n))
         state.master_failed = true;
 }
+
+bool shell_left(LoopState& state) {
+    return state.sessions != nullptr ? state.sessions->settle_ends() : !state.shell->ended();
+}
