@@ -22,8 +22,12 @@ struct Shell::Launch {
 
 // The shells started whose end has not been seen; used on the main thread alone.
 static std::vector<Shell*> running;
-// Where the one shell running keeps its end, null while none or several run.
-// Changed only with SIGCHLD blocked; on_sigchld reads it.
+// Where the one shell running keeps its end, null while none or several run
+// or the one running is not the shown shell. It only ever points at the shown
+// shell's end, which lives as long as the process: another thread (one of
+// SDL's) may take SIGCHLD while this one frees a hidden shell, so the handler
+// must never write into a shell's own storage. Changed only with SIGCHLD
+// blocked; on_sigchld reads it.
 static volatile sig_atomic_t* volatile sole_end = nullptr;
 // Set by on_sigchld while several shells run: one of them may have ended.
 static volatile sig_atomic_t some_shell_may_have_ended = 0;
@@ -80,7 +84,7 @@ void Shell::settle_running() {
     running.erase(std::remove_if(running.begin(), running.end(),
                                  [](const Shell* s) { return s->ended_ != 0; }),
                   running.end());
-    sole_end = running.size() == 1 ? &running.front()->ended_ : nullptr;
+    sole_end = running.size() == 1 && running.front()->shown_ ? &running.front()->ended_ : nullptr;
 }
 
 void Shell::notice_ends() {
