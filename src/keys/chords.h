@@ -4,7 +4,7 @@
 // comes before the row for the key or role alone.
 #pragma once
 
-#include "keys/keymap.h"
+#include "keys/key_decision.h"
 
 // Which mode a row is for: every mode's, or only the built-in interpreter's
 // or the console emulation's.

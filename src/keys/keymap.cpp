@@ -94,21 +94,6 @@ const char* arrow_sequence(int direction) {
     }
 }
 
-int arrow_direction(SDLKey sym) {
-    switch (sym) {
-    case SDLK_UP:
-        return pad_up;
-    case SDLK_DOWN:
-        return pad_down;
-    case SDLK_RIGHT:
-        return pad_right;
-    case SDLK_LEFT:
-        return pad_left;
-    default:
-        return -1;
-    }
-}
-
 int fixed_key_byte(SDLKey sym) {
     switch (sym) {
     case SDLK_BACKSPACE:

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "keys/chords.h"
+#include "keys/keymap.h"
 #include "keys/pad.h"
 
 namespace {
