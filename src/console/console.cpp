@@ -289,7 +289,9 @@ void Console::renumber_scrollback_glyphs() {
         return;
     // The kept lines' glyphs were numbered for the other font.
     console_glyphs_prepare();
-    scrollback.renumber_glyphs(console_glyph_renumbered);
+    const BitmapFont& numbered_for = scrollback_font;
+    scrollback.renumber_glyphs(
+        [&numbered_for](int glyph) { return console_glyph_renumbered(glyph, numbered_for); });
     scrollback_font = terminal_font();
 }
 

@@ -2,6 +2,7 @@
 #include "console/console_glyphs.h"
 
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -78,17 +79,40 @@ GlyphPages glyph_pages;
 
 // Glyphs with the marks of combining characters laid over them, numbered after
 // the font's own: by base glyph and up to three marks (as font glyphs), their
-// rows one after another.
-std::unordered_map<uint64_t, uint16_t> composed_numbers;
-std::vector<uint64_t> composed_keys; // by number
-std::vector<unsigned char> composed_rows;
+// rows one after another. One table for each font, kept while the program
+// runs: a console's kept lines hold these numbers, whichever console made
+// them and whatever font was in use since (the fonts are few, each made once).
+struct ComposedGlyphs {
+    BitmapFont font;
+    std::unordered_map<uint64_t, uint16_t> numbers;
+    std::vector<uint64_t> keys; // by number
+    std::vector<unsigned char> rows;
+};
+std::deque<ComposedGlyphs> composed_tables;
 const size_t composed_limit = 512;
 
-// What glyph numbers meant before the font last changed: the font they were
-// given for (none at first), and the keys of the glyphs with marks then made.
-const BitmapFont no_font{};
-BitmapFont previous_font{};
-std::vector<uint64_t> previous_composed_keys;
+// The table of a font; null when none was made for it.
+ComposedGlyphs* composed_of(const BitmapFont& font) {
+    for (ComposedGlyphs& table : composed_tables)
+        if (table.font == font)
+            return &table;
+    return nullptr;
+}
+
+// The table of the font in use, found again when the font changed.
+ComposedGlyphs* composed_in_use = nullptr;
+unsigned composed_font_changes = ~0u;
+ComposedGlyphs& composed() {
+    if (composed_in_use == nullptr || composed_font_changes != terminal_font_changes) {
+        composed_in_use = composed_of(terminal_font());
+        if (composed_in_use == nullptr) {
+            composed_tables.push_back(ComposedGlyphs{terminal_font(), {}, {}, {}});
+            composed_in_use = &composed_tables.back();
+        }
+        composed_font_changes = terminal_font_changes;
+    }
+    return *composed_in_use;
+}
 
 // The code point a glyph numbered for a font stands for (0: the replacement)
 // and, for a glyph with marks, those of the marks, 0 after the last.
@@ -132,13 +156,6 @@ void add_code_point(uint32_t cp) {
 
 void console_glyphs_prepare() {
     const BitmapFont& font = terminal_font();
-    if (glyph_pages.font != font) {
-        previous_font = glyph_pages.font;
-        previous_composed_keys.swap(composed_keys);
-    }
-    composed_numbers.clear();
-    composed_keys.clear();
-    std::vector<unsigned char>().swap(composed_rows);
     if (glyph_pages.font == font && glyph_pages.repertoire == repertoire)
         return;
     glyph_pages.font = font;
@@ -186,31 +203,34 @@ int console_glyph_with_marks(int base, const uint32_t* marks, int count) {
     }
     if (laid == 0)
         return base;
-    auto found = composed_numbers.find(key);
-    if (found != composed_numbers.end())
+    ComposedGlyphs& table = composed();
+    auto found = table.numbers.find(key);
+    if (found != table.numbers.end())
         return found->second;
-    if (composed_numbers.size() >= composed_limit)
+    if (table.numbers.size() >= composed_limit)
         return base;
-    size_t at = composed_rows.size();
+    size_t at = table.rows.size();
     const unsigned char* rows = console_glyph_rows(base);
     const size_t bytes = font.glyph_bytes();
-    composed_rows.insert(composed_rows.end(), rows, rows + bytes);
+    table.rows.insert(table.rows.end(), rows, rows + bytes);
     for (int i = 1; i <= laid; ++i) {
         const unsigned char* mark = font.glyph_rows(static_cast<int>(key >> (16 * i) & 0xFFFF) - 1);
         for (size_t r = 0; r < bytes; ++r)
-            composed_rows[at + r] |= mark[r];
+            table.rows[at + r] |= mark[r];
     }
-    int number = first_font_glyph + font.count + static_cast<int>(composed_numbers.size());
-    composed_numbers.emplace(key, static_cast<uint16_t>(number));
-    composed_keys.push_back(key);
+    int number = first_font_glyph + font.count + static_cast<int>(table.numbers.size());
+    table.numbers.emplace(key, static_cast<uint16_t>(number));
+    table.keys.push_back(key);
     return number;
 }
 
-int console_glyph_renumbered(int glyph) {
-    if (previous_font == no_font || previous_font == terminal_font())
+int console_glyph_renumbered(int glyph, const BitmapFont& numbered_for) {
+    if (numbered_for == terminal_font())
         return glyph;
+    static const std::vector<uint64_t> none;
+    const ComposedGlyphs* from = composed_of(numbered_for);
     uint32_t marks[3] = {0, 0, 0};
-    uint32_t cp = code_point_of(glyph, previous_font, previous_composed_keys, marks);
+    uint32_t cp = code_point_of(glyph, numbered_for, from != nullptr ? from->keys : none, marks);
     if (cp == 0)
         return replacement_glyph;
     int renumbered = console_glyph(cp);
@@ -219,7 +239,7 @@ int console_glyph_renumbered(int glyph) {
 
 uint32_t console_glyph_code_point(int glyph, uint32_t marks[3]) {
     marks[0] = marks[1] = marks[2] = 0;
-    return code_point_of(glyph, terminal_font(), composed_keys, marks);
+    return code_point_of(glyph, terminal_font(), composed().keys, marks);
 }
 
 const unsigned char* console_font_glyph_rows(int glyph) {
@@ -227,7 +247,7 @@ const unsigned char* console_font_glyph_rows(int glyph) {
     int own = glyph - first_font_glyph;
     if (own < font.count)
         return font.glyph_rows(own);
-    return &composed_rows[static_cast<size_t>(own - font.count) * font.glyph_bytes()];
+    return &composed().rows[static_cast<size_t>(own - font.count) * font.glyph_bytes()];
 }
 
 int console_wide_right_half(int glyph) {

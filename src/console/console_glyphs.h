@@ -30,12 +30,12 @@ int console_glyph(uint32_t code_point);
 // are none or too many such glyphs were made already.
 int console_glyph_with_marks(int glyph, const uint32_t* marks, int count);
 // Builds what console_glyph looks in for the font in use and the repertoire
-// (console_glyph does so too when they changed), and forgets the glyphs made
-// with marks.
+// (console_glyph does so too when they changed).
 void console_glyphs_prepare();
-// A glyph numbered for the font in use before it last changed, numbered for
-// the one in use now.
-int console_glyph_renumbered(int glyph);
+// A glyph numbered for another font (numbered_for), numbered for the one in
+// use now. The glyphs made with marks keep their numbers for each font while
+// the program runs.
+int console_glyph_renumbered(int glyph, const BitmapFont& numbered_for);
 // The right half of a glyph two cells wide, for the glyph console_glyph gave
 // for its code point (its left half); -1 for any other glyph.
 int console_wide_right_half(int glyph);

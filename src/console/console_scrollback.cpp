@@ -31,7 +31,7 @@ void ConsoleScrollback::set_width(int line_width, const TextCell& blank) {
     first = 0;
 }
 
-void ConsoleScrollback::renumber_glyphs(int (*renumber)(int glyph)) {
+void ConsoleScrollback::renumber_glyphs(const std::function<int(int glyph)>& renumber) {
     for (int i = 0; i < count; ++i) {
         TextCell* line = &lines[static_cast<size_t>((first + i) % capacity) * width];
         for (int c = 0; c < width; ++c)

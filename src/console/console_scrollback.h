@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // A cell as the text layer draws it. The glyph and the line under it share a
@@ -38,7 +39,7 @@ class ConsoleScrollback {
     // Lines of another width from now on: those held are cut or padded with blank.
     void set_width(int line_width, const TextCell& blank);
     // The glyph of every cell held replaced by what renumber gives for it.
-    void renumber_glyphs(int (*renumber)(int glyph));
+    void renumber_glyphs(const std::function<int(int glyph)>& renumber);
 
     // The place for a line that just scrolled off, to be filled with width cells:
     // the oldest line gives way when the ring is full. nullptr when none are kept.

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "console/console_glyphs.h"
 #include "screen/terminal.h"
 #include "shell/pty.h"
 #include "test_support.h"
@@ -123,3 +125,38 @@ TEST_F(ConsolePairTest, AHiddenConsoleShownDrawsItsWholeViewAndTheOtherStopsDraw
 }
 
 } // namespace
+
+// Glyphs with marks kept in one console's scrollback stay what they were
+// while another console is made and lays other marks, and while the font
+// changes and changes back.
+TEST_F(ConsolePairTest, KeptGlyphsWithMarksSurviveAnotherConsoleAndFontChanges) {
+    console_set_repertoire(ConsoleRepertoire::WholeFont);
+    std::string ignored;
+    auto first = std::make_unique<Console>(100, 0, true, into(&ignored));
+    // e with an acute, then enough lines to push it into the scrollback.
+    write(*first, "e\xcc\x81\r\n");
+    for (int i = 0; i < term_rows; ++i)
+        write(*first, "\r\n");
+    first->scroll(100);
+    const std::string acute = console_glyph_hex(first->cell(0, 0).glyph);
+    ASSERT_EQ(acute, "1020007088f880700000");
+    first->scroll(-100);
+
+    first->hide();
+    {
+        Console second(100, 0, true, into(&ignored));
+        write(second, "a\xcc\x88o\xcc\x83\r\n");
+        set_geometry(2, true);
+        second.resize(term_rows, term_cols);
+        write(second, "i\xcc\x81\r\n");
+        set_geometry(1, true);
+        second.resize(term_rows, term_cols);
+        write(second, "u\xcc\x8a\r\n");
+        second.hide();
+    }
+    first->show();
+    first->scroll(100);
+    EXPECT_EQ(console_glyph_hex(first->cell(0, 0).glyph), acute);
+    first.reset();
+    console_set_repertoire(ConsoleRepertoire::Latin1);
+}
