@@ -158,6 +158,9 @@ int Console::on_settermprop(VTermProp prop, VTermValue* value, void* user) {
 int Console::on_pushline(int width, const VTermScreenCell* cells, void* user) {
     Console& c = *of(user);
     c.copier.line_pushed(c.scrollback.line_count(), c.scrollback_bound_lines);
+    // The kept lines and this one numbered alike, for the font in use: a
+    // hidden console's font may have changed under it.
+    c.renumber_scrollback_glyphs();
     TextCell* line = c.scrollback.add_line();
     if (line == nullptr)
         return 1;

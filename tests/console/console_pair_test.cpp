@@ -126,37 +126,71 @@ TEST_F(ConsolePairTest, AHiddenConsoleShownDrawsItsWholeViewAndTheOtherStopsDraw
 
 } // namespace
 
-// Glyphs with marks kept in one console's scrollback stay what they were
-// while another console is made and lays other marks, and while the font
-// changes and changes back.
-TEST_F(ConsolePairTest, KeptGlyphsWithMarksSurviveAnotherConsoleAndFontChanges) {
-    console_set_repertoire(ConsoleRepertoire::WholeFont);
-    std::string ignored;
-    auto first = std::make_unique<Console>(100, 0, true, into(&ignored));
-    // e with an acute, then enough lines to push it into the scrollback.
-    write(*first, "e\xcc\x81\r\n");
-    for (int i = 0; i < term_rows; ++i)
-        write(*first, "\r\n");
-    first->scroll(100);
-    const std::string acute = console_glyph_hex(first->cell(0, 0).glyph);
-    ASSERT_EQ(acute, "1020007088f880700000");
-    first->scroll(-100);
+// The glyphs of a console's kept lines, column 0 of each that is not blank,
+// oldest first.
+std::vector<std::string> kept_first_glyphs(Console& console) {
+    std::vector<std::string> kept;
+    for (int back = console.scrollback_count(); back > 0; --back) {
+        console.scroll(-console.scrollback_count());
+        console.scroll(back);
+        if (console.cell(0, 0).glyph != ' ')
+            kept.push_back(console_glyph_hex(console.cell(0, 0).glyph));
+    }
+    console.scroll(-console.scrollback_count());
+    return kept;
+}
 
-    first->hide();
+void push_line(Console& console, const std::string& line) {
+    write(console, line + "\r\n");
+    for (int i = 0; i < console.rows(); ++i)
+        write(console, "\r\n");
+}
+
+class ConsolePairMarksTest : public ConsolePairTest {
+  protected:
+    void SetUp() override {
+        ConsolePairTest::SetUp();
+        console_set_repertoire(ConsoleRepertoire::WholeFont);
+    }
+    void TearDown() override {
+        console_set_repertoire(ConsoleRepertoire::Latin1);
+        ConsolePairTest::TearDown();
+    }
+    std::string ignored;
+};
+
+TEST_F(ConsolePairMarksTest, KeptGlyphsWithMarksSurviveAnotherConsoleLayingOthers) {
+    Console first(100, 0, true, into(&ignored));
+    push_line(first, "e\xcc\x81");
+    const std::vector<std::string> acute = {"1020007088f880700000"};
+    ASSERT_EQ(kept_first_glyphs(first), acute);
+    first.hide();
     {
         Console second(100, 0, true, into(&ignored));
-        write(second, "a\xcc\x88o\xcc\x83\r\n");
-        set_geometry(2, true);
-        second.resize(term_rows, term_cols);
-        write(second, "i\xcc\x81\r\n");
-        set_geometry(1, true);
-        second.resize(term_rows, term_cols);
-        write(second, "u\xcc\x8a\r\n");
+        push_line(second, "a\xcc\x88o\xcc\x83");
         second.hide();
     }
-    first->show();
-    first->scroll(100);
-    EXPECT_EQ(console_glyph_hex(first->cell(0, 0).glyph), acute);
-    first.reset();
-    console_set_repertoire(ConsoleRepertoire::Latin1);
+    first.show();
+    EXPECT_EQ(kept_first_glyphs(first), acute);
+}
+
+// A console hidden while the font changes twice, and fed in between, keeps
+// its lines as one shown all the while does.
+TEST_F(ConsolePairMarksTest, AHiddenConsoleKeepsLinesAsAShownOneThroughFontChanges) {
+    Console shown(100, 0, true, into(&ignored));
+    Console hidden(100, 0, false, into(&ignored));
+    for (Console* c : {&shown, &hidden})
+        push_line(*c, "e\xcc\x81");
+    set_geometry(2, true);
+    shown.resize(term_rows, term_cols);
+    for (Console* c : {&shown, &hidden})
+        push_line(*c, "o\xcc\x83x");
+    set_geometry(1, true);
+    shown.resize(term_rows, term_cols);
+    shown.hide();
+    hidden.resize(term_rows, term_cols);
+    hidden.show();
+    std::vector<std::string> kept = kept_first_glyphs(hidden);
+    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept, kept_first_glyphs(shown));
 }
