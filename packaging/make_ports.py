@@ -17,7 +17,9 @@ folder, for PortMaster):
 
 The four last share packaging/ports/launch.sh. Every package holds the shipped
 dravilune.ini with scale=auto in [GENERAL] (a handheld's panel is 640x480 or
-larger) and background.png. The programs are named dravilune.aarch64 and
+larger) and fullscreen=true (where a compositor holds the display the window
+fills its output, and with the bundle's fonts the screen is the output's size)
+and background.png. The programs are named dravilune.aarch64 and
 dravilune.armhf; each launcher picks one.
 
 PortMaster's screenshot (4:3, 640x480) is the one tests/system/launcher_test.py
@@ -316,7 +318,7 @@ def main():
         with open(path, "rb") as f:
             programs[arch] = f.read()
     with open(os.path.join(ROOT, "data", "dravilune.ini")) as f:
-        config = with_general(f.read(), "scale", "auto").encode()
+        config = with_general(with_general(f.read(), "scale", "auto"), "fullscreen", "true").encode()
     with open(os.path.join(ROOT, "data", "background.png"), "rb") as f:
         picture = f.read()
 

@@ -131,6 +131,7 @@ void init_video_and_shell() {
     char driver[32] = "";
     end_where_the_framebuffer_is_hidden(SDL_VideoDriverName(driver, sizeof driver));
     printf("Display: SDL took the video driver %s.\n", driver);
+    display_ask_full_screen(settings.fullscreen);
     SDL_Surface* screen = display_rotate_open(settings.rotate, panel_screen_prepare());
     if (screen == nullptr) {
         printf("Unable to set %dx%d video: %s\n", screen_width, screen_height, SDL_GetError());

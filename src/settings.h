@@ -28,6 +28,10 @@ struct Settings {
     int window_scale = 1;
     // GENERAL "rotate": 0, 90, 180, 270 (counter-clockwise) or display_rotate_auto.
     int rotate = 0;
+    // GENERAL "fullscreen" is "true": the video mode is asked for full screen
+    // (a compositor's window fills its output), and with a font file the
+    // screen is the display's size, as on a display of the program's own.
+    bool fullscreen = false;
     // GENERAL "rotate_pad" is not "false": the pad's directions turn with the picture.
     bool rotate_pad = true;
     // GENERAL "frame_ms": while output keeps coming, either emulation shows its

@@ -82,6 +82,10 @@ fi
 # SDL_VIDEODRIVER is taken as given.
 SDL_FBDEV="${SDL_FBDEV:-/dev/fb0}"
 export SDL_FBDEV
+# Under a compositor the window's app id is the program's file name: the
+# firmware's helper (ROCKNIX's) makes the window of that app id full screen.
+SDL_VIDEO_WAYLAND_WMCLASS="${SDL_VIDEO_WAYLAND_WMCLASS:-$program}"
+export SDL_VIDEO_WAYLAND_WMCLASS
 
 echo "Starting $GAMEDIR/$program $config (DEVICE_ARCH=$DEVICE_ARCH, CFW_NAME=$CFW_NAME)"
 # pm_platform_helper comes from the firmware's mod file, where it has one.

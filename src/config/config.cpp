@@ -243,6 +243,7 @@ void read_configuration(const char* path, void (*start_display)()) {
     settings.window_scale = display_scale_from_text(ini.FirstValue("GENERAL", "scale", nullptr));
     settings.rotate = display_rotate_from_text(ini.FirstValue("GENERAL", "rotate", nullptr));
     settings.rotate_pad = !is_flag(ini.FirstValue("GENERAL", "rotate_pad", ""), "false");
+    settings.fullscreen = is_flag(ini.FirstValue("GENERAL", "fullscreen", "false"), "true");
     settings.frame_ms =
         clamped_number(ini.FirstValue("GENERAL", "frame_ms", "0"), 0, frame_ms_bound);
     read_pad_section(ini);

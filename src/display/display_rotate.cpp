@@ -54,7 +54,7 @@ void turn_coordinates(Uint16* x, Uint16* y) {
 
 // A 16-bit mode of w x h, or null.
 SDL_Surface* mode_of(int w, int h) {
-    SDL_Surface* video = SDL_SetVideoMode(w, h, 16, 0);
+    SDL_Surface* video = SDL_SetVideoMode(w, h, 16, display_mode_flags());
     return video != nullptr && video->format->BytesPerPixel == 2 ? video : nullptr;
 }
 

@@ -15,15 +15,25 @@ namespace {
 // The scale the program applies itself, none until started.
 DisplayTransform scaling = {nullptr, nullptr, 0, 1};
 
+Uint32 mode_flags = 0;
+
 Uint16 divided_coordinate(Uint16 v, int n) {
     return static_cast<Uint16>(scale_divided(static_cast<Sint16>(v), n));
 }
 
 SDL_Surface* unscaled_mode() {
-    return SDL_SetVideoMode(screen_width, screen_height, 16, 0);
+    return SDL_SetVideoMode(screen_width, screen_height, 16, mode_flags);
 }
 
 } // namespace
+
+void display_ask_full_screen(bool on) {
+    mode_flags = on ? SDL_FULLSCREEN : 0;
+}
+
+Uint32 display_mode_flags() {
+    return mode_flags;
+}
 
 int display_scale_from_text(const char* text) {
     if (text != nullptr && strcmp(text, "auto") == 0)
@@ -62,7 +72,7 @@ SDL_Surface* display_scale_open(int scale) {
     }
     if (n <= 1)
         return unscaled_mode();
-    SDL_Surface* video = SDL_SetVideoMode(320 * n, 240 * n, 16, 0);
+    SDL_Surface* video = SDL_SetVideoMode(320 * n, 240 * n, 16, mode_flags);
     if (video == nullptr || video->format->BytesPerPixel != 2) {
         fprintf(stderr, "scale=%d ignored: no %dx%d video mode (%s); the screen stays 320x240\n", n,
                 320 * n, 240 * n, video == nullptr ? SDL_GetError() : "not 16 bits");

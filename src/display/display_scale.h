@@ -20,6 +20,12 @@ int scale_for_display(int w, int h);
 // and no mode set yet (after it, SDL reports the mode).
 int scale_for_reported_display();
 
+// GENERAL "fullscreen": every video mode from now on asked for with
+// SDL_FULLSCREEN (a compositor's window then fills its output), or without;
+// and the flags a mode is asked with.
+void display_ask_full_screen(bool on);
+Uint32 display_mode_flags();
+
 // Before SDL_Init, in place of apply_window_scale: a number under sdl12-compat
 // is its own window scaling, as before; nothing otherwise.
 void display_scale_prepare(int scale);

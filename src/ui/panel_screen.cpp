@@ -87,9 +87,9 @@ int panel_screen_prepare() {
     const int turn =
         settings.rotate == display_rotate_auto ? rotation_for_reported_display() : settings.rotate;
     int w = 0, h = 0;
-    panel_screen_size(settings.window_scale, !windowed_driver(), turn == 90 || turn == 270,
-                      info != nullptr ? info->current_w : 0, info != nullptr ? info->current_h : 0,
-                      &w, &h);
+    panel_screen_size(settings.window_scale, !windowed_driver() || settings.fullscreen,
+                      turn == 90 || turn == 270, info != nullptr ? info->current_w : 0,
+                      info != nullptr ? info->current_h : 0, &w, &h);
     if (settings.font_auto && !choose_auto_font(w)) {
         settings.font_auto = false;
         return settings.window_scale;

@@ -44,6 +44,7 @@ class ConfigTest : public ::testing::Test {
         settings.window_scale = 1;
         settings.rotate = 0;
         settings.rotate_pad = true;
+        settings.fullscreen = false;
         display_rotate_stop();
         free(settings.background_path);
         settings.background_path = nullptr;
@@ -128,6 +129,16 @@ TEST_F(ConfigTest, RotateAndTheTurnOfThePad) {
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(settings.rotate, c.rotate) << c.general;
         EXPECT_EQ(settings.rotate_pad, c.rotate_pad) << c.general;
+        reset();
+    }
+}
+
+TEST_F(ConfigTest, FullScreenOnlyWhenTrue) {
+    for (const auto& c :
+         {std::make_pair("", false), std::make_pair("fullscreen=true\n", true),
+          std::make_pair("fullscreen=yes\n", false), std::make_pair("fullscreen=false\n", false)}) {
+        read(std::string("[GENERAL]\n") + c.first);
+        EXPECT_EQ(settings.fullscreen, c.second) << c.first;
         reset();
     }
 }

@@ -18,6 +18,7 @@
 #include "osk/vornakey.h"
 #include "osk/vornakeyboard.h"
 #include "osk/vornasection.h"
+#include "display/display_rotate.h"
 #include "display/window_scale.h"
 
 namespace {
@@ -108,6 +109,25 @@ TEST_F(FreshSdl, ScaleToVideoMode) {
             EXPECT_EQ(display_scale_factor(), c.video_w / 320);
             EXPECT_EQ(display_push == display_scale_push, c.video_w != 320);
             EXPECT_EQ(env(scaling), "(unset)");
+        }
+    }
+}
+
+// Asked for full screen, every mode is: at the window's size, at a scale the
+// program applies itself, and turned; and none after it is asked no more.
+TEST_F(FreshSdl, FullScreenModes) {
+    struct {
+        int rotate, scale;
+    } cases[] = {{0, 1}, {0, 2}, {90, 1}, {0, display_scale_auto}};
+    for (bool full : {true, false}) {
+        display_ask_full_screen(full);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << full << " " << c.rotate << " " << c.scale);
+            TearDown();
+            SetUp();
+            ASSERT_NE(display_rotate_open(c.rotate, c.scale), nullptr);
+            EXPECT_EQ((SDL_GetVideoSurface()->flags & SDL_FULLSCREEN) != 0, full);
+            display_rotate_stop();
         }
     }
 }

@@ -14,7 +14,8 @@ pm_finish record their calls in one file with the program's. For each
 DEVICE_ARCH and DISPLAY_ORIENTATION of the table the program of that
 architecture must run in $GAMEDIR on the configuration the turn asks for,
 after get_controls and pm_platform_helper and before pm_finish, HOME as it
-was; a turned panel's configuration must be dravilune.ini with the one
+was, with SDL_VIDEO_WAYLAND_WMCLASS (the window's app id under a compositor)
+the program's file name, which the firmware's helper looks for; a turned panel's configuration must be dravilune.ini with the one
 rotate line changed, written once and kept as the user left it;
 dravilune.ini must stay as shipped.
 
@@ -82,6 +83,7 @@ echo "program $(basename "$0")" >>"$CALLS"
     echo "sdl ${SDL_VIDEODRIVER:-(unset)} $SDL_FBDEV"
     grep '^rotate=' "$1"
 } >"$STARTED"
+echo "$SDL_VIDEO_WAYLAND_WMCLASS" >"$STARTED.app_id"
 echo "the program's own line"
 exit "${FAKE_STATUS:-0}"
 """
@@ -256,6 +258,10 @@ def check_portmaster(bundles, shell):
                     "sdl (unset) /dev/fb0"] + rotate
             check(seen == want, "%s: the program was started with\n  %s\nnot\n  %s" %
                   (what, "\n  ".join(seen), "\n  ".join(want)))
+            app_id = (read(started + ".app_id") or "").strip()
+            check(app_id == program, "%s: the window's app id (SDL_VIDEO_WAYLAND_WMCLASS) is %r, "
+                  "not the program's file name %s, which the firmware's helper looks for" %
+                  (what, app_id, program))
             check("the program's own line" in log and "status %d" % status in log,
                   "%s: log.txt lacks the program's output or status:\n%s" % (what, log))
             check(read(os.path.join(gamedir, "dravilune.ini")) == shipped,

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "display/display_scale.h"
+#include "display/window_scale.h"
 #include "screen/font_load.h"
 #include "test_support.h"
 
@@ -73,9 +74,9 @@ TEST(PanelScreen, TheKeyboardsFontBlownUp) {
     EXPECT_NE(big.build_scaled(builtin_font_6x10, 6), "") << "72x60 is past the largest cell";
 }
 
-// The program at scale 2 with an 8x16 font file: the shell's terminal is 80
-// columns of the 640 pixels, 26 rows above the keyboard's 60.
-TEST(PanelScreen, TheShellsGridAtTheWindowsPixels) {
+// What `stty size` says in the shell of the program started on the dummy
+// driver with an 8x16 font file and these GENERAL lines.
+std::string shell_size_with(const std::string& general) {
     TempDir dir;
     std::string font("\x72\xb5\x4a\x86", 4);
     for (uint32_t v : {0u, 32u, 1u, 1u, 16u, 16u, 8u})
@@ -84,10 +85,11 @@ TEST(PanelScreen, TheShellsGridAtTheWindowsPixels) {
     font += std::string(16, '\x18') + "A\xff";
     std::ofstream(dir.file("f.psf"), std::ios::binary) << font;
     std::ofstream(dir.file("dravilune.ini"))
-        << "[GENERAL]\nemulation=linux\nscale=2\nfont=f.psf\n"
-        << "[SECTIONS]\ncount=1\n[SECTION1]\nrows=3\ncols=1\nkey=21,6,a,a,a,a,a,a\n";
+        << "[GENERAL]\nemulation=linux\nfont=f.psf\n"
+        << general << "[SECTIONS]\ncount=1\n[SECTION1]\nrows=3\ncols=1\nkey=21,6,a,a,a,a,a,a\n";
     pid_t pid = fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0)
+        return "no fork";
     if (pid == 0) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         if (chdir(dir.path.c_str()) != 0 || !freopen("/dev/null", "w", stdout))
@@ -97,11 +99,27 @@ TEST(PanelScreen, TheShellsGridAtTheWindowsPixels) {
         _exit(98);
     }
     int status = -1;
-    ASSERT_TRUE(reap_within(pid, 30, &status));
+    if (!reap_within(pid, 30, &status))
+        return "no end within 30 s";
     std::ifstream size(dir.file("size.txt"));
     std::string rows, cols;
     size >> rows >> cols;
-    EXPECT_EQ(rows + " " + cols, "26 80") << describe_status(status);
+    return rows + " " + cols + (rows.empty() ? " " + describe_status(status) : "");
+}
+
+// The program at scale 2 with an 8x16 font file: the shell's terminal is 80
+// columns of the 640 pixels, 26 rows above the keyboard's 60.
+TEST(PanelScreen, TheShellsGridAtTheWindowsPixels) {
+    EXPECT_EQ(shell_size_with("scale=2\n"), "26 80");
+}
+
+// Asked for full screen, the screen is the display SDL reports, as on a
+// display of the program's own: over SDL 2 the dummy display's 1024 pixels
+// make 128 columns; the classic dummy driver reports no display, and the
+// scale stands.
+TEST(PanelScreen, FullScreenTakesTheReportedDisplay) {
+    std::string size = shell_size_with("scale=2\nfullscreen=true\n");
+    EXPECT_EQ(size.substr(size.find(' ') + 1), sdl_scales_window() ? "128" : "80") << size;
 }
 
 } // namespace
