@@ -17,8 +17,13 @@ boot clock, /proc/uptime's, read in nanoseconds) into
   - the program (the static armhf program, the shipped configuration with
     its picture) in the built-in mode with frame_ms=16 and frame_ms=0, and in
     the console emulation with frame_ms=16 and frame_ms=0; there the time runs
-    until the program has read every byte and waits for more, all drawn.
-It prints each case in instructions per byte and as a multiple of the floor.
+    until the program has read every byte and waits for more, all drawn;
+  - in a second system booted beside the first with its virtio GPU at
+    640x480, the program with its bundle's configuration as it ships
+    (font=auto, the bundle's fonts/ beside it: Terminus 8x16 at the panel's
+    own pixels, 80x26 above the keyboard), when the program is a bundle's.
+It prints each case in instructions per byte and as a multiple of the floor,
+and the 640x480 case as a multiple of the console's at 320x240 as shipped.
 The slow cases (the kernel's console, the built-in mode without frame_ms)
 copy a smaller part of the file, cut at a line's end.
 
@@ -68,7 +73,8 @@ TOOLS = {"probe": ([], "probe.c"), "pty_floor": (["-lutil"], "pty_floor.c")}
 
 # name, what it is, the share of the file it copies, how it runs in the guest
 # (PROBE stands for the probe and its result file, FILE for the text, PROGRAM
-# for the program, run on the text with the probe on /dev/tty1).
+# for the program, run on the text with the probe on /dev/tty1, PROGRAM_GRID
+# for the program whose shell says its stty size first).
 CASES = [
     ("null", "cat FILE > /dev/null", 1, "PROBE FILE </dev/null >/dev/null"),
     ("floor", "a pty whose master is read and thrown away", 1,
@@ -80,7 +86,16 @@ CASES = [
     ("console16", "ours, console emulation, frame_ms=16 (as shipped)", 1,
      "PROGRAM console16.ini"),
     ("console0", "ours, console emulation, frame_ms=0", 1, "PROGRAM console0.ini"),
+    ("bundle640", "ours, the bundle as it ships at 640x480 (font=auto: Terminus 8x16)", 1,
+     "PROGRAM_GRID bundle.ini"),
 ]
+# The display of each system booted, and the cases it runs: the 640x480 one's
+# from the program's bundle folder (its configuration and fonts/).
+DISPLAYS = {"320x240": [c[0] for c in CASES if c[0] != "bundle640"], "640x480": ["bundle640"]}
+# The case the 640x480 one is set against.
+BUNDLE_AGAINST = "console16"
+# The shell's grid there: Terminus 8x16 (font=auto) above the keyboard.
+BUNDLE_GRID = "%d %d" % fb_test.font_grid(640, 480, 8, 16)
 
 INIT = fb_test.SYSTEM_UP.replace("@TAG@", "devbench") + r"""cd @FOLDER@
 echo "devbench: booted"
@@ -94,6 +109,7 @@ CASE = """rm -f /tmp/result
 echo "devbench: start @NAME@"
 @RUN@
 echo "devbench: result @NAME@ $(cat /tmp/result 2>/dev/null)"
+[ -f /tmp/grid ] && echo "devbench: grid @NAME@ $(cat /tmp/grid)" && rm /tmp/grid
 """
 
 
@@ -211,16 +227,37 @@ def user_counts(args, program, cpu, texts, cases, work):
     return found
 
 
-def make_initramfs(args, tools, texts, cases, path):
+def bundle_files(program):
+    """The entries of the program's bundle folder for the guest's: its
+    configuration as bundle.ini and its fonts/; None when the program lies
+    in no bundle folder."""
+    bundle = os.path.dirname(os.path.abspath(program))
+    fonts = os.path.join(bundle, "fonts")
+    config = os.path.join(bundle, "dravilune.ini")
+    if not os.path.isdir(fonts) or not os.path.isfile(config):
+        return None
+    entries = [fb_test.regular(FOLDER + "/bundle.ini", fb_test.read_file(config)),
+               fb_test.directory(FOLDER + "/fonts")]
+    for name in sorted(os.listdir(fonts)):
+        entries.append(fb_test.regular(FOLDER + "/fonts/" + name,
+                                       fb_test.read_file(os.path.join(fonts, name))))
+    return entries
+
+
+def make_initramfs(args, tools, texts, cases, path, extra=()):
     read, regular = fb_test.read_file, fb_test.regular
     steps = []
     for name, _, share, run in cases:
         text = "text%d" % share
-        run = run.replace("PROGRAM", "./dravilune")
+        drain = "./probe --drain /tmp/result FILE"
+        if run.startswith("PROGRAM_GRID"):
+            run = run.replace("PROGRAM_GRID", "./dravilune")
+            run += " -e sh -c 'stty size >/tmp/grid; exec %s'" % drain
+        elif run.startswith("PROGRAM"):
+            run = run.replace("PROGRAM", "./dravilune") + " -e " + drain
         run = run.replace("PROBE_DRAIN", "./probe --drain /tmp/result")
         run = run.replace("PROBE", "./probe /tmp/result")
         if run.startswith("./dravilune"):
-            run += " -e ./probe --drain /tmp/result FILE"
             run = "SDL_VIDEODRIVER=fbcon " + run + " </dev/tty1 >/dev/console 2>&1"
         steps.append(CASE.replace("@NAME@", name).replace("@RUN@", run.replace("FILE", text)))
     init = (INIT.replace("@MODULES@", " ".join(fb_test.MODULES)).replace("@FOLDER@", FOLDER)
@@ -235,14 +272,18 @@ def make_initramfs(args, tools, texts, cases, path):
         entries.append(regular(FOLDER + "/" + name, text.encode()))
     entries.append(regular(FOLDER + "/background.png",
                            read(os.path.join(args.source_dir, "data", "background.png"))))
+    shares = {share for _, _, share, _ in cases}
     for share, data in texts.items():
-        entries.append(regular(FOLDER + "/text%d" % share, data))
+        if share in shares:
+            entries.append(regular(FOLDER + "/text%d" % share, data))
+    entries += list(extra)
     with open(path, "wb") as f:
         f.write(gzip.compress(fb_test.cpio_newc(entries), 6))
 
 
-def boot(args, initrd, work, timeout):
-    """Boots the system; its serial console once it has powered off."""
+def boot(args, initrd, work, timeout, display):
+    """Boots the system on a display of `display` (WxH); its serial console
+    once it has powered off."""
     boot_dir = os.path.join(args.work, "kernel-armhf", "boot")
     kernels = [f for f in os.listdir(boot_dir) if f.startswith("vmlinuz-")]
     if len(kernels) != 1:
@@ -254,11 +295,11 @@ def boot(args, initrd, work, timeout):
            "-icount", "shift=0,sleep=off",
            "-display", "none", "-monitor", "none", "-serial", "stdio", "-no-reboot",
            "-global", "virtio-mmio.force-legacy=false",
-           "-device", "virtio-gpu-device,xres=320,yres=240",
+           "-device", "virtio-gpu-device,xres=%s,yres=%s" % tuple(display.split("x")),
            "-device", "virtio-keyboard-device",
            "-kernel", os.path.join(boot_dir, kernels[0]), "-initrd", initrd,
            "-append", "console=ttyAMA0 rdinit=/init panic=-1 quiet"]
-    log_path = os.path.join(work, "serial.log")
+    log_path = os.path.join(work, "serial-%s.log" % display)
     serial = []
     with open(log_path, "wb") as log:
         proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -271,7 +312,7 @@ def boot(args, initrd, work, timeout):
                 text = line.decode(errors="replace").rstrip()
                 serial.append(text)
                 if text.startswith("devbench: start "):
-                    print("  %s ..." % text[len("devbench: start "):], flush=True)
+                    print("  %s (%s) ..." % (text[len("devbench: start "):], display), flush=True)
 
         reader = threading.Thread(target=read, daemon=True)
         reader.start()
@@ -281,12 +322,12 @@ def boot(args, initrd, work, timeout):
             proc.kill()
             proc.wait(10)
             reader.join(5)
-            raise Failure("the emulated system still ran after %d s; serial console:\n%s"
-                          % (timeout, "\n".join(serial[-25:])))
+            raise Failure("the emulated system at %s still ran after %d s; serial console:\n%s"
+                          % (display, timeout, "\n".join(serial[-25:])))
         reader.join(5)
     if "devbench: done" not in serial:
-        raise Failure("the emulated system stopped before its end; serial console:\n%s"
-                      % "\n".join(serial[-25:]))
+        raise Failure("the emulated system at %s stopped before its end; serial console:\n%s"
+                      % (display, "\n".join(serial[-25:])))
     return serial
 
 
@@ -342,19 +383,33 @@ def main():
         os.makedirs(tools_dir, exist_ok=True)
         tools = cross_build(tools_dir)
         cases = [c for c in CASES if not args.only or c[0] in args.only]
+        bundle = bundle_files(args.program)
+        if bundle is None and any(c[0] == "bundle640" for c in cases):
+            print("device bench: no bundle folder (dravilune.ini, fonts/) beside %s: the "
+                  "640x480 case is left out" % os.path.relpath(args.program, ROOT))
+            cases = [c for c in cases if c[0] != "bundle640"]
         full = text_lines(args.kib * 1024)
         texts = {share: prefix_lines(full, len(full) // share)
                  for share in sorted({c[2] for c in cases})}
         work = tempfile.mkdtemp(prefix="device-bench-", dir=args.work)
-        initrd = os.path.join(work, "initrd.gz")
-        make_initramfs(args, tools, texts, cases, initrd)
-        print("device bench: %s, %d KiB of text (%s for the slow cases), initramfs of %d kB"
+        systems = {}
+        for display, names in DISPLAYS.items():
+            theirs = [c for c in cases if c[0] in names]
+            if not theirs:
+                continue
+            initrd = os.path.join(work, "initrd-%s.gz" % display)
+            make_initramfs(args, tools, texts, theirs, initrd,
+                           bundle if display == "640x480" else ())
+            systems[display] = (initrd, theirs)
+        print("device bench: %s, %d KiB of text (%s for the slow cases), %s"
               % (os.path.relpath(args.program, ROOT), args.kib,
                  ", ".join("%d KiB" % (len(t) // 1024) for s, t in texts.items() if s > 1),
-                 os.path.getsize(initrd) // 1024), flush=True)
+                 ", ".join("an initramfs of %d kB at %s" % (os.path.getsize(i) // 1024, d)
+                           for d, (i, _) in systems.items())), flush=True)
         # The counts under qemu-user run beside the emulated system, whose
         # figures do not depend on the host's load.
-        gp2x_cases = [c for c in cases if c[3].startswith("PROGRAM")]
+        gp2x_cases = [c for c in cases if c[3].startswith("PROGRAM") and
+                      c[0] in DISPLAYS["320x240"]]
         counting = None
         if args.gp2x == "none" or not gp2x_cases:
             pass
@@ -373,12 +428,22 @@ def main():
                 return (user_counts(args, args.gp2x, "ti925t", texts, gp2x_cases, work),
                         user_counts(args, args.program, "cortex-a15", texts, gp2x_cases, work))
             counting = concurrent.futures.ThreadPoolExecutor(1).submit(count)
+        # The systems side by side: each counts its own instructions.
+        booting = concurrent.futures.ThreadPoolExecutor(len(systems))
+        booted = {d: booting.submit(boot, args, i, work, args.timeout, d)
+                  for d, (i, _) in systems.items()}
         try:
-            serial = boot(args, initrd, work, args.timeout)
-            found = results(serial, cases)
+            found = {}
+            for display, (_, theirs) in systems.items():
+                serial = booted[display].result()
+                found.update(results(serial, theirs))
+                if display == "640x480" and "devbench: grid bundle640 %s" % BUNDLE_GRID \
+                        not in serial:
+                    raise Failure("the bundle's configuration at 640x480 did not give the shell "
+                                  "Terminus 8x16's %s; serial console:\n%s"
+                                  % (BUNDLE_GRID, "\n".join(serial[-25:])))
         except BaseException:
-            if counting:
-                concurrent.futures.wait([counting])
+            concurrent.futures.wait(list(booted.values()) + ([counting] if counting else []))
             raise
         gp2x, gp2x_armhf = counting.result() if counting else (None, None)
         if args.keep:
@@ -399,6 +464,10 @@ def main():
         ratio = "%.2f" % (ipb / floor_ipb) if floor_ipb else "-"
         print("| %s | %d | %s | %s |" % (what, size, "%.1f" % ipb if ipb < 10 else "%.0f" % ipb,
                                          ratio))
+    if "bundle640" in found and BUNDLE_AGAINST in found:
+        (size, instructions), (against_size, against) = found["bundle640"], found[BUNDLE_AGAINST]
+        print("\nThe bundle as it ships at 640x480: %.2f × its console at 320x240 (%s), per byte"
+              % ((instructions / size) / (against / against_size), BUNDLE_AGAINST))
     if gp2x:
         print()
         print("| the program's own instructions under qemu-arm | bytes | GP2X (ti925t) "

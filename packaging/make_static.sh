@@ -16,7 +16,9 @@
 #     archives of the target's -dev packages, fetched through an apt of the
 #     build folder's own (tools/private_apt.sh); the formats that would bring
 #     more libraries (JPEG, TIFF, WebP) are left out by
-#     third_party/sdl_image/formats_left_out.c;
+#     third_party/sdl_image/formats_left_out.c; zlib's archive also reads the
+#     font files compressed with gzip (the build fails if the program does
+#     not find it);
 #   - libvterm from Debian's source with our patches, as in every build;
 #   - glibc and libstdc++ from the cross compiler's packages.
 # For each architecture the build folder is build-arm (armel), build-armhf or
@@ -206,6 +208,24 @@ build_one() {
         }
     done
     cp "$unpacked/usr/include/SDL/SDL_image.h" "$prefix/include/SDL/"
+    # zlib's headers and a pkg-config file for its archive, by which the font
+    # files read gzip-compressed ones.
+    cp "$unpacked/usr/include/zlib.h" "$unpacked/usr/include/zconf.h" "$prefix/include/"
+    local zlib_version
+    zlib_version="$(dpkg-deb -f "$(printf '%s\n' "$debs"/zlib1g-dev_*_"$arch".deb |
+        sort -V | tail -n 1)" Version)"
+    zlib_version="${zlib_version#*:}"
+    {
+        echo "prefix=$prefix"
+        echo "libdir=\${prefix}/lib"
+        echo "includedir=\${prefix}/include"
+        echo
+        echo "Name: zlib"
+        echo "Description: zlib compression library"
+        echo "Version: ${zlib_version%%-*}"
+        echo "Libs: -L\${libdir} -lz"
+        echo "Cflags: -I\${includedir}"
+    } >"$prefix/lib/pkgconfig/zlib.pc"
     # The archive's members for JPEG, TIFF and WebP give way to the answers of
     # a build without them.
     local left_out="$static/formats_left_out.o"
@@ -237,6 +257,10 @@ build_one() {
     cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/static.cmake" \
         -DDRAVILUNE_STATIC_TRIPLET="$triplet" -DDRAVILUNE_STATIC_PREFIX="$prefix" \
         -DCMAKE_BUILD_TYPE=Release -DDRAVILUNE_TESTS=OFF -DDRAVILUNE_BENCH=OFF >"$static/cmake.log"
+    grep -q '^ZLIB_FOUND:INTERNAL=1$' "$build/CMakeCache.txt" || {
+        echo "The static program for $triplet found no zlib in $prefix (log: $static/cmake.log)" >&2
+        return 1
+    }
     cmake --build "$build" -j"$per_arch_jobs" --target dravilune >"$static/link.log" 2>&1 || {
         tail -n 40 "$static/link.log" >&2
         echo "The static program for $triplet did not build (log: $static/link.log)" >&2

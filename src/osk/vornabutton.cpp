@@ -8,10 +8,12 @@
 #include "screen/terminal.h"
 #include "osk/vornakey.h"
 
+int keyboard_offset_y = 0;
+
 void draw_button_glyph(SDL_Surface* surface, const BitmapFont& font, int row, int col,
                        unsigned char ch, int bg, int fg, bool reversed) {
     long long x = static_cast<long long>(col) * font.width;
-    long long y = static_cast<long long>(row) * font.height;
+    long long y = static_cast<long long>(row) * font.height + keyboard_offset_y;
     if (!write_glyph(surface, x, y, font.byte_glyph(ch), font.width, font.height,
                      reversed ? bg : fg, reversed ? fg : bg))
         return;

@@ -8,7 +8,11 @@
 struct SDL_Surface;
 class VornaKey;
 
-// The glyph of byte ch in the cell (row, col) of a font's grid.
+// The keyboard's layout, made for the classic 240 rows, is drawn this many
+// pixels lower: at the foot of a screen taller than the layout blown up.
+extern int keyboard_offset_y;
+
+// The glyph of byte ch in the cell (row, col) of a font's grid, keyboard_offset_y lower.
 void draw_button_glyph(SDL_Surface* surface, const BitmapFont& font, int row, int col,
                        unsigned char ch, int bg, int fg, bool reversed);
 

@@ -209,8 +209,9 @@ std::string VornaKeyboard::Get_Ctrl_Val() const {
 }
 
 void touch_to_keyboard(int x, int y) {
-    if (keyboard != nullptr)
-        keyboard->TouchAt(x / keyboard->Get_Font().width, y / keyboard->Get_Font().height);
+    if (keyboard != nullptr && y >= keyboard_offset_y)
+        keyboard->TouchAt(x / keyboard->Get_Font().width,
+                          (y - keyboard_offset_y) / keyboard->Get_Font().height);
 }
 
 void build_modifier_section() {

@@ -10,10 +10,10 @@ int cell_width = 6;
 int cell_height = 10;
 const unsigned char* font_table = font_6x10;
 int glyph_stride = 10;
-int text_height_with_keyboard = 210;
-int text_height = 210;
+int text_height_with_keyboard = classic_text_height_with_keyboard;
+int text_height = classic_text_height_with_keyboard;
 int term_cols = classic_screen_width / 6;
-int term_rows = 210 / 10;
+int term_rows = classic_text_height_with_keyboard / 10;
 
 int cursor_pos = 0;
 int saved_cursor_pos = 0;

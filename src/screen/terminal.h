@@ -10,6 +10,7 @@
 
 // The text area's height while the on-screen keyboard shows below it: 210 on
 // the classic screen, the screen's height less the keyboard's on a larger one.
+const int classic_text_height_with_keyboard = 210;
 extern int text_height_with_keyboard;
 
 extern int cell_width;

@@ -14,6 +14,7 @@
 #include "display/display_scale.h"
 #include "display/picture.h"
 #include "display/window_scale.h"
+#include "osk/vornabutton.h"
 #include "osk/vornakeyboard.h"
 #include "screen/terminal.h"
 #include "ui/text_area.h"
@@ -60,6 +61,11 @@ int keyboard_scale_for(int w, int h, int keyboard_scale) {
     return fits;
 }
 
+void keyboard_place(int h, int k, int* text_height, int* offset) {
+    *offset = std::max(0, h - classic_screen_height * k);
+    *text_height = std::min(h, classic_text_height_with_keyboard * k + *offset);
+}
+
 bool panel_screen_wanted() {
     return settings.console_emulation && (settings.console_font != nullptr || settings.font_auto);
 }
@@ -103,8 +109,9 @@ int panel_screen_prepare() {
     else
         fprintf(stderr, "%s: the keyboard is drawn unscaled\n", error.c_str());
     const int keyboard_scale = settings.keyboard_font != nullptr ? k : 1;
-    // The keyboard's rows keep their places in its cells: the text ends above them.
-    text_height_with_keyboard = std::min(h, 210 * keyboard_scale);
+    // The keyboard's rows keep their places in its cells, the whole at the
+    // screen's foot: the text ends above them.
+    keyboard_place(h, keyboard_scale, &text_height_with_keyboard, &keyboard_offset_y);
     set_terminal_font(settings.console_font->font(), settings.vkeyboard_enabled);
     set_background_fit(w, text_height);
     return 1;

@@ -14,6 +14,12 @@ void panel_screen_size(int scale, bool own_display, bool sideways, int display_w
 // number that fits, else the largest that fits the width and the height.
 int keyboard_scale_for(int w, int h, int keyboard_scale);
 
+// The keyboard on a screen h pixels high at keyboard scale k: its layout,
+// made for the classic 320x240 screen, blown up by k at the screen's foot,
+// *offset pixels lower than the layout places it; *text_height the rows
+// above it.
+void keyboard_place(int h, int k, int* text_height, int* offset);
+
 // Whether the screen is the display's: the console emulation with a font read
 // from a file.
 bool panel_screen_wanted();

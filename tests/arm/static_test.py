@@ -10,6 +10,11 @@ file but itself mapped into the emulated address space. As root, `echo` and
 appear and the program end with status 0; otherwise the shell is ended and the
 status 0 is still required.
 
+Then a font file compressed with gzip, as Debian ships its console fonts:
+each program must read it through the zlib linked into it, its 8x16 cells
+giving the shell 80 columns and 26 rows at scale=2, and say nothing of the
+file.
+
 Then the first run with HOME unset: the static C library's getpwuid would need
 its shared modules, so the program reads the user's home from /etc/passwd
 itself. qemu's -L gives it an /etc/passwd, an /etc/nsswitch.conf that names a
@@ -27,10 +32,12 @@ session's system calls (qemu's -d strace) into FILE.
 """
 import argparse
 import fcntl
+import gzip
 import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -175,6 +182,43 @@ def check_run(program, machine, strace=None):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+# A PSF2 font of one 8x16 glyph, "A" in its Unicode table, and a
+# configuration that names it compressed: at scale 2 its cells make the
+# shell's terminal 80 columns by 26 rows above the keyboard.
+GZIP_FONT = (struct.pack("<8I", 0x864AB572, 0, 32, 1, 1, 16, 16, 8) + b"\x18" * 16 + b"A\xff")
+GZIP_FONT_CONFIG = ("[GENERAL]\nemulation=linux\nscale=2\nfont=terminal.psf.gz\n"
+                    "[SECTIONS]\ncount=1\n[SECTION1]\nrows=3\ncols=1\nkey=21,6,a,a,a,a,a,a\n")
+GZIP_FONT_SIZE = "26 80"
+
+
+def check_gzip_font(program, machine):
+    scratch = tempfile.mkdtemp(prefix="dravilune-gzip-")
+    try:
+        shutil.copy(program, os.path.join(scratch, "dravilune"))
+        with open(os.path.join(scratch, "terminal.psf.gz"), "wb") as f:
+            f.write(gzip.compress(GZIP_FONT))
+        with open(os.path.join(scratch, "dravilune.ini"), "w") as f:
+            f.write(GZIP_FONT_CONFIG)
+        env = {"SDL_VIDEODRIVER": "dummy", "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+               "HOME": scratch}
+        try:
+            done = subprocess.run(emulator(machine) + ["./dravilune", "dravilune.ini", "-e", "sh",
+                                                       "-c", "stty size >size.txt"],
+                                  cwd=scratch, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  timeout=PROMPT_WAIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("with a gzip-compressed font: did not end within %.0f s" % PROMPT_WAIT)
+        said = done.stdout.decode("latin-1")
+        size_path = os.path.join(scratch, "size.txt")
+        size = open(size_path).read().strip() if os.path.exists(size_path) else "nothing"
+        if done.returncode != 0 or size != GZIP_FONT_SIZE or "terminal.psf.gz" in said:
+            raise Failure("with a gzip-compressed font: status %d, stty size %r (not %r):\n%s"
+                          % (done.returncode, size, GZIP_FONT_SIZE, said[-2000:]))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def check_first_run(program, machine):
     with open(program, "rb") as f:
         found = re.search(rb"(/[\x21-\x7e]*/share/dravilune)\0", f.read())
@@ -238,6 +282,8 @@ def main():
         try:
             machine = check_file(program)
             how = check_run(program, machine, args.strace)
+            check_gzip_font(program, machine)
+            how += "; a gzip-compressed font read"
             if machine == "ARM":
                 check_first_run(program, machine)
                 how += "; the first run's home from /etc/passwd"

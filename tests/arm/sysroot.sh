@@ -4,7 +4,8 @@
 # the machine's package system: an apt of the build folder's own (OUT/apt: its
 # sources, lists, cache, status and architecture; tools/private_apt.sh) finds
 # and fetches the .deb files of
-# SDL, SDL_image, libvterm (linked only when its patched source cannot be had)
+# SDL, SDL_image, libvterm (linked only when its patched source cannot be had),
+# zlib
 # and the run-time libraries they depend on are fetched
 # once into OUT/debs and unpacked with dpkg -x into OUT/sysroot. The C and C++
 # libraries come from the cross compiler's own packages instead; for
@@ -50,7 +51,8 @@ flock -w 1800 7 || {
 
 # Development files: taken alone, their own -dev dependencies only serve
 # static linking.
-dev_pkgs=(libsdl1.2-dev libsdl-image1.2-dev libvterm-dev)
+# zlib's reads the font files compressed with gzip.
+dev_pkgs=(libsdl1.2-dev libsdl-image1.2-dev libvterm-dev zlib1g-dev)
 # Run-time libraries: taken with everything they depend on.
 run_pkgs=(libsdl1.2debian libsdl-image1.2 libvterm0)
 # Provided for the target by the cross compiler's packages.
@@ -182,10 +184,10 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$debs_now" ]; then
 fi
 echo "$arch packages unpacked in $sysroot: $(tail -n +2 "$list" | wc -l)"
 
-# pkg-config must find the three libraries inside the tree.
+# pkg-config must find the four libraries inside the tree.
 export PKG_CONFIG_LIBDIR="$sysroot/usr/lib/$triplet/pkgconfig:$sysroot/usr/share/pkgconfig"
 export PKG_CONFIG_SYSROOT_DIR="$sysroot"
-for m in sdl SDL_image vterm; do
+for m in sdl SDL_image vterm zlib; do
     flags="$(pkg-config --cflags --libs "$m")"
     case "$flags" in
     *"-L$sysroot/"*) echo "$m $(pkg-config --modversion "$m"): $flags" ;;

@@ -483,4 +483,26 @@ TEST_F(KeyboardTest, AKeyboardInTheSmallFontTakesItsCells) {
             }
 }
 
+// On a screen taller than the layout, the keyboard is drawn at its foot,
+// keyboard_offset_y lower, and touches are taken there, not where the
+// layout alone would put its rows.
+TEST_F(KeyboardTest, AKeyboardLowerDownIsDrawnAndTouchedThere) {
+    screen_surface = SDL_SetVideoMode(320, 300, 16, 0);
+    ASSERT_NE(screen_surface, nullptr);
+    SDL_FillRect(screen_surface, nullptr, untouched);
+    keyboard_offset_y = 60;
+    make_keyboard(5);
+    VornaSection* one = add_full(1);
+    keyboard->SelectSection(0);
+    touch_to_keyboard(first_col[1] * 6 + 1, 22 * 10 + 1);
+    EXPECT_NE(keyboard->Current(), one) << "the rows where the layout alone puts them";
+    touch_to_keyboard(first_col[1] * 6 + 1, 28 * 10 + 1);
+    EXPECT_EQ(keyboard->Current(), one);
+    EXPECT_EQ(keyboard->Get_Val(), val(1, 1, 0));
+    EXPECT_TRUE(cell_shows(27, 0, 'S', 0, 0xFFFF));
+    EXPECT_TRUE(cell_shows(29, 2, 'T', 0, 0xFFFF));
+    EXPECT_TRUE(rect_is(screen_surface, 0, 210, 24, 60, untouched)) << "nothing drawn above";
+    keyboard_offset_y = 0;
+}
+
 } // namespace

@@ -52,14 +52,18 @@ argument. The shell must be /bin/sh, named on standard output, the first
 run's copy of the configuration must land under the program's folder, and the
 prompt must show (--no-bare leaves it out).
 
-With --fonts one more boot has the bundle as it ships, its fonts/ beside the
-program, at 640x480: font=auto must pick Terminus 8x16, the shell's stty
-size say 26 rows of 80 columns above the keyboard, and a typed echo read
-back from the display cell by cell in the glyphs of the PSF file itself.
+With --fonts two more boots have the bundle as it ships, its fonts/ beside
+the program, at 640x480 and at 720x720 (--fonts-display picks one): font=auto
+must pick Terminus 8x16, the shell's stty size say the rows above the
+keyboard (the panel's height less the keyboard's three rows of 6x10 blown up
+by the largest whole number the classic 320x240 goes into the panel: 26 rows
+at 640x480, 41 at 720x720) and the panel's columns (80, 90), and a typed echo
+and vi's whole screen read back from the display cell by cell in the glyphs
+of the PSF file itself.
 
 Usage: fb_test.py --program ARM_PROGRAM --reference FB_REFERENCE
                   [--library-path DIR] [--display 320x240|640x480|240x320|480x640]
-                  [--no-console | --kms] [--fonts] ...
+                  [--no-console | --kms] [--fonts [--fonts-display 640x480|720x720]] ...
 The kernel and busybox packages are fetched once into --work (fetch.sh).
 """
 
@@ -1120,11 +1124,31 @@ def typed(text):
     return [(SHIFTED[ch], 0, 0) if ch in SHIFTED else key_strokes(ch)[0] for ch in text]
 
 
-def run_fonts(args):
-    """The bundle as it ships, its fonts/ beside the program, on a 640x480
-    panel: font=auto picks Terminus 8x16, the shell's stty size says 80
-    columns, and a typed echo and vi's whole screen read back from the
-    display in that file's own glyphs."""
+# font=auto on the panels of the fonts boots: Terminus 8x16, the largest
+# shipped size that gives at least 80 columns on both.
+FONT_FILE = "Uni2-Terminus16.psf"
+FONT_DISPLAYS = ["640x480", "720x720"]
+# The on-screen keyboard: the classic layout's three rows of the 6x10 font,
+# blown up by the largest whole number the classic 320x240 goes into the
+# panel; the text's rows fill the panel above it.
+KEYBOARD_ROWS, KEYBOARD_CELL_HEIGHT = 3, 10
+CLASSIC_WIDTH, CLASSIC_HEIGHT = 320, 240
+
+
+def font_grid(width, height, cell_width, cell_height):
+    """(rows, columns) the shell must be told on a width x height panel in a
+    font of cell_width x cell_height, the keyboard shown below the text."""
+    scale = max(1, min(width // CLASSIC_WIDTH, height // CLASSIC_HEIGHT))
+    keyboard = KEYBOARD_ROWS * KEYBOARD_CELL_HEIGHT * scale
+    return (height - keyboard) // cell_height, width // cell_width
+
+
+def run_fonts(args, width, height):
+    """The bundle as it ships, its fonts/ beside the program, on a width x
+    height panel: font=auto picks Terminus 8x16, the shell's stty size says
+    the rows above the keyboard and the columns of the panel, and a typed echo
+    and vi's whole screen read back from the display in that file's own
+    glyphs."""
     bundle = os.path.dirname(os.path.abspath(args.program))
     with open(os.path.join(bundle, "dravilune.ini")) as f:
         config = f.read()
@@ -1132,53 +1156,58 @@ def run_fonts(args):
     for name in sorted(os.listdir(os.path.join(bundle, "fonts"))):
         extra.append(regular(FOLDER + "/fonts/" + name,
                              read_file(os.path.join(bundle, "fonts", name))))
-    font = read_psf(os.path.join(bundle, "fonts", "Uni2-Terminus16.psf"))
-    work = tempfile.mkdtemp(prefix="fb-fonts-", dir=args.artifacts)
+    font = read_psf(os.path.join(bundle, "fonts", FONT_FILE))
+    rows, cols = font_grid(width, height, font[0], font[1])
+    where = "the bundle's fonts at %dx%d" % (width, height)
+    work = tempfile.mkdtemp(prefix="fb-fonts-%dx%d-" % (width, height), dir=args.artifacts)
     initrd = os.path.join(work, "initrd.gz")
     make_initramfs(args, config, initrd, extra=extra)
     machine = None
     try:
-        machine = Machine(args, initrd, work, 640, 480)
+        machine = Machine(args, initrd, work, width, height)
         machine.wait_serial("fbtest: starting the program", "boot", BOOT_WAIT)
 
         def shown(wanted, what, timeout, whole=False):
             """Screen dumps until the rows `wanted` show one after the other
-            (each a prefix), or with `whole` are the text area's 26 rows."""
+            (each a prefix), or with `whole` are the text area's rows."""
             deadline = time.monotonic() + timeout
             while True:
                 seen = machine.screendump()
-                rows = psf_text(seen, font, 26 if whole else None)
-                if rows == wanted if whole else any(
-                        all(rows[i + k].startswith(w) for k, w in enumerate(wanted))
-                        for i in range(len(rows) - len(wanted) + 1)):
+                read = psf_text(seen, font, rows if whole else None)
+                if read == wanted if whole else any(
+                        all(read[i + k].startswith(w) for k, w in enumerate(wanted))
+                        for i in range(len(read) - len(wanted) + 1)):
                     return seen
                 if time.monotonic() > deadline:
                     seen.save_png(os.path.join(work, what.replace(" ", "_") + ".png"))
-                    raise Failure("the bundle's fonts at 640x480: no %s %r on the display "
-                                  "within %d s; it reads:\n%s" %
-                                  (what, wanted, timeout, "\n".join(rows)))
+                    raise Failure("%s: no %s %r on the display within %d s; it reads:\n%s" %
+                                  (where, what, wanted, timeout, "\n".join(read)))
                 time.sleep(0.2)
 
         shown([PROMPT], "prompt", PROMPT_WAIT)
-        print("640x480 with the bundle's fonts: the prompt in Terminus 8x16 at %.1f s" %
-              machine.elapsed())
+        print("%s: the prompt in Terminus 8x16 at %.1f s" % (where, machine.elapsed()))
         machine.type(key_strokes("stty size; echo typed-in-terminus\r"))
-        seen = shown([PROMPT + " stty size; echo typed-in-terminus", FONT_STTY_SIZE,
+        stty_size = "%d %d" % (rows, cols)
+        seen = shown([PROMPT + " stty size; echo typed-in-terminus", stty_size,
                       "typed-in-terminus", PROMPT], "stty size and echo", ECHO_WAIT)
-        picture = os.path.join(args.artifacts, "fonts-640x480-%s.png" % args.system["arch"])
+        picture = os.path.join(args.artifacts, "fonts-%dx%d-%s.png" %
+                               (width, height, args.system["arch"]))
         seen.save_png(picture)
-        print("640x480 with the bundle's fonts: stty size %s, the echo read in the PSF's glyphs "
-              "at %.1f s (%s)" % (FONT_STTY_SIZE, machine.elapsed(), picture))
+        print("%s: stty size %s, the echo read in the PSF's glyphs at %.1f s (%s)" %
+              (where, stty_size, machine.elapsed(), picture))
         # busybox's vi on the whole screen, every cell of it: a line longer
-        # than the 80 columns is cut at the 80th (busybox's vi does not wrap),
+        # than the columns is cut at the last (busybox's vi does not wrap),
         # the rows below the file are vi's tildes down to its status line, the
-        # 26th.
+        # last row above the keyboard.
         machine.type(typed("seq -s 0 1 45 >v; seq 3 >>v; vi v\r"))
         long_line = "0".join(str(i) for i in range(1, 46))
-        wanted = [long_line[:80], "1", "2", "3"] + ["~"] * 21 + [VI_STATUS]
+        if len(long_line) <= cols:
+            raise Failure("%s: vi's long line of %d characters fits the %d columns" %
+                          (where, len(long_line), cols))
+        wanted = [long_line[:cols], "1", "2", "3"] + ["~"] * (rows - 5) + [VI_STATUS]
         shown(wanted, "vi's screen", ECHO_WAIT, whole=True)
-        print("640x480 with the bundle's fonts: vi's 80x26 screen read cell by cell at %.1f s" %
-              machine.elapsed())
+        print("%s: vi's %dx%d screen read cell by cell at %.1f s" %
+              (where, cols, rows, machine.elapsed()))
         machine.type(typed(":q\r"))
         # vi's screen held no prompt: one shows when the shell is back.
         shown([PROMPT], "the prompt after vi", ECHO_WAIT)
@@ -1186,8 +1215,7 @@ def run_fonts(args):
         serial = machine.wait_serial("fbtest: left running:", "the program's status", EXIT_WAIT)
         status_line = next(l for l in serial.splitlines() if "fbtest: status" in l)
         if status_line.strip() != "fbtest: status 0":
-            raise Failure("the bundle's fonts at 640x480: the program ended with %r" %
-                          status_line)
+            raise Failure("%s: the program ended with %r" % (where, status_line))
         machine.wait_off(POWEROFF_WAIT)
     finally:
         if machine is not None:
@@ -1195,9 +1223,6 @@ def run_fonts(args):
     return work
 
 
-# The rows and columns of Terminus 8x16 on 640x480 above the shipped
-# on-screen keyboard.
-FONT_STTY_SIZE = "26 80"
 # busybox vi's last line for the file of that boot: its name, the line of
 # the cursor of the file's 4, the share of the file above the screen's end.
 VI_STATUS = "- v 1/4 25%"
@@ -1305,7 +1330,9 @@ def main():
                         help="leave out the boot of a firmware without /bin/ash and HOME")
     parser.add_argument("--fonts", action="store_true",
                         help="also boot the bundle as it ships, with the fonts beside the "
-                             "program, at 640x480")
+                             "program, at 640x480 and 720x720")
+    parser.add_argument("--fonts-display", action="append", choices=FONT_DISPLAYS,
+                        help="with --fonts, only on this display (may be given again)")
     args = parser.parse_args()
     args.artifacts = args.artifacts or os.path.join(args.work, "runs")
     if args.kms and args.no_console:
@@ -1329,13 +1356,14 @@ def main():
             if not args.keep:
                 shutil.rmtree(work, ignore_errors=True)
             print("%s: passed in %.1f s" % (display, time.monotonic() - started))
-        if args.fonts:
+        for display in (args.fonts_display or FONT_DISPLAYS) if args.fonts else ():
+            width, height = (int(v) for v in display.split("x"))
             started = time.monotonic()
-            work = run_fonts(args)
+            work = run_fonts(args, width, height)
             if not args.keep:
                 shutil.rmtree(work, ignore_errors=True)
-            print("640x480 with the bundle's fonts: passed in %.1f s" %
-                  (time.monotonic() - started))
+            print("%s with the bundle's fonts: passed in %.1f s" %
+                  (display, time.monotonic() - started))
         if not args.no_bare:
             started = time.monotonic()
             work = run_bare(args)

@@ -6,15 +6,17 @@
 #   armhf  build-bundles/dravilune-armhf/dravilune at 320x240, at 640x480
 #          with scale=auto, on the portrait 240x320 and 480x640 with
 #          rotate=auto (the picture turned a quarter), the bundle as it ships
-#          with its fonts at 640x480 (80 columns of Terminus 8x16, read back
-#          in the PSF file's glyphs; fb_test.py --fonts), and at 320x240 started
+#          with its fonts at 640x480 and 720x720 (80 and 90 columns of
+#          Terminus 8x16 above the keyboard, read back in the PSF file's
+#          glyphs; fb_test.py --fonts), and at 320x240 started
 #          as from a menu, with no controlling terminal and no console
 #          (fb_test.py --no-console), and at 640x480 with scale=auto booted
 #          without the kernel's fb emulation, drawing through SDL's bare KMS
 #          driver (fb_test.py --kms);
 #   armel  build-bundles/dravilune-armel/dravilune at 320x240;
 #   arm64  build-bundles/dravilune-arm64/dravilune at 640x480 with scale=auto
-#          and as it ships with its fonts, under qemu-system-aarch64.
+#          and as it ships with its fonts (at 640x480 alone), under
+#          qemu-system-aarch64.
 # For armhf, tests/system/pad_test.py then learns another pad made with uinput
 # in the guest on the program's first run, and types words with it alone,
 # making a second session and switching back with it alone between them, and
@@ -99,7 +101,7 @@ for target in "${targets[@]}"; do
         echo "Bare KMS boot (armhf): $((SECONDS - kms_started)) s"
         ;;
     armel) run "$root/build-bundles/dravilune-armel/dravilune" 320x240 -- "$@" ;;
-    arm64) run "$root/build-bundles/dravilune-arm64/dravilune" 640x480 -- --fonts "$@" ;;
+    arm64) run "$root/build-bundles/dravilune-arm64/dravilune" 640x480 -- --fonts --fonts-display 640x480 "$@" ;;
     esac
     if [ "$target" = armhf ]; then
         pad_started=$SECONDS

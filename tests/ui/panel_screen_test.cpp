@@ -54,6 +54,23 @@ TEST(PanelScreen, KeyboardScaleFitsTheScreen) {
     EXPECT_EQ(keyboard_scale_for(640, 480, 3), 2) << "one that does not fit";
 }
 
+// The keyboard at the screen's foot, the text above it: a square or tall
+// panel keeps no rows empty below the keyboard.
+TEST(PanelScreen, TheKeyboardAtTheScreensFoot) {
+    struct {
+        int h, k, text_height, offset;
+    } cases[] = {
+        {240, 1, 210, 0}, {480, 2, 420, 0},  {720, 2, 660, 240},
+        {720, 3, 630, 0}, {768, 3, 678, 48}, {200, 1, 200, 0},
+    };
+    for (const auto& c : cases) {
+        int text_height = -1, offset = -1;
+        keyboard_place(c.h, c.k, &text_height, &offset);
+        EXPECT_EQ(text_height, c.text_height) << c.h << " high at " << c.k;
+        EXPECT_EQ(offset, c.offset) << c.h << " high at " << c.k;
+    }
+}
+
 TEST(PanelScreen, TheKeyboardsFontBlownUp) {
     LoadedFont big;
     ASSERT_EQ(big.build_scaled(builtin_font_6x10, 2), "");
