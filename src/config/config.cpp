@@ -199,8 +199,8 @@ void read_console_font(const IniReader& ini, const char* config_path) {
     settings.keyboard_scale =
         clamped_number(ini.FirstValue("GENERAL", "keyboard_scale", "0"), 0, window_scale_max);
     const char* fallback = ini.FirstValue("GENERAL", "font_fallback", nullptr);
-    settings.console_fonts.configure(fallback != nullptr ? fallback : "",
-                                     config_folder(config_path != nullptr ? config_path : ""));
+    console_fonts().configure(fallback != nullptr ? fallback : "",
+                              config_folder(config_path != nullptr ? config_path : ""));
     const char* value = ini.FirstValue("GENERAL", "font", nullptr);
     if (!settings.console_emulation || value == nullptr || value[0] == '\0')
         return;
@@ -208,11 +208,11 @@ void read_console_font(const IniReader& ini, const char* config_path) {
     // without any, the built-in fonts as without the key.
     if (is_flag(value, "auto")) {
         for (int i = 0; i < shipped_font_count && !settings.font_auto; ++i)
-            settings.font_auto = shipped_font_found(i, settings.console_fonts.config_dir());
+            settings.font_auto = shipped_font_found(i, console_fonts().config_dir());
         return;
     }
     std::string error;
-    settings.console_font = settings.console_fonts.font(value, &error);
+    settings.console_font = console_fonts().font(value, &error);
     if (settings.console_font == nullptr) {
         fprintf(stderr, "%s; the built-in font is used\n", error.c_str());
         return;

@@ -82,6 +82,11 @@ int auto_font_index(int w, bool (*found)(int index, const std::string& config_di
     return chosen;
 }
 
+ConsoleFonts& console_fonts() {
+    static ConsoleFonts fonts;
+    return fonts;
+}
+
 void ConsoleFonts::configure(const std::string& fallback_value, const std::string& config_dir) {
     clear();
     fallback_value_ = fallback_value;

@@ -57,3 +57,8 @@ class ConsoleFonts {
     std::unique_ptr<FontFile> fallback_;
     std::map<std::string, std::shared_ptr<LoadedFont>> made_;
 };
+
+// The fonts made for the console, the fallback's and the configuration's
+// folder with them: configured as the file is read (read_console_font),
+// stepped through at run time.
+ConsoleFonts& console_fonts();

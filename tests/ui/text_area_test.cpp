@@ -19,6 +19,7 @@
 
 #include "app.h"
 #include "config/config.h"
+#include "config/console_font.h"
 #include "console/console.h"
 #include "console/console_glyphs.h"
 #include "emulation/emulation.h"
@@ -449,9 +450,9 @@ TEST_F(TextAreaTest, ControlPlusAndMinusStepTheShippedSizes) {
     dir.write("fonts/Uni2-Terminus12x6.psf", psf2_of(6, 12));
     dir.write("fonts/Uni2-Terminus16.psf", psf2_of(8, 16));
     dir.write("fonts/Uni2-Terminus24x12.psf", psf2_of(12, 24));
-    settings.console_fonts.configure("", dir.path);
+    console_fonts().configure("", dir.path);
     std::string error;
-    settings.console_font = settings.console_fonts.font("Uni2-Terminus16", &error);
+    settings.console_font = console_fonts().font("Uni2-Terminus16", &error);
     ASSERT_NE(settings.console_font, nullptr) << error;
     ASSERT_TRUE(set_text_area_font(settings.console_font->font(), true));
     const struct {
@@ -473,7 +474,7 @@ TEST_F(TextAreaTest, ControlPlusAndMinusStepTheShippedSizes) {
     // A font not read from a file does not step.
     settings.console_font.reset();
     EXPECT_FALSE(step_font_size(1));
-    settings.console_fonts.clear();
+    console_fonts().clear();
 }
 
 } // namespace
