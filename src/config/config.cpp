@@ -199,9 +199,12 @@ void read_console_font(const IniReader& ini, const char* config_path) {
     settings.keyboard_scale =
         clamped_number(ini.FirstValue("GENERAL", "keyboard_scale", "0"), 0, window_scale_max);
     const char* fallback = ini.FirstValue("GENERAL", "font_fallback", nullptr);
-    console_fonts().configure(fallback != nullptr ? fallback : "",
-                              config_folder(config_path != nullptr ? config_path : ""));
     const char* value = ini.FirstValue("GENERAL", "font", nullptr);
+    // "font_bold": the bold variant of the font "font" names.
+    console_fonts().configure(fallback != nullptr ? fallback : "",
+                              config_folder(config_path != nullptr ? config_path : ""),
+                              value != nullptr ? value : "",
+                              ini.FirstValue("GENERAL", "font_bold", ""));
     if (!settings.console_emulation || value == nullptr || value[0] == '\0')
         return;
     // Chosen once the display's size is known, from the shipped sizes found;

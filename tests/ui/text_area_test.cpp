@@ -450,6 +450,8 @@ TEST_F(TextAreaTest, ControlPlusAndMinusStepTheShippedSizes) {
     dir.write("fonts/Uni2-Terminus12x6.psf", psf2_of(6, 12));
     dir.write("fonts/Uni2-Terminus16.psf", psf2_of(8, 16));
     dir.write("fonts/Uni2-Terminus24x12.psf", psf2_of(12, 24));
+    // 24x12's bold variant alone is there: the steps carry it along.
+    dir.write("fonts/Uni2-TerminusBold24x12.psf", psf2_of(12, 24));
     console_fonts().configure("", dir.path);
     std::string error;
     settings.console_font = console_fonts().font("Uni2-Terminus16", &error);
@@ -470,6 +472,7 @@ TEST_F(TextAreaTest, ControlPlusAndMinusStepTheShippedSizes) {
         EXPECT_EQ(term_rows, 210 / step.cell_h);
         EXPECT_EQ(slave_size().ws_col, term_cols) << "the shell is told";
         EXPECT_EQ(slave_size().ws_row, term_rows);
+        EXPECT_EQ(terminal_font().bold_glyphs != nullptr, step.cell_w == 12);
     }
     // A font not read from a file does not step.
     settings.console_font.reset();
