@@ -92,8 +92,7 @@ std::vector<uint64_t> previous_composed_keys;
 
 // A glyph numbered for a font, its bold form numbered as the regular one.
 int regular_glyph(int glyph, const BitmapFont& font) {
-    return font.bold_glyphs != nullptr && glyph >= bold_glyph_offset ? glyph - bold_glyph_offset
-                                                                     : glyph;
+    return font.has_bold() && glyph >= bold_glyph_offset ? glyph - bold_glyph_offset : glyph;
 }
 
 // The code point a glyph numbered for a font stands for (0: the replacement)
@@ -235,7 +234,7 @@ uint32_t console_glyph_code_point(int glyph, uint32_t marks[3]) {
 
 const unsigned char* console_font_glyph_rows(int glyph) {
     const BitmapFont& font = terminal_font();
-    if (font.bold_glyphs != nullptr && glyph >= bold_glyph_offset) {
+    if (font.has_bold() && glyph >= bold_glyph_offset) {
         const int regular = glyph - bold_glyph_offset;
         if (regular < first_font_glyph)
             return font.bold_byte_glyphs + static_cast<size_t>(regular) * font.glyph_bytes();
@@ -252,7 +251,7 @@ const unsigned char* console_font_glyph_rows(int glyph) {
 }
 
 int console_bold_glyph(int glyph) {
-    return terminal_font().bold_glyphs != nullptr ? glyph + bold_glyph_offset : glyph;
+    return terminal_font().has_bold() ? glyph + bold_glyph_offset : glyph;
 }
 
 int console_wide_right_half(int glyph) {

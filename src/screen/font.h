@@ -29,11 +29,12 @@ struct BitmapFont {
     const unsigned char* glyphs;
     int count;
     // The bold variant's glyphs, in the same order as byte_glyphs and glyphs
-    // (the regular glyph where the variant lacks one), or nullptr for a font
-    // drawn in one weight.
+    // (the regular glyph where the variant lacks one); the byte table's
+    // nullptr for a font drawn in one weight.
     const unsigned char* bold_byte_glyphs = nullptr;
     const unsigned char* bold_glyphs = nullptr;
 
+    bool has_bold() const { return bold_byte_glyphs != nullptr; }
     int row_bytes() const { return (width + 7) / 8; }
     size_t glyph_bytes() const { return static_cast<size_t>(row_bytes()) * height; }
     const unsigned char* byte_glyph(unsigned char byte) const {

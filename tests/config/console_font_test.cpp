@@ -317,12 +317,12 @@ TEST_F(ConsoleFontTest, BoldCellsFromTheBoldVariantWhereOneIsNamed) {
     std::string error;
     std::shared_ptr<LoadedFont> font = console_fonts().font("Uni2-Terminus20x10", &error);
     ASSERT_NE(font, nullptr) << error;
-    ASSERT_NE(font->font().bold_glyphs, nullptr);
+    ASSERT_TRUE(font->font().has_bold());
     const unsigned char* bold_a = font->font().bold_glyphs + font->font().find('A') * 40;
     EXPECT_EQ(bold_a[0], 0x3C);
     font = console_fonts().font("Uni2-Terminus12x6", &error);
     ASSERT_NE(font, nullptr) << error;
-    EXPECT_EQ(font->font().bold_glyphs, nullptr) << "12x6 has no bold variant";
+    EXPECT_FALSE(font->font().has_bold()) << "12x6 has no bold variant";
 }
 
 TEST_F(ConsoleFontTest, FoundByPathOrShippedNameForTheConsoleAlone) {

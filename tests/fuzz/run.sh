@@ -140,7 +140,7 @@ build() {
         # most of it.
         "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "${zlib_flags[@]}" -DDRAVILUNE_FONT_MAX_MIB=1 \
             "$here/font_file_fuzz.cpp" \
-            "$root"/src/screen/font_{file,psf,bdf,pcf}.cpp "$root/src/base/utf8.cpp" \
+            "$root"/src/screen/font_{file,psf,bdf,pcf,load}.cpp "$root/src/base/utf8.cpp" \
             "${zlib_libs[@]}" -o "$out/$name/fuzz"
         ;;
     esac

@@ -73,10 +73,10 @@ TEST(LoadedFont, ABoldVariantInTheRegularFontsOrder) {
                               {{0, {"########", "########"}}, {2, {"#......#", "########"}}});
     LoadedFont loaded;
     ASSERT_EQ(loaded.build("main.psf", main, &fallback), "");
-    ASSERT_EQ(loaded.font().bold_glyphs, nullptr);
+    ASSERT_FALSE(loaded.font().has_bold());
     ASSERT_EQ(loaded.add_bold("bold.psf", bold), "");
     const BitmapFont& f = loaded.font();
-    ASSERT_NE(f.bold_glyphs, nullptr);
+    ASSERT_TRUE(f.has_bold());
     ASSERT_NE(f.bold_byte_glyphs, nullptr);
     EXPECT_EQ(f.count, 3);
     EXPECT_LT(f.find('C'), 0);

@@ -472,7 +472,7 @@ TEST_F(TextAreaTest, ControlPlusAndMinusStepTheShippedSizes) {
         EXPECT_EQ(term_rows, 210 / step.cell_h);
         EXPECT_EQ(slave_size().ws_col, term_cols) << "the shell is told";
         EXPECT_EQ(slave_size().ws_row, term_rows);
-        EXPECT_EQ(terminal_font().bold_glyphs != nullptr, step.cell_w == 12);
+        EXPECT_EQ(terminal_font().has_bold(), step.cell_w == 12);
     }
     // A font not read from a file does not step.
     settings.console_font.reset();
