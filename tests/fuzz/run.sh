@@ -3,7 +3,7 @@
 # all of them for a bounded time, each within 100 MB.
 # Usage: tests/fuzz/run.sh TARGET SECONDS
 #   TARGET: ini, terminal_write, events, vterm (libvterm alone), font_file (the
-#   font file readers), or all (each in turn for SECONDS)
+#   font file readers and the fonts made of them), or all (each in turn for SECONDS)
 # Seeds: tests/fuzz/corpus/TARGET (only read); what a run finds goes to
 # build-fuzz/TARGET/corpus, crashes to build-fuzz/TARGET/.
 # FUZZ_JOBS=N runs N jobs of each target in parallel, each for SECONDS, their
