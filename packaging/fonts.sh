@@ -23,6 +23,9 @@ out="$root/build-fonts"
 share="$out/share"
 terminus=(Uni2-Terminus12x6 Uni2-Terminus16 Uni2-Terminus20x10 Uni2-Terminus24x12
     Uni2-Terminus28x14 Uni2-Terminus32x16)
+# The bold variants of those sizes (12x6 has none), for bold cells; from the same package.
+terminus_bold=(Uni2-TerminusBold16 Uni2-TerminusBold20x10 Uni2-TerminusBold24x12
+    Uni2-TerminusBold28x14 Uni2-TerminusBold32x16)
 packages=(console-setup-linux keyboard-configuration xfonts-unifont)
 
 mkdir -p "$out/debs"
@@ -50,7 +53,7 @@ cp "$doc/copyright" "$share/licenses/console-setup.copyright"
 gzip -dc "$doc/copyright.fonts.gz" >"$share/licenses/console-setup-fonts.copyright"
 cp "$out/unpacked/xfonts-unifont/usr/share/doc/xfonts-unifont/copyright" \
     "$share/licenses/xfonts-unifont.copyright"
-for f in "${terminus[@]}"; do
+for f in "${terminus[@]}" "${terminus_bold[@]}"; do
     gzip -dc "$out/unpacked/console-setup-linux/usr/share/consolefonts/$f.psf.gz" \
         >"$share/fonts/$f.psf"
 done

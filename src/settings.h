@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "config/console_font.h"
 #include "screen/font_load.h"
 #include "shell/shell.h"
 
@@ -59,8 +58,6 @@ struct Settings {
     std::shared_ptr<LoadedFont> console_font;
     // GENERAL "font" is "auto": the console's font chosen once the display's size is known.
     bool font_auto = false;
-    // The console's fonts made, the fallback's and the configuration's folder with them.
-    ConsoleFonts console_fonts;
     // GENERAL "keyboard_scale": the on-screen keyboard blown up this many
     // times on a screen larger than the classic one; 0, the largest that fits.
     int keyboard_scale = 0;

@@ -199,20 +199,23 @@ void read_console_font(const IniReader& ini, const char* config_path) {
     settings.keyboard_scale =
         clamped_number(ini.FirstValue("GENERAL", "keyboard_scale", "0"), 0, window_scale_max);
     const char* fallback = ini.FirstValue("GENERAL", "font_fallback", nullptr);
-    settings.console_fonts.configure(fallback != nullptr ? fallback : "",
-                                     config_folder(config_path != nullptr ? config_path : ""));
     const char* value = ini.FirstValue("GENERAL", "font", nullptr);
+    // "font_bold": the bold variant of the font "font" names.
+    console_fonts().configure(fallback != nullptr ? fallback : "",
+                              config_folder(config_path != nullptr ? config_path : ""),
+                              value != nullptr ? value : "",
+                              ini.FirstValue("GENERAL", "font_bold", ""));
     if (!settings.console_emulation || value == nullptr || value[0] == '\0')
         return;
     // Chosen once the display's size is known, from the shipped sizes found;
     // without any, the built-in fonts as without the key.
     if (is_flag(value, "auto")) {
         for (int i = 0; i < shipped_font_count && !settings.font_auto; ++i)
-            settings.font_auto = shipped_font_found(i, settings.console_fonts.config_dir());
+            settings.font_auto = shipped_font_found(i, console_fonts().config_dir());
         return;
     }
     std::string error;
-    settings.console_font = settings.console_fonts.font(value, &error);
+    settings.console_font = console_fonts().font(value, &error);
     if (settings.console_font == nullptr) {
         fprintf(stderr, "%s; the built-in font is used\n", error.c_str());
         return;

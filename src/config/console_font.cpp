@@ -62,8 +62,12 @@ std::string find_font_file(const std::string& value, const std::string& config_d
 }
 
 const ShippedFont shipped_fonts[] = {
-    {"Uni2-Terminus12x6", 6, 12},   {"Uni2-Terminus16", 8, 16},     {"Uni2-Terminus20x10", 10, 20},
-    {"Uni2-Terminus24x12", 12, 24}, {"Uni2-Terminus28x14", 14, 28}, {"Uni2-Terminus32x16", 16, 32},
+    {"Uni2-Terminus12x6", 6, 12, nullptr},
+    {"Uni2-Terminus16", 8, 16, "Uni2-TerminusBold16"},
+    {"Uni2-Terminus20x10", 10, 20, "Uni2-TerminusBold20x10"},
+    {"Uni2-Terminus24x12", 12, 24, "Uni2-TerminusBold24x12"},
+    {"Uni2-Terminus28x14", 14, 28, "Uni2-TerminusBold28x14"},
+    {"Uni2-Terminus32x16", 16, 32, "Uni2-TerminusBold32x16"},
 };
 const int shipped_font_count = static_cast<int>(sizeof shipped_fonts / sizeof shipped_fonts[0]);
 
@@ -82,15 +86,25 @@ int auto_font_index(int w, bool (*found)(int index, const std::string& config_di
     return chosen;
 }
 
-void ConsoleFonts::configure(const std::string& fallback_value, const std::string& config_dir) {
+ConsoleFonts& console_fonts() {
+    static ConsoleFonts fonts;
+    return fonts;
+}
+
+void ConsoleFonts::configure(const std::string& fallback_value, const std::string& config_dir,
+                             const std::string& font_value, const std::string& bold_value) {
     clear();
     fallback_value_ = fallback_value;
     config_dir_ = config_dir;
+    font_value_ = font_value;
+    bold_value_ = bold_value;
 }
 
 void ConsoleFonts::clear() {
     fallback_value_.clear();
     config_dir_.clear();
+    font_value_.clear();
+    bold_value_.clear();
     fallback_read_ = false;
     fallback_.reset();
     made_.clear();
@@ -121,6 +135,28 @@ std::shared_ptr<LoadedFont> ConsoleFonts::font(const std::string& value, std::st
             *error = message;
         return nullptr;
     }
+    const std::string bold_value = bold_value_for(value);
+    if (!bold_value.empty()) {
+        FontFile bold;
+        std::string bold_message = read_named(bold_value, config_dir_, bold);
+        if (bold_message.empty())
+            bold_message = made->add_bold(find_font_file(bold_value, config_dir_), bold);
+        if (!bold_message.empty())
+            fprintf(stderr, "%s; bold is drawn in the regular font\n", bold_message.c_str());
+    }
     made_[value] = made;
     return made;
+}
+
+std::string ConsoleFonts::bold_value_for(const std::string& value) const {
+    if (bold_value_ == "none")
+        return "";
+    if (!bold_value_.empty() && value == font_value_)
+        return bold_value_;
+    // A shipped size's own variant, where it is there.
+    for (int i = 0; i < shipped_font_count; ++i)
+        if (value == shipped_fonts[i].name && shipped_fonts[i].bold_name != nullptr &&
+            !find_font_file(shipped_fonts[i].bold_name, config_dir_).empty())
+            return shipped_fonts[i].bold_name;
+    return "";
 }

@@ -114,10 +114,16 @@ ComposedGlyphs& composed() {
     return *composed_in_use;
 }
 
+// A glyph numbered for a font, its bold form numbered as the regular one.
+int regular_glyph(int glyph, const BitmapFont& font) {
+    return font.has_bold() && glyph >= bold_glyph_offset ? glyph - bold_glyph_offset : glyph;
+}
+
 // The code point a glyph numbered for a font stands for (0: the replacement)
 // and, for a glyph with marks, those of the marks, 0 after the last.
 uint32_t code_point_of(int glyph, const BitmapFont& font, const std::vector<uint64_t>& keys,
                        uint32_t marks[3]) {
+    glyph = regular_glyph(glyph, font);
     if (glyph >= first_font_glyph) {
         size_t own = static_cast<size_t>(glyph - first_font_glyph);
         if (own < static_cast<size_t>(font.count))
@@ -234,7 +240,11 @@ int console_glyph_renumbered(int glyph, const BitmapFont& numbered_for) {
     if (cp == 0)
         return replacement_glyph;
     int renumbered = console_glyph(cp);
-    return marks[0] == 0 ? renumbered : console_glyph_with_marks(renumbered, marks, 3);
+    if (marks[0] != 0)
+        renumbered = console_glyph_with_marks(renumbered, marks, 3);
+    // Bold stays bold where both fonts draw it so.
+    const bool bold = regular_glyph(glyph, previous_font) != glyph;
+    return bold ? console_bold_glyph(renumbered) : renumbered;
 }
 
 uint32_t console_glyph_code_point(int glyph, uint32_t marks[3]) {
@@ -244,10 +254,24 @@ uint32_t console_glyph_code_point(int glyph, uint32_t marks[3]) {
 
 const unsigned char* console_font_glyph_rows(int glyph) {
     const BitmapFont& font = terminal_font();
+    if (font.has_bold() && glyph >= bold_glyph_offset) {
+        const int regular = glyph - bold_glyph_offset;
+        if (regular < first_font_glyph)
+            return font.bold_byte_glyphs + static_cast<size_t>(regular) * font.glyph_bytes();
+        if (regular - first_font_glyph < font.count)
+            return font.bold_glyphs +
+                   static_cast<size_t>(regular - first_font_glyph) * font.glyph_bytes();
+        // A glyph with marks is drawn in the regular weight.
+        glyph = regular;
+    }
     int own = glyph - first_font_glyph;
     if (own < font.count)
         return font.glyph_rows(own);
     return &composed().rows[static_cast<size_t>(own - font.count) * font.glyph_bytes()];
+}
+
+int console_bold_glyph(int glyph) {
+    return terminal_font().has_bold() ? glyph + bold_glyph_offset : glyph;
 }
 
 int console_wide_right_half(int glyph) {

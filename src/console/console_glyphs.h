@@ -17,7 +17,7 @@ const uint32_t wide_right_half = 0xFFFFFFFFu;
 enum class ConsoleRepertoire { Latin1, WholeFont };
 void console_set_repertoire(ConsoleRepertoire repertoire);
 ConsoleRepertoire console_repertoire();
-// The rows of a glyph from 256 on, of the font's ISO 10646 form.
+// The rows of a glyph from 256 on, of the font's ISO 10646 form or its bold variant.
 const unsigned char* console_font_glyph_rows(int glyph);
 
 // The glyph that stands for a code point in the font in use: ASCII and Latin-1
@@ -39,6 +39,9 @@ int console_glyph_renumbered(int glyph, const BitmapFont& numbered_for);
 // The right half of a glyph two cells wide, for the glyph console_glyph gave
 // for its code point (its left half); -1 for any other glyph.
 int console_wide_right_half(int glyph);
+// The glyph of a bold cell for the glyph console_glyph gave: its bold form
+// where the font in use has a bold variant, else the glyph itself.
+int console_bold_glyph(int glyph);
 // The code point a glyph of the font in use stands for (0 for the
 // replacement), and those of the marks laid over it, 0 after the last.
 uint32_t console_glyph_code_point(int glyph, uint32_t marks[3]);

@@ -69,14 +69,16 @@ inline int glyph_from_vterm(const VTermScreenCell& c) {
     return other_glyph_from_vterm(c);
 }
 
-TextCell cell_from_vterm(const VTermScreenCell& c) {
+// A cell's colours and lines, its glyph the one given (the bold form already
+// where it is drawn so).
+TextCell cell_from_vterm(const VTermScreenCell& c, int glyph) {
     bool bold = c.attrs.bold != 0;
     int fg = colour_from_vterm(c.fg, true, bold);
     int bg = colour_from_vterm(c.bg, false, false);
     // The library folds a reversed screen into each cell's reverse attribute.
     if (c.attrs.reverse != 0)
         std::swap(fg, bg);
-    return TextCell::of(fg, bg, glyph_from_vterm(c), c.attrs.underline != 0);
+    return TextCell::of(fg, bg, glyph, c.attrs.underline != 0);
 }
 
 // What decides a cell's colours and lines besides its character: the words of
@@ -115,17 +117,21 @@ class CellConverter {
     TextCell operator()(const VTermScreenCell& c) {
         Pen pen = pen_of(c);
         if (!converted_any || !(pen == last_pen)) {
-            last = cell_from_vterm(c);
+            // A bold cell's glyph from the font's bold variant where it has one.
+            const int glyph = glyph_from_vterm(c);
+            bold_offset = c.attrs.bold != 0 ? console_bold_glyph(glyph) - glyph : 0;
+            last = cell_from_vterm(c, glyph + bold_offset);
             last_pen = pen;
             converted_any = true;
             return last;
         }
         TextCell cell = last;
-        cell.set_glyph(glyph_from_vterm(c));
+        cell.set_glyph(glyph_from_vterm(c) + bold_offset);
         return cell;
     }
 
   private:
+    int bold_offset = 0; // added to the glyph of each cell in last_pen
     Pen last_pen{};
     TextCell last{};
     bool converted_any = false;

@@ -70,7 +70,8 @@ uint32_t BitmapFont::latin1_code_point(int glyph) const {
 bool operator==(const BitmapFont& a, const BitmapFont& b) {
     return a.glyphs == b.glyphs && a.byte_glyphs == b.byte_glyphs && a.width == b.width &&
            a.height == b.height && a.code_points == b.code_points && a.count == b.count &&
-           a.latin1_shift == b.latin1_shift &&
+           a.latin1_shift == b.latin1_shift && a.bold_byte_glyphs == b.bold_byte_glyphs &&
+           a.bold_glyphs == b.bold_glyphs &&
            (a.name == b.name ||
             (a.name != nullptr && b.name != nullptr && !strcmp(a.name, b.name)));
 }

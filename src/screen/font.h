@@ -28,7 +28,13 @@ struct BitmapFont {
     const uint32_t* code_points;
     const unsigned char* glyphs;
     int count;
+    // The bold variant's glyphs, in the same order as byte_glyphs and glyphs
+    // (the regular glyph where the variant lacks one); the byte table's
+    // nullptr for a font drawn in one weight.
+    const unsigned char* bold_byte_glyphs = nullptr;
+    const unsigned char* bold_glyphs = nullptr;
 
+    bool has_bold() const { return bold_byte_glyphs != nullptr; }
     int row_bytes() const { return (width + 7) / 8; }
     size_t glyph_bytes() const { return static_cast<size_t>(row_bytes()) * height; }
     const unsigned char* byte_glyph(unsigned char byte) const {
@@ -46,6 +52,11 @@ struct BitmapFont {
     // Latin-1 character, or a space for the blanks and the rest.
     uint32_t latin1_code_point(int glyph) const;
 };
+
+// A font with a bold variant numbers a bold glyph this far past its regular
+// one, so that a cell's glyph number says both (a font with a bold variant
+// holds fewer code points, loaded_font_max_bold_glyphs).
+const int bold_glyph_offset = 0x4000;
 
 // The same font: the same cell, tables and name.
 bool operator==(const BitmapFont& a, const BitmapFont& b);

@@ -196,3 +196,39 @@ std::string LoadedFont::build(const std::string& path, const FontFile& file,
     ready_ = true;
     return "";
 }
+
+std::string LoadedFont::add_bold(const std::string& path, const FontFile& bold) {
+    if (!ready_)
+        return path + ": a bold variant of no font";
+    if (bold.width != font_.width || bold.height != font_.height)
+        return path + ": a bold font of " + std::to_string(bold.width) + "x" +
+               std::to_string(bold.height) + " pixels, not the " + std::to_string(font_.width) +
+               "x" + std::to_string(font_.height) + " of " + name_;
+    if (font_.count > loaded_font_max_bold_glyphs)
+        return path + ": " + name_ + " has " + std::to_string(font_.count) +
+               " glyphs, more than the " + std::to_string(loaded_font_max_bold_glyphs) +
+               " a font with a bold variant may have";
+    const size_t glyph_bytes = font_.glyph_bytes();
+    // The variant's glyph of a code point, one cell wide, else the regular one.
+    auto take = [&](uint32_t cp, const unsigned char* regular, unsigned char* cell) {
+        Source from = source_of(cp, bold, nullptr, false);
+        if (cp != 0 && from.file != nullptr)
+            place(from, font_.width, font_.height, cell);
+        else
+            memcpy(cell, regular, glyph_bytes);
+    };
+    bold_byte_glyphs_.assign(256 * glyph_bytes, 0);
+    for (int b = 0; b < 256; ++b)
+        take(byte_code_point(b), font_.byte_glyph(static_cast<unsigned char>(b)),
+             &bold_byte_glyphs_[b * glyph_bytes]);
+    bold_glyphs_.assign(static_cast<size_t>(font_.count) * glyph_bytes, 0);
+    for (int g = 0; g < font_.count; ++g) {
+        // A code point listed twice is a glyph two cells wide: kept as it is.
+        const bool two_cells = (g > 0 && code_points_[g - 1] == code_points_[g]) ||
+                               (g + 1 < font_.count && code_points_[g + 1] == code_points_[g]);
+        take(two_cells ? 0 : code_points_[g], font_.glyph_rows(g), &bold_glyphs_[g * glyph_bytes]);
+    }
+    font_.bold_byte_glyphs = bold_byte_glyphs_.data();
+    font_.bold_glyphs = bold_glyphs_.data();
+    return "";
+}

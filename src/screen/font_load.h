@@ -15,6 +15,9 @@ extern const uint32_t special_graphics_code_points[31];
 // The most code points a font made here holds: with the byte table and the
 // glyphs made at run time, every glyph number stays within 15 bits.
 const int loaded_font_max_glyphs = 32000;
+// The most a font with a bold variant holds: its glyph numbers, those made at
+// run time with them, stay under bold_glyph_offset.
+const int loaded_font_max_bold_glyphs = 15600;
 
 // A font and the tables its BitmapFont points at: not copied, so that the
 // value it hands out stays good while it lives.
@@ -34,6 +37,11 @@ class LoadedFont {
     // table and its code points' glyphs. Returns "" or why it cannot be (the
     // cell too large).
     std::string build_scaled(const BitmapFont& font, int n);
+    // After build: the bold variant's glyphs from a file whose cell is the
+    // font's, for the code points of the font that it has (the regular glyph
+    // for the others, and for the glyphs two cells wide). Returns "" or why
+    // it cannot be (path names the file); the font is then left as it was.
+    std::string add_bold(const std::string& path, const FontFile& bold);
     // Whether build succeeded; font() is then the font made.
     bool ready() const { return ready_; }
     const BitmapFont& font() const { return font_; }
@@ -44,5 +52,6 @@ class LoadedFont {
     std::vector<unsigned char> byte_glyphs_;
     std::vector<uint32_t> code_points_;
     std::vector<unsigned char> glyphs_;
+    std::vector<unsigned char> bold_byte_glyphs_, bold_glyphs_;
     BitmapFont font_{};
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "config/console_font.h"
 #include "console/console_glyphs.h"
 #include "display/display.h"
 #include "display/display_rotate.h"
@@ -73,11 +74,11 @@ bool panel_screen_wanted() {
 // For font=auto on a screen w pixels wide: the shipped font chosen, made the
 // console's; false for the built-in font.
 static bool choose_auto_font(int w) {
-    int index = auto_font_index(w, shipped_font_found, settings.console_fonts.config_dir());
+    int index = auto_font_index(w, shipped_font_found, console_fonts().config_dir());
     if (index < 0)
         return false;
     std::string error;
-    settings.console_font = settings.console_fonts.font(shipped_fonts[index].name, &error);
+    settings.console_font = console_fonts().font(shipped_fonts[index].name, &error);
     if (settings.console_font == nullptr) {
         fprintf(stderr, "%s; the built-in font is used\n", error.c_str());
         return false;
@@ -126,7 +127,7 @@ bool step_font_size(int direction) {
         int order = f.width != now.width ? f.width - now.width : f.height - now.height;
         return direction > 0 ? order > 0 : order < 0;
     };
-    const std::string& dir = settings.console_fonts.config_dir();
+    const std::string& dir = console_fonts().config_dir();
     const int step = direction > 0 ? 1 : -1;
     for (int i = direction > 0 ? 0 : shipped_font_count - 1; i >= 0 && i < shipped_font_count;
          i += step) {
@@ -134,8 +135,7 @@ bool step_font_size(int direction) {
             text_height_with_keyboard / shipped_fonts[i].height < 1 || !shipped_font_found(i, dir))
             continue;
         std::string error;
-        std::shared_ptr<LoadedFont> font =
-            settings.console_fonts.font(shipped_fonts[i].name, &error);
+        std::shared_ptr<LoadedFont> font = console_fonts().font(shipped_fonts[i].name, &error);
         if (font == nullptr) {
             fprintf(stderr, "%s\n", error.c_str());
             continue;

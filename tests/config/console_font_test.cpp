@@ -14,6 +14,7 @@
 #include "config/ini_reader.h"
 #include "console/console.h"
 #include "console/console_glyphs.h"
+#include "console/console_palette.h"
 #include "screen/font_file.h"
 #include "screen/terminal.h"
 #include "settings.h"
@@ -146,6 +147,35 @@ TEST_F(ConsoleFontTest, Terminus8x16DrawsItsOwnBitmaps) {
     EXPECT_GT(compared, 400) << "the font's table was read";
 }
 
+TEST_F(ConsoleFontTest, TerminusBoldDrawsItsOwnBitmapsInBoldCells) {
+    const char* const bold_16 = "/usr/share/consolefonts/Uni2-TerminusBold16.psf.gz";
+    if (access(terminus_16, R_OK) != 0 || access(bold_16, R_OK) != 0 || !font_file_reads_gzip())
+        GTEST_SKIP() << bold_16 << " is not installed or gzip is not read";
+    Psf1 regular = read_psf1_gz(terminus_16), bold = read_psf1_gz(bold_16);
+    ASSERT_EQ(bold.height, 16);
+    EXPECT_EQ(read_config(std::string("font=") + terminus_16 + "\nfont_bold=" + bold_16 + "\n"),
+              "");
+    console_start(100);
+    feed("\033[1;1HHg\xd0\x96\033[1mHg\xd0\x96");
+    const uint32_t shown[] = {'H', 'g', 0x416};
+    const Uint16 fg[] = {static_cast<Uint16>(default_fg),
+                         static_cast<Uint16>(console_bright_form(default_fg & 0xFFFF))};
+    for (int c = 0; c < 6; ++c) {
+        SCOPED_TRACE(testing::Message() << "cell " << c);
+        const std::vector<unsigned char>& rows = (c < 3 ? regular : bold).glyphs[shown[c % 3]];
+        ASSERT_EQ(rows.size(), 16u);
+        std::string want;
+        for (int y = 0; y < 16; ++y) {
+            if (y > 0)
+                want += '\n';
+            for (int x = 0; x < 8; ++x)
+                want += (rows[y] >> (7 - x)) & 1 ? '#' : '.';
+        }
+        EXPECT_EQ(cell_picture(0, c, fg[c / 3], static_cast<Uint16>(default_bg)), want);
+    }
+    EXPECT_NE(regular.glyphs['H'], bold.glyphs['H']) << "the two files differ";
+}
+
 TEST_F(ConsoleFontTest, ABrokenFileIsOneMessageAndTheBuiltInFont) {
     const std::pair<const char*, std::string> broken[] = {
         {"truncated.psf", std::string("\x36\x04\x02\x10", 4) + std::string(100, '\x7f')},
@@ -199,6 +229,100 @@ TEST_F(ConsoleFontTest, AWideCharacterFromTheFallbackOverTwoCells) {
     EXPECT_EQ(cell_picture(0, 0, 0xffff, 0), blank_rows + "#.......\n########");
     EXPECT_EQ(cell_picture(0, 1, 0xffff, 0), blank_rows + ".......#\n########");
     EXPECT_EQ(cell_picture(0, 2, 0xffff, 0), blank_rows.substr(0, 9 * 6) + "........\n.######.");
+}
+
+// A PSF2 font of width x height whose glyphs' rows are each the one byte
+// given (then blank bytes), by ASCII character.
+std::string psf2_of(int width, int height,
+                    const std::vector<std::pair<char, unsigned char>>& glyphs) {
+    std::string out("\x72\xb5\x4a\x86", 4);
+    const uint32_t row_bytes = static_cast<uint32_t>(width + 7) / 8;
+    for (uint32_t v : {0u, 32u, 1u, static_cast<uint32_t>(glyphs.size()), row_bytes * height,
+                       static_cast<uint32_t>(height), static_cast<uint32_t>(width)})
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>(v >> (8 * i) & 0xFF);
+    for (const auto& glyph : glyphs)
+        for (int y = 0; y < height; ++y)
+            out += static_cast<char>(glyph.second) + std::string(row_bytes - 1, '\0');
+    for (const auto& glyph : glyphs)
+        out += std::string(1, glyph.first) + "\xff";
+    return out;
+}
+
+// The picture cell_picture gives of a glyph whose rows are all row.
+std::string rows_picture(unsigned char row, int height) {
+    std::string line;
+    for (int x = 0; x < 8; ++x)
+        line += (row >> (7 - x)) & 1 ? '#' : '.';
+    std::string out = line;
+    for (int y = 1; y < height; ++y)
+        out += "\n" + line;
+    return out;
+}
+
+TEST_F(ConsoleFontTest, BoldCellsFromTheBoldVariantWhereOneIsNamed) {
+    ASSERT_EQ(mkdir((folder + "/fonts").c_str(), 0755), 0);
+    write_file(folder + "/main.psf", psf2_of(8, 8, {{'A', 0x18}, {'B', 0x24}}));
+    // Bold has A only: its B is the regular one.
+    write_file(folder + "/bold.psf", psf2_of(8, 8, {{'A', 0x3C}}));
+    write_file(folder + "/tall.psf", psf2_of(8, 16, {{'A', 0x3C}}));
+    write_file(folder + "/fonts/Uni2-Terminus16.psf", psf2_of(8, 16, {{'A', 0x18}, {'B', 0x24}}));
+    write_file(folder + "/fonts/Uni2-TerminusBold16.psf", psf2_of(8, 16, {{'A', 0x7E}}));
+    const struct {
+        const char* general;
+        int height;
+        unsigned char bold_a; // the rows of A in bold
+        const char* message;  // a part of what is written on standard error, "" for nothing
+    } cases[] = {
+        {"font=main.psf\nfont_bold=bold.psf\n", 8, 0x3C, ""},
+        {"font=main.psf\n", 8, 0x18, ""},
+        {"font=main.psf\nfont_bold=tall.psf\n", 8, 0x18, "tall.psf: a bold font of 8x16"},
+        {"font=main.psf\nfont_bold=missing.psf\n", 8, 0x18, "missing.psf"},
+        // A shipped size takes its own bold variant, unless told none.
+        {"font=Uni2-Terminus16\n", 16, 0x7E, ""},
+        {"font=Uni2-Terminus16\nfont_bold=none\n", 16, 0x18, ""},
+        {"font=Uni2-Terminus16\nfont_bold=bold.psf\n", 16, 0x18, "bold.psf: a bold font of 8x8"},
+    };
+    const Uint16 regular = static_cast<Uint16>(default_fg);
+    const Uint16 bright = static_cast<Uint16>(console_bright_form(default_fg & 0xFFFF));
+    const Uint16 black = static_cast<Uint16>(default_bg);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.general);
+        std::string message = read_config(c.general);
+        if (c.message[0] == '\0') {
+            EXPECT_EQ(message, "");
+        } else {
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            EXPECT_NE(message.find("bold is drawn in the regular font"), std::string::npos);
+            EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        }
+        ASSERT_NE(settings.console_font, nullptr);
+        ASSERT_EQ(cell_height, c.height);
+        console_start(100);
+        feed("\033[1;1HA\033[1mAB\033[22mA");
+        EXPECT_EQ(cell_picture(0, 0, regular, black), rows_picture(0x18, c.height));
+        EXPECT_EQ(cell_picture(0, 1, bright, black), rows_picture(c.bold_a, c.height));
+        EXPECT_EQ(cell_picture(0, 2, bright, black), rows_picture(0x24, c.height));
+        EXPECT_EQ(cell_picture(0, 3, regular, black), rows_picture(0x18, c.height));
+        uint32_t marks[3];
+        EXPECT_EQ(console_glyph_code_point(console_cell(0, 1).glyph, marks), uint32_t{'A'})
+            << "a bold cell is copied as its character";
+        console_stop();
+    }
+    // The sizes stepped to take their own bold variant, where one is there.
+    write_file(folder + "/fonts/Uni2-Terminus20x10.psf", psf2_of(10, 20, {{'A', 0x18}}));
+    write_file(folder + "/fonts/Uni2-TerminusBold20x10.psf", psf2_of(10, 20, {{'A', 0x3C}}));
+    write_file(folder + "/fonts/Uni2-Terminus12x6.psf", psf2_of(6, 12, {{'A', 0x18}}));
+    read_config("font=auto\n");
+    std::string error;
+    std::shared_ptr<LoadedFont> font = console_fonts().font("Uni2-Terminus20x10", &error);
+    ASSERT_NE(font, nullptr) << error;
+    ASSERT_TRUE(font->font().has_bold());
+    const unsigned char* bold_a = font->font().bold_glyphs + font->font().find('A') * 40;
+    EXPECT_EQ(bold_a[0], 0x3C);
+    font = console_fonts().font("Uni2-Terminus12x6", &error);
+    ASSERT_NE(font, nullptr) << error;
+    EXPECT_FALSE(font->font().has_bold()) << "12x6 has no bold variant";
 }
 
 TEST_F(ConsoleFontTest, FoundByPathOrShippedNameForTheConsoleAlone) {

@@ -1,8 +1,10 @@
 // libFuzzer target for the font file readers: any bytes (PSF1, PSF2, BDF, PCF
 // or gzip, told by their first bytes) give a font whose glyphs lie within its
 // bits and whose code points name its glyphs, or one line of error, neither
-// with a control character of the file.
+// with a control character of the file. A font read is made a BitmapFont
+// with itself as its bold variant, every glyph of both weights read.
 #include "screen/font_file.h"
+#include "screen/font_load.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(i == 0 || font.code_points[i].first > last);
         last = font.code_points[i].first;
         check(font.glyph_for(last) == static_cast<long>(font.code_points[i].second));
+    }
+    LoadedFont made;
+    if (made.build("fuzz.font", font, nullptr).empty()) {
+        const BitmapFont& f = made.font();
+        const std::string bold = made.add_bold("fuzz.font", font);
+        check(bold.empty() == (f.count <= loaded_font_max_bold_glyphs));
+        check(bold.empty() == f.has_bold());
+        const size_t bytes = f.glyph_bytes();
+        for (size_t i = 0; i < static_cast<size_t>(f.count) * bytes; ++i)
+            ink += f.glyphs[i] ^ (f.has_bold() ? f.bold_glyphs[i] : 0);
+        for (size_t i = 0; i < 256 * bytes; ++i)
+            ink += f.byte_glyphs[i] ^ (f.has_bold() ? f.bold_byte_glyphs[i] : 0);
     }
     sink = ink;
     return 0;

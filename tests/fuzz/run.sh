@@ -3,7 +3,7 @@
 # all of them for a bounded time, each within 100 MB.
 # Usage: tests/fuzz/run.sh TARGET SECONDS
 #   TARGET: ini, terminal_write, events, vterm (libvterm alone), font_file (the
-#   font file readers), or all (each in turn for SECONDS)
+#   font file readers and the fonts made of them), or all (each in turn for SECONDS)
 # Seeds: tests/fuzz/corpus/TARGET (only read); what a run finds goes to
 # build-fuzz/TARGET/corpus, crashes to build-fuzz/TARGET/.
 # FUZZ_JOBS=N runs N jobs of each target in parallel, each for SECONDS, their
@@ -140,7 +140,7 @@ build() {
         # most of it.
         "${cxx[@]}" "$sanitize" -fsanitize=fuzzer "${zlib_flags[@]}" -DDRAVILUNE_FONT_MAX_MIB=1 \
             "$here/font_file_fuzz.cpp" \
-            "$root"/src/screen/font_{file,psf,bdf,pcf}.cpp "$root/src/base/utf8.cpp" \
+            "$root"/src/screen/font_{file,psf,bdf,pcf,load}.cpp "$root/src/base/utf8.cpp" \
             "${zlib_libs[@]}" -o "$out/$name/fuzz"
         ;;
     esac

@@ -133,6 +133,8 @@ session_calls="$(grep -oE '(^|\))[0-9]+ [a-z_0-9]+\(' "$strace" | sed 's/^)//; s
 # The console's fonts and their licences every bundle carries (packaging/fonts.sh).
 bundle_fonts=(fonts/Uni2-Terminus12x6.psf fonts/Uni2-Terminus16.psf fonts/Uni2-Terminus20x10.psf
     fonts/Uni2-Terminus24x12.psf fonts/Uni2-Terminus28x14.psf fonts/Uni2-Terminus32x16.psf fonts/unifont.psf
+    fonts/Uni2-TerminusBold16.psf fonts/Uni2-TerminusBold20x10.psf fonts/Uni2-TerminusBold24x12.psf
+    fonts/Uni2-TerminusBold28x14.psf fonts/Uni2-TerminusBold32x16.psf
     licenses/console-setup.copyright licenses/console-setup-fonts.copyright licenses/xfonts-unifont.copyright)
 # The pseudo-terminal where /dev/ptmx cannot be had.
 "$here/ptys_test.sh" "$work" "$bundle/dravilune" "$guarded" || fail "the pseudo-terminals without /dev/ptmx"

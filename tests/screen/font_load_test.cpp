@@ -65,6 +65,43 @@ TEST(LoadedFont, TheFontsOwnGlyphsThenTheFallbacksThatFit) {
     EXPECT_EQ(f.latin1_shift, 0);
 }
 
+TEST(LoadedFont, ABoldVariantInTheRegularFontsOrder) {
+    FontFile main = psf2_font("main.psf", 8, 4, {"A", "B"});
+    FontFile fallback = psf2_font("fallback.psf", 8, 4, {"\xd0\x96"});
+    // Bold A and Zhe drawn; C is not in the regular font and is not added.
+    FontFile bold = psf2_font("bold.psf", 8, 4, {"A", "C", "\xd0\x96"},
+                              {{0, {"########", "########"}}, {2, {"#......#", "########"}}});
+    LoadedFont loaded;
+    ASSERT_EQ(loaded.build("main.psf", main, &fallback), "");
+    ASSERT_FALSE(loaded.font().has_bold());
+    ASSERT_EQ(loaded.add_bold("bold.psf", bold), "");
+    const BitmapFont& f = loaded.font();
+    ASSERT_TRUE(f.has_bold());
+    ASSERT_NE(f.bold_byte_glyphs, nullptr);
+    EXPECT_EQ(f.count, 3);
+    EXPECT_LT(f.find('C'), 0);
+    auto bold_rows = [&f](uint32_t cp) {
+        const unsigned char* rows = f.bold_glyphs + f.find(cp) * f.glyph_bytes();
+        return std::vector<unsigned char>(rows, rows + f.glyph_bytes());
+    };
+    EXPECT_EQ(bold_rows('A'), (std::vector<unsigned char>{0xFF, 0xFF, 0, 0}));
+    EXPECT_EQ(bold_rows(0x416), (std::vector<unsigned char>{0x81, 0xFF, 0, 0}));
+    EXPECT_EQ(bold_rows('B'), rows_of(f, 'B')) << "the regular glyph where bold has none";
+    EXPECT_EQ(rows_of(f, 'A'), (std::vector<unsigned char>{1, 0, 0, 0})) << "regular unchanged";
+    EXPECT_EQ(f.bold_byte_glyphs['A' * f.glyph_bytes()], 0xFF);
+    EXPECT_EQ(f.bold_byte_glyphs['B' * f.glyph_bytes()], f.byte_glyph('B')[0]);
+
+    // A bold font of another cell is refused, naming its file; the font stays as it was.
+    LoadedFont other;
+    ASSERT_EQ(other.build("main.psf", main, nullptr), "");
+    const std::string message =
+        other.add_bold("tall-bold.psf", psf2_font("tall-bold.psf", 8, 8, {"A"}));
+    EXPECT_NE(message.find("tall-bold.psf"), std::string::npos) << message;
+    EXPECT_NE(message.find("8x8"), std::string::npos) << message;
+    EXPECT_EQ(other.font().bold_glyphs, nullptr);
+    EXPECT_EQ(other.font().bold_byte_glyphs, nullptr);
+}
+
 TEST(LoadedFont, AFallbackWithALargerCellIsLeftOut) {
     FontFile main = psf2_font("main.psf", 8, 8, {"A"});
     FontFile fallback = psf2_font("big.psf", 8, 16, {"B"});

@@ -5,7 +5,8 @@ Every file of src/ is named under the heading of its folder, and every name
 under a heading is a file of that folder. The folders' headings stand in the
 order of the layers, from the bottom up: a file includes only headers of its
 own folder, of folders before it, and the settings (src/settings.h, which
-every layer reads). The top folder (./) may include any.
+every layer reads). The top folder (./) may include any, but the settings
+include only folders below the lowest one that reads them.
 
 Usage: check_source_map.py SOURCE_DIR
 """
@@ -77,6 +78,25 @@ def main():
                 continue
             if rank[target] > rank[folder]:
                 faults.append(f"src/{folder}/{name} includes {included}: {target}/ is a layer above {folder}/")
+
+    # The settings stand under every folder that reads them.
+    readers = set()
+    for folder, name in source_files(src):
+        if folder != "." and folder in rank and name.endswith((".h", ".cpp")):
+            with open(os.path.join(src, folder, name), encoding="utf-8") as f:
+                if any(i in EVERY_LAYER_READS for i in INCLUDE.findall(f.read())):
+                    readers.add(folder)
+    for settings in sorted(EVERY_LAYER_READS):
+        with open(os.path.join(src, settings), encoding="utf-8") as f:
+            included = INCLUDE.findall(f.read())
+        for header in included:
+            target = os.path.normpath(os.path.dirname(header)) if "/" in header else None
+            if target is None or target not in rank:
+                continue
+            above = sorted((r for r in readers if rank[r] <= rank[target]), key=rank.get)
+            if above:
+                faults.append(f"src/{settings} includes {header}, but {above[0]}/ reads "
+                              f"{settings}: it may include only folders below its readers")
 
     for fault in faults:
         print(fault, file=sys.stderr)

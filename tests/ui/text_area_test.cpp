@@ -19,6 +19,7 @@
 
 #include "app.h"
 #include "config/config.h"
+#include "config/console_font.h"
 #include "console/console.h"
 #include "console/console_glyphs.h"
 #include "emulation/emulation.h"
@@ -449,9 +450,11 @@ TEST_F(TextAreaTest, ControlPlusAndMinusStepTheShippedSizes) {
     dir.write("fonts/Uni2-Terminus12x6.psf", psf2_of(6, 12));
     dir.write("fonts/Uni2-Terminus16.psf", psf2_of(8, 16));
     dir.write("fonts/Uni2-Terminus24x12.psf", psf2_of(12, 24));
-    settings.console_fonts.configure("", dir.path);
+    // 24x12's bold variant alone is there: the steps carry it along.
+    dir.write("fonts/Uni2-TerminusBold24x12.psf", psf2_of(12, 24));
+    console_fonts().configure("", dir.path);
     std::string error;
-    settings.console_font = settings.console_fonts.font("Uni2-Terminus16", &error);
+    settings.console_font = console_fonts().font("Uni2-Terminus16", &error);
     ASSERT_NE(settings.console_font, nullptr) << error;
     ASSERT_TRUE(set_text_area_font(settings.console_font->font(), true));
     const struct {
@@ -469,11 +472,12 @@ TEST_F(TextAreaTest, ControlPlusAndMinusStepTheShippedSizes) {
         EXPECT_EQ(term_rows, 210 / step.cell_h);
         EXPECT_EQ(slave_size().ws_col, term_cols) << "the shell is told";
         EXPECT_EQ(slave_size().ws_row, term_rows);
+        EXPECT_EQ(terminal_font().has_bold(), step.cell_w == 12);
     }
     // A font not read from a file does not step.
     settings.console_font.reset();
     EXPECT_FALSE(step_font_size(1));
-    settings.console_fonts.clear();
+    console_fonts().clear();
 }
 
 } // namespace
