@@ -243,7 +243,7 @@ int console_glyph_renumbered(int glyph, const BitmapFont& numbered_for) {
     if (marks[0] != 0)
         renumbered = console_glyph_with_marks(renumbered, marks, 3);
     // Bold stays bold where both fonts draw it so.
-    const bool bold = regular_glyph(glyph, previous_font) != glyph;
+    const bool bold = regular_glyph(glyph, numbered_for) != glyph;
     return bold ? console_bold_glyph(renumbered) : renumbered;
 }
 
