@@ -13,7 +13,8 @@
 # The same source is built a second time with the Wayland driver
 # (--enable-video-wayland), shared and without the bare KMS driver, once too,
 # and tests/sdl/wayland.sh runs tests/sdl/wayland_client.cpp, linked against
-# it, under a headless sway.
+# it, under a headless sway; tests/sdl/stand_in.sh runs it against a stand-in
+# compositor (tests/sdl/stand_in_compositor.c).
 # Build folder: build-sdl (sdl/ the build, prefix/ the library, libdrm/
 # Debian's libdrm-dev, the test; wayland-sdl/ and wayland-prefix/ the second
 # build).
@@ -120,7 +121,7 @@ bounded 120 "the SDL patches' test" setsid -w "$test" "$@" </dev/null
 # the handhelds' builds have it), and its test under a real compositor. It is
 # shared, and a shared library takes no static libdrm: the bare KMS driver,
 # tested above, is left out of it.
-wayland_packages=(wayland-client wayland-protocols wayland-scanner xkbcommon)
+wayland_packages=(wayland-client wayland-server wayland-protocols wayland-scanner xkbcommon)
 if ! pkg-config --exists "${wayland_packages[@]}"; then
     echo "SKIP the Wayland driver: pkg-config finds no ${wayland_packages[*]}" \
         "(tools/install_deps.sh test installs them)"
@@ -151,6 +152,18 @@ mkdir -p "$pointer_gen"
 read -r -a client_libs <<<"$(pkg-config --libs wayland-client)"
 gcc -std=c11 -O1 -Wall -Wextra -Werror -I"$pointer_gen" "$here/virtual_pointer.c" \
     "$pointer_gen/protocol.c" -o "$out/virtual_pointer" "${client_libs[@]}"
+# The stand-in compositor, on xdg-shell's server code, and the cases a real
+# compositor never gives.
+stand_in_gen="$out/stand_in_gen"
+mkdir -p "$stand_in_gen"
+xdg_shell="$(pkg-config --variable=pkgdatadir wayland-protocols)/stable/xdg-shell/xdg-shell.xml"
+"$scanner" server-header "$xdg_shell" "$stand_in_gen/xdg-shell-server-protocol.h"
+"$scanner" private-code "$xdg_shell" "$stand_in_gen/xdg-shell-protocol.c"
+read -r -a server_libs <<<"$(pkg-config --libs wayland-server xkbcommon)"
+gcc -std=c11 -O1 -Wall -Wextra -Werror -I"$stand_in_gen" "$here/stand_in_compositor.c" \
+    "$stand_in_gen/xdg-shell-protocol.c" -o "$out/stand_in_compositor" "${server_libs[@]}"
+bounded 60 "the Wayland driver's test against a stand-in compositor" \
+    "$here/stand_in.sh" "$out/stand_in_compositor" "$client"
 program=()
 if [ -x "$root/build-classic/build/dravilune" ]; then
     program=("$root/build-classic/build/dravilune" "$wayland_prefix/lib")

@@ -4,7 +4,8 @@
 // shown), writes what the screen must show as a PPM (argv[1], each channel
 // widened to 8 bits as the compositor does), then reports on standard output,
 // a line each, the driver's name, "drawn", every key pressed and released
-// (SDL's keysym and unicode), each pointer button and "quit" when SDL_QUIT
+// (SDL's keysym and unicode), each motion of the pointer and each of its
+// buttons, and "quit" when SDL_QUIT
 // comes, and exits 0. With a second argument "ignore-first-quit" it lets the
 // first SDL_QUIT go ("quit ignored"), as a program that empties SDL's queue
 // at the wrong moment would, and ends on the next.
@@ -130,6 +131,9 @@ int main(int argc, char** argv) {
             break;
         case SDL_KEYUP:
             std::printf("up %d\n", event.key.keysym.sym);
+            break;
+        case SDL_MOUSEMOTION:
+            std::printf("motion %d %d\n", event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
