@@ -131,6 +131,9 @@ wayland_sdl="$out/wayland-sdl"
 wayland_prefix="$out/wayland-prefix"
 # Shared too: the program built against the classic library (tests/classic)
 # loads this one in its place, the same SDL 1.2.15.
+# Optimised as the shipped programs' SDL is (packaging/make_static.sh), for
+# the push benchmark below.
+sdl_cflags=(-O2 -g -DSDL_JOYSTICK_GP2X=1)
 build_sdl "$wayland_sdl" "$wayland_prefix" "the patched SDL for the host with the Wayland driver" \
     --enable-video-wayland --enable-shared --disable-video-kmsdrm
 grep -q "^#define SDL_VIDEO_DRIVER_WAYLAND 1" "$wayland_sdl/include/SDL_config.h" || {
@@ -164,6 +167,15 @@ gcc -std=c11 -O1 -Wall -Wextra -Werror -I"$stand_in_gen" "$here/stand_in_composi
     "$stand_in_gen/xdg-shell-protocol.c" -o "$out/stand_in_compositor" "${server_libs[@]}"
 bounded 60 "the Wayland driver's test against a stand-in compositor" \
     "$here/stand_in.sh" "$out/stand_in_compositor" "$client"
+# The Wayland push's cost beside the framebuffer's, per byte of console text
+# (bench/sdl_push_bench.cpp, about 1.5 s): it measures, it never fails the stage.
+g++ -std=c++17 -O2 -g -Wall -Wextra -Werror -I"$wayland_prefix/include/SDL" \
+    "$root/bench/sdl_push_bench.cpp" -o "$out/sdl_push_bench" \
+    -Wl,--wrap=open -Wl,--wrap=ioctl -Wl,--wrap=wl_display_connect \
+    -Wl,-Bstatic -L"$wayland_prefix/lib" -lSDL -Wl,-Bdynamic "${wayland_libs[@]}"
+bounded 60 "the push benchmark" setsid -w "$out/sdl_push_bench" "$out/stand_in_compositor" \
+    </dev/null 2>&1 | grep -v "without the console's keyboard" ||
+    echo "The push benchmark could not run (see above); it does not fail the build."
 program=()
 if [ -x "$root/build-classic/build/dravilune" ]; then
     program=("$root/build-classic/build/dravilune" "$wayland_prefix/lib")

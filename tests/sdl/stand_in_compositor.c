@@ -2,7 +2,8 @@
    libwayland-server: wl_compositor, wl_shm (XRGB8888 and ARGB8888, and RGB565
    with --rgb565), xdg_wm_base and a wl_seat with a keyboard, a pointer and
    touch. It serves one client at a time: each commit's buffer is released and
-   its frame callbacks answered at once. Once the client's first buffer is
+   its frame callbacks answered at once (with --hold, a buffer is kept until
+   the next commit's, as compositors that show the client's buffer keep it). Once the client's first buffer is
    committed, the script (--script FILE) is played, a line each:
      key CODE down|up          a key by its evdev code
      mods DEPRESSED            the modifiers' mask held
@@ -13,9 +14,9 @@
    and "played" said on standard output after the last. SIGTERM ends it too.
    Options: --keymap garbage (text that is no keymap, instead of the US keymap
    compiled by libxkbcommon), --shot PPM (each committed buffer written as a
-   picture), --once (the end with the first client's, saying "commits N",
-   the commits with a buffer). On standard output: "buffer WxH FORMAT" for each
-   buffer of a size or format not seen before.
+   picture), --count (at the end of each client that committed a buffer,
+   "commits N": how many commits of it had one). On standard output: "buffer
+   WxH FORMAT" for each buffer of a size or format not seen before.
    Usage: stand_in_compositor SOCKET_NAME [OPTIONS] (under XDG_RUNTIME_DIR) */
 #define _GNU_SOURCE
 #include <signal.h>
@@ -34,7 +35,28 @@
 static struct wl_display* display;
 static const char* keymap_kind = "us";
 static const char* shot_path;
-static int once;
+static int count;
+static int hold;
+static struct wl_resource *held;
+
+/* The held buffer, forgotten when the client destroys it */
+static void held_gone(struct wl_listener *listener, void *data) {
+    (void)data;
+    wl_list_remove(&listener->link);
+    held = NULL;
+}
+static struct wl_listener held_listener = {.notify = held_gone};
+
+static void hold_buffer(struct wl_resource *buffer) {
+    if (held == buffer)
+        return;
+    if (held) {
+        wl_list_remove(&held_listener.link);
+        wl_buffer_send_release(held);
+    }
+    held = buffer;
+    wl_resource_add_destroy_listener(buffer, &held_listener);
+}
 static FILE* script;
 static struct wl_event_source* script_timer;
 static int script_started;
@@ -183,7 +205,11 @@ static void commit_buffer(struct wl_resource* buffer) {
     if (shot_path)
         write_shot(shm);
     ++commits;
-    wl_buffer_send_release(buffer);
+    if (hold) {
+        hold_buffer(buffer);
+    } else {
+        wl_buffer_send_release(buffer);
+    }
     if (!script_started) {
         script_started = 1;
         if (keyboard)
@@ -418,11 +444,11 @@ static void client_gone(struct wl_listener* listener, void* data) {
     pending_buffer = NULL;
     configured = 0;
     script_started = 0;
-    if (once) {
+    if (count && commits > 0) {
         printf("commits %ld\n", commits);
         fflush(stdout);
-        wl_display_terminate(display);
     }
+    commits = 0;
 }
 
 /* Each client's end heard by a listener of its own */
@@ -440,12 +466,14 @@ int main(int argc, char** argv) {
     int rgb565 = 0;
     if (argc < 2)
         fail("usage: stand_in_compositor SOCKET_NAME [--rgb565] [--keymap garbage] "
-             "[--script FILE] [--shot PPM] [--once]");
+             "[--hold] [--script FILE] [--shot PPM] [--count]");
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "--rgb565") == 0) {
             rgb565 = 1;
-        } else if (strcmp(argv[i], "--once") == 0) {
-            once = 1;
+        } else if (strcmp(argv[i], "--hold") == 0) {
+            hold = 1;
+        } else if (strcmp(argv[i], "--count") == 0) {
+            count = 1;
         } else if (strcmp(argv[i], "--keymap") == 0 && i + 1 < argc) {
             keymap_kind = argv[++i];
         } else if (strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
