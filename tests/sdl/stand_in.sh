@@ -2,7 +2,8 @@
 # The Wayland driver of our SDL 1.2 against a stand-in compositor
 # (tests/sdl/stand_in_compositor.c), for what a real compositor never gives.
 # The program is tests/sdl/wayland_client.cpp linked against the patched SDL;
-# the compositor plays its script once the program's first buffer is in.
+# the compositor plays its script once the program has drawn (its window's
+# title "drawn").
 # Checked:
 # - a keymap that does not compile (text that is none), on a system without
 #   keymap files (XKB_CONFIG_ROOT an empty folder, as on a handheld): the
@@ -10,7 +11,8 @@
 #   next keys give, with Shift held too;
 # - touch: the first finger is the pointer with its left button (down, motion,
 #   up); a second finger while the first is down is not seen, and once the
-#   first is up the next finger plays the pointer;
+#   first is up the next finger plays the pointer; all in order, also with
+#   SDL's cursor shown (drawn and pushed at each motion);
 # - a compositor without RGB565 gets buffers of XRGB8888, one with it
 #   RGB565, and in both the last committed buffer is the program's picture;
 # - the compositor ended (its socket closed) after each: SDL_QUIT, status 0.
@@ -22,6 +24,7 @@ client="$2"
 rt="$(mktemp -d "${TMPDIR:-/tmp}/dravilune-stand-in.XXXXXX")"
 compositor_pid=""
 client_pid=""
+client_argument=""
 cleanup() {
     [ -z "$client_pid" ] || kill "$client_pid" 2>/dev/null || true
     [ -z "$compositor_pid" ] || kill "$compositor_pid" 2>/dev/null || true
@@ -41,7 +44,8 @@ fail() {
 }
 
 # session NAME SCRIPT [COMPOSITOR_OPTION...] [-- VARIABLE=VALUE...]: the
-# compositor with SCRIPT and its options, the program as its client; once the
+# compositor with SCRIPT and its options, the program as its client (with the
+# argument in $client_argument, if any); once the
 # program has drawn and the script is played, the compositor is ended a while
 # later (SIGTERM), and the program must end on SDL_QUIT with status 0.
 session() {
@@ -55,13 +59,14 @@ session() {
     [ $# -eq 0 ] || shift
     printf '%s\n' "$script" >"$rt/script"
     rm -f "$rt/$name" "$rt/$name.lock" "$rt/shot.ppm"
-    env XDG_RUNTIME_DIR="$rt" "$compositor" "$name" --script "$rt/script" --shot "$rt/shot.ppm" \
-        "${options[@]}" >"$rt/compositor.log" 2>&1 &
+    env XDG_RUNTIME_DIR="$rt" "$compositor" "$name" --script "$rt/script" --when-titled drawn \
+        --shot "$rt/shot.ppm" "${options[@]}" >"$rt/compositor.log" 2>&1 &
     compositor_pid=$!
     wait_for "$name: the stand-in compositor's socket" test -S "$rt/$name"
     : >"$rt/client.log"
     env -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER -u DISPLAY WAYLAND_DISPLAY="$rt/$name" "$@" \
-        "$client" "$rt/expected.ppm" >"$rt/client.log" 2>"$rt/client.err" </dev/null &
+        "$client" "$rt/expected.ppm" ${client_argument:+"$client_argument"} \
+        >"$rt/client.log" 2>"$rt/client.err" </dev/null &
     client_pid=$!
     wait_for "$name: the program's picture and the script" played
     # The last pushes shown, the events read.
@@ -134,7 +139,9 @@ up 13
 down 273 0
 up 273'
 
-session touch 'touch down 0 100 50
+# With SDL's cursor shown too: SDL draws it and pushes it at each motion,
+# from inside the driver's reading of the compositor's events.
+touch_script='touch down 0 100 50
 touch motion 0 150 70
 touch down 1 10 10
 touch motion 1 20 20
@@ -143,7 +150,9 @@ touch motion 0 160 80
 touch up 0
 touch down 1 30 40
 touch up 1'
-expect_events touch 'motion 100 50
+for client_argument in "" cursor; do
+    session touch "$touch_script"
+    expect_events "touch${client_argument:+ with the cursor shown}" 'motion 100 50
 button 1 down 100 50
 motion 150 70
 motion 160 80
@@ -151,6 +160,8 @@ button 1 up 160 80
 motion 30 40
 button 1 down 30 40
 button 1 up 30 40'
+done
+client_argument=""
 
 for formats in xrgb8888 rgb565; do
     option=()
@@ -167,5 +178,5 @@ for formats in xrgb8888 rgb565; do
             "($(cmp -l "$rt/shot.ppm" "$rt/expected.ppm" 2>&1 | wc -l) bytes differ)"
 done
 
-echo "The Wayland driver against a stand-in compositor: a keymap that does not compile, touch," \
+echo "The Wayland driver against a stand-in compositor: a keymap that does not compile, touch (also with SDL's cursor)," \
     "XRGB8888 or RGB565 buffers, the socket closed: $((SECONDS - started)) s"

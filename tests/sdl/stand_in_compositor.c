@@ -3,8 +3,10 @@
    with --rgb565), xdg_wm_base and a wl_seat with a keyboard, a pointer and
    touch. It serves one client at a time: each commit's buffer is released and
    its frame callbacks answered at once (with --hold, a buffer is kept until
-   the next commit's, as compositors that show the client's buffer keep it). Once the client's first buffer is
-   committed, the script (--script FILE) is played, a line each:
+   the next commit's, as compositors that show the client's buffer keep it).
+   Once the client's first buffer is committed, or with --when-titled TITLE
+   once its toplevel's title is TITLE, the script (--script FILE) is played, a
+   line each:
      key CODE down|up          a key by its evdev code
      mods DEPRESSED            the modifiers' mask held
      touch down|motion ID X Y  a finger on the client's surface, then a frame
@@ -35,19 +37,20 @@
 static struct wl_display* display;
 static const char* keymap_kind = "us";
 static const char* shot_path;
+static const char* start_title;
 static int count;
 static int hold;
-static struct wl_resource *held;
+static struct wl_resource* held;
 
 /* The held buffer, forgotten when the client destroys it */
-static void held_gone(struct wl_listener *listener, void *data) {
+static void held_gone(struct wl_listener* listener, void* data) {
     (void)data;
     wl_list_remove(&listener->link);
     held = NULL;
 }
 static struct wl_listener held_listener = {.notify = held_gone};
 
-static void hold_buffer(struct wl_resource *buffer) {
+static void hold_buffer(struct wl_resource* buffer) {
     if (held == buffer)
         return;
     if (held) {
@@ -186,6 +189,16 @@ static void write_shot(struct wl_shm_buffer* shm) {
 
 static void play_script(void);
 
+static void start_script(void) {
+    if (script_started)
+        return;
+    script_started = 1;
+    if (keyboard)
+        wl_keyboard_send_enter(keyboard, ++serial, surface, &(struct wl_array){0});
+    if (script)
+        play_script();
+}
+
 static void commit_buffer(struct wl_resource* buffer) {
     struct wl_shm_buffer* shm = wl_shm_buffer_get(buffer);
     if (!shm) {
@@ -210,13 +223,8 @@ static void commit_buffer(struct wl_resource* buffer) {
     } else {
         wl_buffer_send_release(buffer);
     }
-    if (!script_started) {
-        script_started = 1;
-        if (keyboard)
-            wl_keyboard_send_enter(keyboard, ++serial, surface, &(struct wl_array){0});
-        if (script)
-            play_script();
-    }
+    if (!start_title)
+        start_script();
 }
 
 /* wl_surface */
@@ -306,6 +314,11 @@ static void bind_compositor(struct wl_client* c, void* data, uint32_t version, u
 static void toplevel_string(struct wl_client* c, struct wl_resource* r, const char* s) {
     (void)c, (void)r, (void)s;
 }
+static void toplevel_title(struct wl_client* c, struct wl_resource* r, const char* title) {
+    (void)c, (void)r;
+    if (start_title && strcmp(title, start_title) == 0)
+        start_script();
+}
 static void toplevel_parent(struct wl_client* c, struct wl_resource* r, struct wl_resource* p) {
     (void)c, (void)r, (void)p;
 }
@@ -332,9 +345,9 @@ static void toplevel_fullscreen(struct wl_client* c, struct wl_resource* r,
     (void)c, (void)r, (void)output;
 }
 static const struct xdg_toplevel_interface toplevel_impl = {
-    destroy_request, toplevel_parent,     toplevel_string, toplevel_string, toplevel_menu,
-    toplevel_move,   toplevel_resize,     toplevel_size,   toplevel_size,   toplevel_state,
-    toplevel_state,  toplevel_fullscreen, toplevel_state,  toplevel_state};
+    destroy_request, toplevel_parent,     toplevel_title, toplevel_string, toplevel_menu,
+    toplevel_move,   toplevel_resize,     toplevel_size,  toplevel_size,   toplevel_state,
+    toplevel_state,  toplevel_fullscreen, toplevel_state, toplevel_state};
 
 static void toplevel_gone(struct wl_resource* r) {
     if (r == toplevel)
@@ -466,7 +479,7 @@ int main(int argc, char** argv) {
     int rgb565 = 0;
     if (argc < 2)
         fail("usage: stand_in_compositor SOCKET_NAME [--rgb565] [--keymap garbage] "
-             "[--hold] [--script FILE] [--shot PPM] [--count]");
+             "[--hold] [--script FILE] [--when-titled TITLE] [--shot PPM] [--count]");
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "--rgb565") == 0) {
             rgb565 = 1;
@@ -476,6 +489,8 @@ int main(int argc, char** argv) {
             count = 1;
         } else if (strcmp(argv[i], "--keymap") == 0 && i + 1 < argc) {
             keymap_kind = argv[++i];
+        } else if (strcmp(argv[i], "--when-titled") == 0 && i + 1 < argc) {
+            start_title = argv[++i];
         } else if (strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
             shot_path = argv[++i];
         } else if (strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
