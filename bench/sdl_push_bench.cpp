@@ -265,7 +265,8 @@ struct Compositor {
     long commits() {
         long n = 0;
         char line[64];
-        while (std::fgets(line, sizeof line, counted) && std::sscanf(line, "commits %ld", &n) != 1) {
+        while (std::fgets(line, sizeof line, counted) &&
+               std::sscanf(line, "commits %ld", &n) != 1) {
         }
         return n;
     }
