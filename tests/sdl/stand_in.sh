@@ -11,7 +11,8 @@
 #   next keys give, with Shift held too;
 # - touch: the first finger is the pointer with its left button (down, motion,
 #   up); a second finger while the first is down is not seen, and once the
-#   first is up the next finger plays the pointer; all in order, also with
+#   first is up the next finger plays the pointer, as after the compositor
+#   cancelled the touch (the button let go); all in order, also with
 #   SDL's cursor shown (drawn and pushed at each motion);
 # - a compositor without RGB565 gets buffers of XRGB8888, one with it
 #   RGB565, and in both the last committed buffer is the program's picture;
@@ -149,7 +150,11 @@ touch up 1
 touch motion 0 160 80
 touch up 0
 touch down 1 30 40
-touch up 1'
+touch up 1
+touch down 2 50 60
+touch cancel 2
+touch down 3 70 80
+touch up 3'
 for client_argument in "" cursor; do
     session touch "$touch_script"
     expect_events "touch${client_argument:+ with the cursor shown}" 'motion 100 50
@@ -159,7 +164,13 @@ motion 160 80
 button 1 up 160 80
 motion 30 40
 button 1 down 30 40
-button 1 up 30 40'
+button 1 up 30 40
+motion 50 60
+button 1 down 50 60
+button 1 up 50 60
+motion 70 80
+button 1 down 70 80
+button 1 up 70 80'
 done
 client_argument=""
 

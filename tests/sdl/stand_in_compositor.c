@@ -11,6 +11,7 @@
      mods DEPRESSED            the modifiers' mask held
      touch down|motion ID X Y  a finger on the client's surface, then a frame
      touch up ID
+     touch cancel ID           every finger taken by the compositor
      sleep MS                  the next lines that much later
      quit                      the compositor ends, closing the client's socket
    and "played" said on standard output after the last. SIGTERM ends it too.
@@ -425,6 +426,8 @@ static void play_script(void) {
                                    wl_fixed_from_int(c));
             else if (strcmp(what, "motion") == 0)
                 wl_touch_send_motion(touch, 0, a, wl_fixed_from_int(b), wl_fixed_from_int(c));
+            else if (strcmp(what, "cancel") == 0)
+                wl_touch_send_cancel(touch);
             else
                 wl_touch_send_up(touch, now, 0, a);
             wl_touch_send_frame(touch);
