@@ -47,8 +47,9 @@ fail() {
 # session NAME SCRIPT [COMPOSITOR_OPTION...] [-- VARIABLE=VALUE...]: the
 # compositor with SCRIPT and its options, the program as its client (with the
 # argument in $client_argument, if any); once the
-# program has drawn and the script is played, the compositor is ended a while
-# later (SIGTERM), and the program must end on SDL_QUIT with status 0.
+# program has drawn, the script is played and SETTLED (a command) holds, the
+# compositor is ended (SIGTERM) a little later, and the program must end on
+# SDL_QUIT with status 0.
 session() {
     local name="$1" script="$2"
     shift 2
@@ -70,8 +71,9 @@ session() {
         >"$rt/client.log" 2>"$rt/client.err" </dev/null &
     client_pid=$!
     wait_for "$name: the program's picture and the script" played
-    # The last pushes shown, the events read.
-    sleep 0.3
+    wait_for "$name: ${settled[*]}" "${settled[@]}"
+    # Anything more it would see.
+    sleep 0.1
     kill -TERM "$compositor_pid"
     wait "$compositor_pid" || fail "$name: the stand-in compositor failed"
     compositor_pid=""
@@ -86,6 +88,11 @@ session() {
         fail "$name: the program did not say the connection was lost"
 }
 played() { grep -qx drawn "$rt/client.log" && grep -qx played "$rt/compositor.log"; }
+settled=()
+# events_in N: the program has reported N events; picture_shown: the last
+# buffer committed is its picture.
+events_in() { [ "$(events | wc -l)" -ge "$1" ]; }
+picture_shown() { cmp -s "$rt/shot.ppm" "$rt/expected.ppm"; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 # wait_for WHAT COMMAND...: COMMAND run until it succeeds, within 5 s.
 wait_for() {
@@ -111,6 +118,7 @@ $2"
 started=$SECONDS
 
 # Evdev codes: 30 a, 3 2, 57 space, 28 Return, 103 Up; Shift is the mask 1.
+settled=(events_in 12)
 session keymap 'key 30 down
 key 30 up
 mods 1
@@ -155,6 +163,7 @@ touch down 2 50 60
 touch cancel 2
 touch down 3 70 80
 touch up 3'
+settled=(events_in 14)
 for client_argument in "" cursor; do
     session touch "$touch_script"
     expect_events "touch${client_argument:+ with the cursor shown}" 'motion 100 50
@@ -181,6 +190,7 @@ for formats in xrgb8888 rgb565; do
         option=(--rgb565)
         format=RGB565
     fi
+    settled=(picture_shown)
     session "$formats" '' "${option[@]}"
     [ "$(grep '^buffer ' "$rt/compositor.log")" = "buffer 320x240 $format" ] ||
         fail "$formats: the buffers were not all of 320x240 in $format: $(cat "$rt/compositor.log")"
