@@ -91,7 +91,7 @@ ctest --test-dir build --output-on-failure -j"$test_jobs" -L soak
 echo "== the same tests against the classic SDL 1.2"
 tests/classic/run.sh -LE soak
 
-echo "== our patches to the classic SDL 1.2 on this machine: the GP2X pad, fbcon without a console, the bare KMS driver on a stand-in card, the Wayland driver under sway"
+echo "== our patches to the classic SDL 1.2 on this machine: the GP2X pad, fbcon without a console, the bare KMS driver on a stand-in card, the Wayland driver under sway and weston and against a stand-in compositor, its push's cost beside fbcon's (measures, never fails on a figure)"
 tests/sdl/run.sh
 
 echo "== the program in a window beside xterm, st and urxvt (measures, never fails on a figure)"

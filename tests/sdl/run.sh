@@ -13,7 +13,8 @@
 # The same source is built a second time with the Wayland driver
 # (--enable-video-wayland), shared and without the bare KMS driver, once too,
 # and tests/sdl/wayland.sh runs tests/sdl/wayland_client.cpp, linked against
-# it, under a headless sway.
+# it, under a headless sway; tests/sdl/stand_in.sh runs it against a stand-in
+# compositor (tests/sdl/stand_in_compositor.c).
 # Build folder: build-sdl (sdl/ the build, prefix/ the library, libdrm/
 # Debian's libdrm-dev, the test; wayland-sdl/ and wayland-prefix/ the second
 # build).
@@ -120,7 +121,7 @@ bounded 120 "the SDL patches' test" setsid -w "$test" "$@" </dev/null
 # the handhelds' builds have it), and its test under a real compositor. It is
 # shared, and a shared library takes no static libdrm: the bare KMS driver,
 # tested above, is left out of it.
-wayland_packages=(wayland-client wayland-protocols wayland-scanner xkbcommon)
+wayland_packages=(wayland-client wayland-server wayland-protocols wayland-scanner xkbcommon)
 if ! pkg-config --exists "${wayland_packages[@]}"; then
     echo "SKIP the Wayland driver: pkg-config finds no ${wayland_packages[*]}" \
         "(tools/install_deps.sh test installs them)"
@@ -130,6 +131,9 @@ wayland_sdl="$out/wayland-sdl"
 wayland_prefix="$out/wayland-prefix"
 # Shared too: the program built against the classic library (tests/classic)
 # loads this one in its place, the same SDL 1.2.15.
+# Optimised as the shipped programs' SDL is (packaging/make_static.sh), for
+# the push benchmark below.
+sdl_cflags=(-O2 -g -DSDL_JOYSTICK_GP2X=1)
 build_sdl "$wayland_sdl" "$wayland_prefix" "the patched SDL for the host with the Wayland driver" \
     --enable-video-wayland --enable-shared --disable-video-kmsdrm
 grep -q "^#define SDL_VIDEO_DRIVER_WAYLAND 1" "$wayland_sdl/include/SDL_config.h" || {
@@ -151,6 +155,27 @@ mkdir -p "$pointer_gen"
 read -r -a client_libs <<<"$(pkg-config --libs wayland-client)"
 gcc -std=c11 -O1 -Wall -Wextra -Werror -I"$pointer_gen" "$here/virtual_pointer.c" \
     "$pointer_gen/protocol.c" -o "$out/virtual_pointer" "${client_libs[@]}"
+# The stand-in compositor, on xdg-shell's server code, and the cases a real
+# compositor never gives.
+stand_in_gen="$out/stand_in_gen"
+mkdir -p "$stand_in_gen"
+xdg_shell="$(pkg-config --variable=pkgdatadir wayland-protocols)/stable/xdg-shell/xdg-shell.xml"
+"$scanner" server-header "$xdg_shell" "$stand_in_gen/xdg-shell-server-protocol.h"
+"$scanner" private-code "$xdg_shell" "$stand_in_gen/xdg-shell-protocol.c"
+read -r -a server_libs <<<"$(pkg-config --libs wayland-server xkbcommon)"
+gcc -std=c11 -O1 -Wall -Wextra -Werror -I"$stand_in_gen" "$here/stand_in_compositor.c" \
+    "$stand_in_gen/xdg-shell-protocol.c" -o "$out/stand_in_compositor" "${server_libs[@]}"
+bounded 60 "the Wayland driver's test against a stand-in compositor" \
+    "$here/stand_in.sh" "$out/stand_in_compositor" "$client"
+# The Wayland push's cost beside the framebuffer's, per byte of console text
+# (bench/sdl_push_bench.cpp, about 1.5 s): it measures, it never fails the stage.
+g++ -std=c++17 -O2 -g -Wall -Wextra -Werror -I"$wayland_prefix/include/SDL" \
+    "$root/bench/sdl_push_bench.cpp" -o "$out/sdl_push_bench" \
+    -Wl,--wrap=open -Wl,--wrap=ioctl -Wl,--wrap=wl_display_connect \
+    -Wl,-Bstatic -L"$wayland_prefix/lib" -lSDL -Wl,-Bdynamic "${wayland_libs[@]}"
+bounded 60 "the push benchmark" setsid -w "$out/sdl_push_bench" "$out/stand_in_compositor" \
+    </dev/null 2>&1 | grep -v "without the console's keyboard" ||
+    echo "The push benchmark could not run (see above); it does not fail the build."
 program=()
 if [ -x "$root/build-classic/build/dravilune" ]; then
     program=("$root/build-classic/build/dravilune" "$wayland_prefix/lib")

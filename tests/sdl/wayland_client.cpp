@@ -4,10 +4,13 @@
 // shown), writes what the screen must show as a PPM (argv[1], each channel
 // widened to 8 bits as the compositor does), then reports on standard output,
 // a line each, the driver's name, "drawn", every key pressed and released
-// (SDL's keysym and unicode), each pointer button and "quit" when SDL_QUIT
-// comes, and exits 0. With a second argument "ignore-first-quit" it lets the
-// first SDL_QUIT go ("quit ignored"), as a program that empties SDL's queue
-// at the wrong moment would, and ends on the next.
+// (SDL's keysym and unicode), each motion of the pointer and each of its
+// buttons, and "quit" when SDL_QUIT
+// comes, and exits 0; once drawn, its window's title becomes "drawn". With a
+// second argument "ignore-first-quit" it lets the first SDL_QUIT go ("quit
+// ignored"), as a program that empties SDL's queue at the wrong moment would,
+// and ends on the next; with "cursor" it keeps SDL's cursor shown (SDL draws
+// it into the screen and pushes it at each motion).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,11 +68,14 @@ bool write_expected(SDL_Surface* screen, const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && !(argc == 3 && std::strcmp(argv[2], "ignore-first-quit") == 0)) {
-        std::fprintf(stderr, "Usage: %s EXPECTED.ppm [ignore-first-quit]\n", argv[0]);
+    const char* option = argc == 3 ? argv[2] : "";
+    if (argc < 2 || argc > 3 ||
+        (argc == 3 && std::strcmp(option, "ignore-first-quit") != 0 &&
+         std::strcmp(option, "cursor") != 0)) {
+        std::fprintf(stderr, "Usage: %s EXPECTED.ppm [ignore-first-quit|cursor]\n", argv[0]);
         return 2;
     }
-    bool ignore_quit = argc == 3;
+    bool ignore_quit = std::strcmp(option, "ignore-first-quit") == 0;
     setvbuf(stdout, nullptr, _IOLBF, 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
@@ -86,7 +92,8 @@ int main(int argc, char** argv) {
     SDL_VideoDriverName(name, sizeof name);
     std::printf("driver %s\n", name);
     SDL_EnableUNICODE(1);
-    SDL_ShowCursor(SDL_DISABLE);
+    if (std::strcmp(option, "cursor") != 0)
+        SDL_ShowCursor(SDL_DISABLE);
 
     // The whole screen, then blocks: the first ones each given the time to be
     // shown (so that both buffers take turns and each must catch up with what
@@ -121,6 +128,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("drawn\n");
+    // Said to the compositor too, as the window's title.
+    SDL_WM_SetCaption("drawn", "test");
 
     SDL_Event event;
     while (SDL_WaitEvent(&event)) {
@@ -130,6 +139,9 @@ int main(int argc, char** argv) {
             break;
         case SDL_KEYUP:
             std::printf("up %d\n", event.key.keysym.sym);
+            break;
+        case SDL_MOUSEMOTION:
+            std::printf("motion %d %d\n", event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
