@@ -24,10 +24,6 @@ class PsfFont:
         self.width, self.height = width, height
         self.glyphs, self.bitmaps = glyphs, bitmaps
 
-    # The (width, height, glyphs) form the emulated system's tests unpack.
-    def __iter__(self):
-        return iter((self.width, self.height, self.glyphs))
-
     def pixels(self, char):
         """The glyph of `char` as rows of booleans, leftmost pixel first; None
         when the table names no glyph for it."""
@@ -75,12 +71,28 @@ def read_psf(path):
 
 
 
+def glyph_of(pixels, font):
+    """The character of the cell's pixels (rows of colours): the glyph whose
+    set pixels are all of one colour and the cell's other pixels none of it
+    (a blank glyph aside); None when no glyph fits."""
+    stride = (font.width + 7) // 8
+    for colour in {p for line in pixels for p in line}:
+        bitmap = bytearray(stride * font.height)
+        for y, line in enumerate(pixels):
+            for x, p in enumerate(line):
+                if p == colour:
+                    bitmap[y * stride + x // 8] |= 0x80 >> (x % 8)
+        char = font.glyphs.get(bytes(bitmap))
+        if char is not None and char != " ":
+            return char
+    return None
+
+
 def psf_text(picture, font, rows=None):
-    """The text of a picture drawn in cells of `font` from the top left: each
-    cell read as the glyph whose set pixels are all of one colour and the
-    cell's other pixels none of it; a cell no glyph fits is a space."""
-    width, height, glyphs = font
-    stride = (width + 7) // 8
+    """The text of a picture drawn in cells of `font` from the top left, each
+    cell read by glyph_of; a cell no glyph fits is a space, and so is one of
+    one colour alone (a blank, or a full block)."""
+    width, height = font.width, font.height
     rows = rows if rows is not None else picture.height // height
     lines = []
     for row in range(rows):
@@ -88,18 +100,7 @@ def psf_text(picture, font, rows=None):
         for col in range(picture.width // width):
             pixels = [[picture.get(col * width + x, row * height + y) for x in range(width)]
                       for y in range(height)]
-            found = " "
-            colours = {p for line_ in pixels for p in line_}
-            # One colour alone is a blank cell (or a full block: read as blank).
-            for colour in colours if len(colours) > 1 else ():
-                bitmap = bytearray(stride * height)
-                for y in range(height):
-                    for x in range(width):
-                        if pixels[y][x] == colour:
-                            bitmap[y * stride + x // 8] |= 0x80 >> (x % 8)
-                if bytes(bitmap) in glyphs and glyphs[bytes(bitmap)] != " ":
-                    found = glyphs[bytes(bitmap)]
-                    break
-            line.append(found)
+            one = len({p for line_ in pixels for p in line_}) == 1
+            line.append(" " if one else glyph_of(pixels, font) or " ")
         lines.append("".join(line).rstrip())
     return lines

@@ -172,22 +172,9 @@ class Screen:
     def read(self, row, col):
         """The character the cell shows, either way round; '?' for none."""
         pixels = self.cell(row, col)
-        colours = {p for line in pixels for p in line}
-        if len(colours) == 1:
+        if len({p for line in pixels for p in line}) == 1:
             return " "
-        if len(colours) > 2:
-            return "?"
-        stride = (self.font.width + 7) // 8
-        for colour in colours:
-            bitmap = bytearray(stride * self.font.height)
-            for y, line in enumerate(pixels):
-                for x, p in enumerate(line):
-                    if p == colour:
-                        bitmap[y * stride + x // 8] |= 0x80 >> (x % 8)
-            char = self.font.glyphs.get(bytes(bitmap))
-            if char is not None:
-                return char
-        return "?"
+        return psf_font.glyph_of(pixels, self.font) or "?"
 
 
 class Pen:
