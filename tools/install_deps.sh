@@ -13,6 +13,9 @@ test_packages="$run_packages libgtest-dev libgmock-dev googletest libbenchmark-d
   x11-apps python3 dialog vim-tiny ncurses-bin clang libclang-rt-14-dev g++-arm-linux-gnueabi
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf autoconf automake libtool qemu-user binutils libsdl2-2.0-0 libxtst6 xterm xfonts-base htop less pcf2bdf perl
   dpkg-dev file lintian man-db stterm rxvt-unicode valgrind"
+# The full-screen programs read cell by cell through tmux, in Terminus 8x16
+# from console-setup-linux (tests/e2e/test_cells.py).
+test_packages="$test_packages mc tmux console-setup-linux"
 # qemu-system-arm boots the emulated ARM system of tests/system/run.sh (its
 # kernel and busybox come from Debian's armhf packages, fetched privately);
 # glib's headers build qemu's instruction-counting plugin for the device bench.

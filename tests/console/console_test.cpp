@@ -278,6 +278,17 @@ TEST_F(ConsoleTest, ScrollingMovesThePixels) {
     EXPECT_TRUE(rect_is(screen_surface, 0, 200, 6, 10, black));
 }
 
+TEST_F(ConsoleTest, CellsWrittenAndMovedInOnePassShowWhereTheyWent) {
+    // A line's end written and shifted right by an insert in one pass, as
+    // tmux fills a line's last column: the moved cell shows what was written
+    // there, not the blank its old pixels held.
+    feed("\033[H");
+    feed("\033[2;49H\033[41mxyzA\033[40m\b\033[1@\033[41mF\033[0m");
+    EXPECT_EQ(row_text(1, 48, 53), "xyzFA");
+    EXPECT_TRUE(cell_shows(1, 52, 'A', white, red));
+    EXPECT_TRUE(cell_shows(1, 51, 'F', white, red));
+}
+
 struct GlyphCase {
     const char* name;
     std::string input;

@@ -564,4 +564,53 @@ struct {
 
 INSTANTIATE_TEST_SUITE_P(Faults, VtermPatches, ::testing::ValuesIn(cases), case_name);
 
+// A copy of a row kept from what the screen reports, as the console keeps its
+// pixels: a move shifts the copy, damage is read again from the screen.
+struct Copy {
+    VTermScreen* screen;
+    std::string cells;
+};
+
+int copy_damage(VTermRect r, void* user) {
+    Copy& copy = *static_cast<Copy*>(user);
+    for (int col = r.start_col; col < r.end_col && r.start_row <= 1 && 1 < r.end_row; ++col) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(copy.screen, VTermPos{1, col}, &cell);
+        copy.cells[col] = shown(cell.chars[0]);
+    }
+    return 1;
+}
+
+int copy_moverect(VTermRect dest, VTermRect src, void* user) {
+    Copy& copy = *static_cast<Copy*>(user);
+    if (src.start_row <= 1 && 1 < src.end_row)
+        copy.cells.replace(dest.start_col, dest.end_col - dest.start_col,
+                           copy.cells.substr(src.start_col, src.end_col - src.start_col));
+    return 1;
+}
+
+TEST(VtermPatchesDamage, DamagePartlyInAScrolledRectCoversWhereItsCellsWent) {
+#ifndef DRAVILUNE_VTERM_PATCHED
+    GTEST_SKIP() << "libvterm is the installed one, without the patches";
+#endif
+    // Mended by damage-partly-in-a-scrolled-rect.patch: cells written and then
+    // shifted right by an insert in one flush, as tmux fills a line's last
+    // column. The move reaches the copy before the damage.
+    VTerm* vt = vterm_new(rows, 53);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    Copy copy{screen, std::string(53, '.')};
+    const VTermScreenCallbacks copying = {copy_damage, copy_moverect, nullptr, nullptr,
+                                          nullptr,     nullptr,       nullptr, nullptr};
+    vterm_screen_set_callbacks(screen, &copying, &copy);
+    vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
+    vterm_screen_reset(screen, 1);
+    vterm_screen_flush_damage(screen);
+    const char stream[] = "\033[2;49HxyzA\b\033[1@F";
+    vterm_input_write(vt, stream, sizeof stream - 1);
+    vterm_screen_flush_damage(screen);
+    EXPECT_EQ(copy.cells.substr(48), "xyzFA");
+    vterm_free(vt);
+}
+
 } // namespace

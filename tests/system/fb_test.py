@@ -89,6 +89,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness  # noqa: E402
+import psf_font  # noqa: E402
 
 # In this order, as the kernel package leaves them unloaded.
 MODULES = ["virtio_mmio", "drm", "drm_kms_helper", "drm_shmem_helper", "virtio_dma_buf",
@@ -1054,64 +1055,15 @@ def ended_without_console(machine, width, height):
 
 
 def read_psf(path):
-    """The glyphs of a PSF1 or PSF2 file with its Unicode table, read here
-    apart from the program's loader: (width, height, {bitmap: character}),
-    each bitmap the glyph's rows of bytes, one character per glyph (the
-    first its table names)."""
-    with open(path, "rb") as f:
-        blob = f.read()
-    if blob[:2] == b"\x36\x04":
-        mode, height = blob[2], blob[3]
-        count, width, size, start = (512 if mode & 1 else 256), 8, height, 4
-        if not mode & 2:
-            raise Failure("%s has no Unicode table" % path)
-        table, sep, seq, unit = blob[start + count * size:], 0xFFFF, 0xFFFE, 2
-    elif blob[:4] == b"\x72\xb5\x4a\x86":
-        start, flags, count, size, height, width = struct.unpack_from("<6I", blob, 8)
-        if not flags & 1:
-            raise Failure("%s has no Unicode table" % path)
-        table, sep, seq, unit = blob[start + count * size:], 0xFF, 0xFE, 1
-    else:
-        raise Failure("%s is not a PSF file" % path)
-    glyphs = {}
-    entries = (table.decode("utf-16-le", "surrogatepass").split(chr(sep)) if unit == 2 else
-               [e.decode("utf-8", "replace") for e in table.split(bytes([sep]))])
-    for i, entry in enumerate(entries[:count]):
-        singles = entry.split(chr(seq))[0]
-        bitmap = bytes(blob[start + i * size:start + (i + 1) * size])
-        if singles and bitmap not in glyphs:
-            glyphs[bitmap] = singles[0]
-    return width, height, glyphs
+    """The glyphs of a PSF1 or PSF2 file with its Unicode table, read apart
+    from the program's loader (tests/e2e/psf_font.py)."""
+    try:
+        return psf_font.read_psf(path)
+    except psf_font.PsfError as e:
+        raise Failure(str(e))
 
 
-def psf_text(picture, font, rows=None):
-    """The text of a picture drawn in cells of the PSF font `font` from the top
-    left: each cell read as the glyph whose set pixels are all of one colour
-    and the cell's other pixels none of it; a cell no glyph fits is a space."""
-    width, height, glyphs = font
-    stride = (width + 7) // 8
-    rows = rows if rows is not None else picture.height // height
-    lines = []
-    for row in range(rows):
-        line = []
-        for col in range(picture.width // width):
-            pixels = [[picture.get(col * width + x, row * height + y) for x in range(width)]
-                      for y in range(height)]
-            found = " "
-            colours = {p for line_ in pixels for p in line_}
-            # One colour alone is a blank cell (or a full block: read as blank).
-            for colour in colours if len(colours) > 1 else ():
-                bitmap = bytearray(stride * height)
-                for y in range(height):
-                    for x in range(width):
-                        if pixels[y][x] == colour:
-                            bitmap[y * stride + x // 8] |= 0x80 >> (x % 8)
-                if bytes(bitmap) in glyphs and glyphs[bytes(bitmap)] != " ":
-                    found = glyphs[bytes(bitmap)]
-                    break
-            line.append(found)
-        lines.append("".join(line).rstrip())
-    return lines
+psf_text = psf_font.psf_text
 
 
 # The keys for the characters key_strokes has none for, with Shift, for the
