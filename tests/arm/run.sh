@@ -123,12 +123,15 @@ static() {
     bounded 600 "the static programs under qemu" "$here/static_test.py" \
         "$root/build-arm/static/program/dravilune" "$root/build-armhf/static/program/dravilune" \
         "$root/build-arm64/static/program/dravilune"
-    # Each as a Wayland client of a headless sway, under qemu with no sysroot.
-    local build emulator
-    for build in build-arm:qemu-arm build-armhf:qemu-arm build-arm64:qemu-aarch64; do
-        IFS=: read -r build emulator <<<"$build"
-        bounded 120 "$build's static program under sway" "$root/tests/sdl/wayland.sh" - - \
-            "$root/$build/static/program/dravilune" - "$emulator"
+    # Each as a Wayland client of a headless sway, under qemu with no sysroot;
+    # the arm64 one also as PortMaster's port starts it where sway holds the
+    # display, from the zip.
+    local build emulator port
+    for build in build-arm:qemu-arm: build-armhf:qemu-arm: \
+        build-arm64:qemu-aarch64:build-bundles/dravilune-portmaster.zip; do
+        IFS=: read -r build emulator port <<<"$build"
+        bounded 150 "$build's static program under sway" "$root/tests/sdl/wayland.sh" - - \
+            "$root/$build/static/program/dravilune" - "$emulator" ${port:+"$root/$port"}
     done
 
     local bundles="$root/build-bundles"

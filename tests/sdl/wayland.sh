@@ -28,9 +28,17 @@
 # EMULATOR when one is given), started on the shipped configuration: its
 # window is the toplevel "dravilune" and shows on the output, a command typed with wtype reaches its shell (which writes a file), and it
 # ends with status 0 after the toplevel's close and after sway's end.
+# Given PORT_ZIP too (a firmware's zip of packaging/make_ports.py), the port
+# runs as the firmware's ports menu starts it where sway holds the display:
+# the folder as unpacked, its program for the emulator's processor (aarch64
+# or armhf) on its configuration (scale=auto, fullscreen=true, font=auto)
+# with its fonts, on an output of 640x480, with SDL_VIDEO_WAYLAND_WMCLASS as
+# the launcher sets it: the toplevel of that app id is full screen at 640x480
+# without anyone but the program asking, in buffers of 640x480, `stty size`
+# says 26 rows of 80 columns, and the close ends the program with status 0.
 # Skips (status 0, saying why) when sway, swaymsg, grim or wtype is missing.
 # CLIENT and POINTER "-": the program alone.
-# Usage: tests/sdl/wayland.sh CLIENT|- POINTER|- [DRAVILUNE LIBDIR|- [EMULATOR]]
+# Usage: tests/sdl/wayland.sh CLIENT|- POINTER|- [DRAVILUNE LIBDIR|- [EMULATOR [PORT_ZIP]]]
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -45,10 +53,12 @@ fi
 program=""
 libdir=""
 emulator=()
+port_zip=""
 if [ $# -ge 4 ]; then
     program="$(absolute "$3")"
     [ "$4" = - ] || libdir="$(cd "$4" && pwd)"
     [ $# -lt 5 ] || emulator=("$5")
+    [ $# -lt 6 ] || port_zip="$(absolute "$6")"
 fi
 for tool in sway swaymsg grim wtype; do
     command -v "$tool" >/dev/null || {
@@ -102,13 +112,16 @@ wait_for() {
     done
 }
 
-cat >"$rt/sway.conf" <<'EOF'
-output HEADLESS-1 mode 320x240 position 0 0
-default_border none
-xwayland disable
-EOF
-chmod 644 "$rt/sway.conf"
-# start_sway: sway in the background, until its output is 320x240.
+# sway_conf WIDTH HEIGHT: sway's configuration, one output of that size.
+sway_conf() {
+    output_w="$1"
+    output_h="$2"
+    printf 'output HEADLESS-1 mode %sx%s position 0 0\ndefault_border none\nxwayland disable\n' \
+        "$output_w" "$output_h" >"$rt/sway.conf"
+    chmod 644 "$rt/sway.conf"
+}
+sway_conf 320 240
+# start_sway: sway in the background, until its output has the configured size.
 start_sway() {
     rm -f "$rt"/wayland-* "$rt"/sway-ipc.*
     "${as_sway[@]}" env -i HOME="$rt" PATH="$PATH" XDG_RUNTIME_DIR="$rt" WLR_BACKENDS=headless \
@@ -117,7 +130,7 @@ start_sway() {
     wait_for 10 "sway's sockets in its runtime folder" sockets_ready
     # What the tools and the programs are given: the sockets' paths, nothing more.
     tool_env=(env -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER -u DISPLAY WAYLAND_DISPLAY="$socket" SWAYSOCK="$ipc")
-    wait_for 10 "sway's output at 320x240" output_ready
+    wait_for 10 "sway's output at ${output_w}x$output_h" output_ready
 }
 socket=""
 ipc=""
@@ -129,7 +142,7 @@ sockets_ready() {
 }
 output_ready() {
     "${tool_env[@]}" swaymsg -r -t get_outputs 2>/dev/null | tr -d ' \n' |
-        grep -q '"current_mode":{"width":320,"height":240'
+        grep -q "\"current_mode\":{\"width\":$output_w,\"height\":$output_h"
 }
 stop_sway() {
     kill -KILL "$sway_pid"
@@ -375,3 +388,45 @@ stop_sway
 reap 15 "sway's end in the middle of the program's session"
 echo "$(basename "$program")${emulator[*]:+ under ${emulator[*]}}${libdir:+ with the patched libSDL-1.2.so.0} under sway:" \
     "window, typing, close and the compositor's end: $((SECONDS - started)) s"
+
+[ -n "$port_zip" ] || exit 0
+started=$SECONDS
+case "${emulator[*]}" in
+*aarch64*) port_program=dravilune.aarch64 ;;
+*) port_program=dravilune.armhf ;;
+esac
+mkdir -p "$rt/port"
+(cd "$rt/port" && unzip -q "$port_zip") || fail "$port_zip could not be unpacked"
+run_dir="$(dirname "$(find "$rt/port" -name "$port_program" | head -n 1)")"
+[ -x "$run_dir/$port_program" ] || fail "$port_zip holds no $port_program"
+toplevel_of_port() {
+    "${tool_env[@]}" swaymsg -r -t get_tree | python3 -c '
+import json, sys
+def nodes(n):
+    yield n
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        yield from nodes(c)
+for n in nodes(json.load(sys.stdin)):
+    if n.get("app_id") == sys.argv[1]:
+        r = n["rect"]
+        print("%dx%d %s" % (r["width"], r["height"], n.get("fullscreen_mode")))
+' "$port_program"
+}
+sway_conf 640 480
+start_sway
+(cd "$run_dir" && exec "${tool_env[@]}" SDL_VIDEO_WAYLAND_WMCLASS="$port_program" WAYLAND_DEBUG=client \
+    "${emulator[@]}" "./$port_program" dravilune.ini </dev/null >"$rt/client.log" 2>"$rt/client.err") &
+client_pid=$!
+port_shown() { [ -n "$(toplevel_of_port)" ]; }
+wait_for 20 "the toplevel \"$port_program\"" port_shown
+port_full_screen() { [ "$(toplevel_of_port)" = "640x480 1" ]; }
+wait_for 10 "the port's window full screen at 640x480" port_full_screen
+"${tool_env[@]}" wtype -s 300 'stty size >size.txt' -k Return || fail "wtype could not type"
+sized() { [ "$(cat "$run_dir/size.txt" 2>/dev/null)" = "26 80" ]; }
+wait_for 10 "stty size in the port's shell to say 26 80" sized
+grep -Eq 'create_buffer\(new id wl_buffer@[0-9]+, [0-9]+, 640, 480, ' "$rt/client.err" ||
+    fail "the port's buffers are not 640x480"
+"${tool_env[@]}" swaymsg kill >/dev/null || fail "swaymsg kill failed"
+reap 15 "the port's close"
+echo "$port_program from $(basename "$port_zip") under sway at 640x480: full screen as it asks," \
+    "80x26 in 640x480 buffers, close: $((SECONDS - started)) s"
