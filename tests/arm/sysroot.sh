@@ -182,6 +182,14 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$debs_now" ]; then
     rm -rf "$control"
     printf '%s\n' "$debs_now" >"$stamp"
 fi
+# A link to an absolute path (zlib1g-dev's libz.so to
+# /lib/TRIPLET/libz.so.1.2.13) would name this machine's file, which is not
+# there, and the linker would take the static archive beside it: each is made
+# relative, to the file inside the tree (a tree unpacked before is mended too).
+while IFS= read -r -d '' link; do
+    target="$(readlink "$link")"
+    ln -sfn "$(realpath -m --relative-to="$(dirname "$link")" "$sysroot$target")" "$link"
+done < <(find "$sysroot" -type l -lname '/*' -print0)
 echo "$arch packages unpacked in $sysroot: $(tail -n +2 "$list" | wc -l)"
 
 # pkg-config must find the four libraries inside the tree.
