@@ -361,6 +361,26 @@ else
 fi
 
 }
+# The program's own picture of the session typed under sway below, drawn from
+# here on, meanwhile, on SDL's dummy driver by fb_reference (LIBDIR's
+# library, else the classic one it was built against).
+if [ -n "$program" ]; then
+    typed_command="echo typed >typed.txt"
+    reference="${FB_REFERENCE:-$root/build-classic/build/tests/system/fb_reference}"
+    if [ -x "$reference" ]; then
+        reference_lib="$libdir"
+        [ -n "$reference_lib" ] ||
+            reference_lib="$(dirname "$(find "$root/build-classic/prefix" -name libSDL-1.2.so.0 2>/dev/null |
+                head -n 1)")"
+        mkdir -p "$rt/reference"
+        "$here/program_reference.py" draw "$reference" "$reference_lib" "$rt/reference" \
+            "$typed_command"$'\r' >"$rt/reference.log" 2>&1 &
+        reference_pid=$!
+    else
+        echo "SKIP the program's picture under sway: no fb_reference at $reference" \
+            "(tests/classic/run.sh builds it)"
+    fi
+fi
 [ -z "$client" ] || client_sessions
 
 [ -n "$program" ] || exit 0
@@ -368,24 +388,6 @@ started=$SECONDS
 run_dir="$rt/program"
 mkdir -p "$run_dir"
 cp "$root/data/dravilune.ini" "$root/data/background.png" "$run_dir/"
-# The program's own picture of the session typed below, drawn meanwhile on
-# SDL's dummy driver by fb_reference (LIBDIR's library, else the classic one
-# it was built against).
-typed_command="echo typed >typed.txt"
-reference="${FB_REFERENCE:-$root/build-classic/build/tests/system/fb_reference}"
-if [ -x "$reference" ]; then
-    reference_lib="$libdir"
-    [ -n "$reference_lib" ] ||
-        reference_lib="$(dirname "$(find "$root/build-classic/prefix" -name libSDL-1.2.so.0 2>/dev/null |
-            head -n 1)")"
-    mkdir -p "$rt/reference"
-    "$here/program_reference.py" draw "$reference" "$reference_lib" "$rt/reference" \
-        "$typed_command"$'\r' >"$rt/reference.log" 2>&1 &
-    reference_pid=$!
-else
-    echo "SKIP the program's picture under sway: no fb_reference at $reference" \
-        "(tests/classic/run.sh builds it)"
-fi
 toplevel_shown() { "${tool_env[@]}" swaymsg -r -t get_tree | grep -q '"app_id": "dravilune"'; }
 # start_program: the program on the shipped configuration, until its window shows.
 start_program() {
