@@ -126,11 +126,14 @@ static() {
     # Each as a Wayland client of a headless sway, under qemu with no sysroot;
     # the arm64 one also as PortMaster's port starts it where sway holds the
     # display, from the zip.
-    local build emulator port
+    # The virtual pointer of the SDL stage (tests/sdl/run.sh) clicks its
+    # keyboard where it is built.
+    local build emulator port pointer=-
+    [ ! -x "$root/build-sdl/virtual_pointer" ] || pointer="$root/build-sdl/virtual_pointer"
     for build in build-arm:qemu-arm: build-armhf:qemu-arm: \
         build-arm64:qemu-aarch64:build-bundles/dravilune-portmaster.zip; do
         IFS=: read -r build emulator port <<<"$build"
-        bounded 150 "$build's static program under sway" "$root/tests/sdl/wayland.sh" - - \
+        bounded 150 "$build's static program under sway" "$root/tests/sdl/wayland.sh" - "$pointer" \
             "$root/$build/static/program/dravilune" - "$emulator" ${port:+"$root/$port"}
     done
 

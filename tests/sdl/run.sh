@@ -178,6 +178,14 @@ bounded 60 "the push benchmark" setsid -w "$out/sdl_push_bench" "$out/stand_in_c
     echo "The push benchmark could not run (see above); it does not fail the build."
 program=()
 if [ -x "$root/build-classic/build/dravilune" ]; then
+    # With the native picture of its sessions (tests/system/fb_reference.cpp)
+    # from the same sources.
+    PKG_CONFIG_PATH="$root/build-classic/pkgconfig" cmake --build "$root/build-classic/build" \
+        --target dravilune fb_reference -j"$jobs" >"$out/classic_build.log" 2>&1 || {
+        tail -n 30 "$out/classic_build.log" >&2
+        echo "build-classic's dravilune and fb_reference could not be built" >&2
+        exit 1
+    }
     program=("$root/build-classic/build/dravilune" "$wayland_prefix/lib")
 else
     echo "The program itself is not run under sway: tests/classic/run.sh has not built" \

@@ -27,7 +27,14 @@
 # in place of the classic one (LIBDIR "-": a self-contained program, run by
 # EMULATOR when one is given), started on the shipped configuration: its
 # window is the toplevel "dravilune" and shows on the output, a command typed with wtype reaches its shell (which writes a file), and it
-# ends with status 0 after the toplevel's close and after sway's end.
+# ends with status 0 after the toplevel's close and after sway's end. Where
+# fb_reference is built (FB_REFERENCE, else build-classic's; with LIBDIR's
+# library, else the classic one it was built against) grim's screenshot after
+# the typed command is the picture it draws on SDL's dummy driver for the same
+# session (tests/sdl/program_reference.py: this machine's shell with HOME in
+# its folder, as here), pixel for pixel in RGB565's bits with the cursor
+# drawn or erased. Given POINTER, clicks of it select keys on the on-screen
+# keyboard, which Insert sends to the shell.
 # Given PORT_ZIP too (a firmware's zip of packaging/make_ports.py), the port
 # runs as the firmware's ports menu starts it where sway holds the display:
 # the folder as unpacked, its program for the emulator's processor (aarch64
@@ -37,7 +44,7 @@
 # without anyone but the program asking, in buffers of 640x480, `stty size`
 # says 26 rows of 80 columns, and the close ends the program with status 0.
 # Skips (status 0, saying why) when sway, swaymsg, grim or wtype is missing.
-# CLIENT and POINTER "-": the program alone.
+# CLIENT "-": the program alone; POINTER "-": no clicks.
 # Usage: tests/sdl/wayland.sh CLIENT|- POINTER|- [DRAVILUNE LIBDIR|- [EMULATOR [PORT_ZIP]]]
 set -euo pipefail
 
@@ -46,10 +53,9 @@ root="$(cd "$here/../.." && pwd)"
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 client=""
 pointer=""
-if [ "$1" != - ]; then
-    client="$(absolute "$1")"
-    pointer="$(absolute "$2")"
-fi
+[ "$1" = - ] || client="$(absolute "$1")"
+[ "$2" = - ] || pointer="$(absolute "$2")"
+[ -z "$client" ] || [ -n "$pointer" ] || { echo "CLIENT needs POINTER" >&2; exit 2; }
 program=""
 libdir=""
 emulator=()
@@ -71,8 +77,10 @@ rt="$(mktemp -d "${TMPDIR:-/tmp}/dravilune-wayland.XXXXXX")"
 user=""
 sway_pid=""
 client_pid=""
+reference_pid=""
 cleanup() {
     [ -z "$client_pid" ] || kill -KILL "$client_pid" 2>/dev/null || true
+    [ -z "$reference_pid" ] || kill -KILL "$reference_pid" 2>/dev/null || true
     [ -z "$sway_pid" ] || kill -KILL "$sway_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     [ -z "$user" ] || userdel "$user" 2>/dev/null || true
@@ -353,6 +361,26 @@ else
 fi
 
 }
+# The program's own picture of the session typed under sway below, drawn from
+# here on, meanwhile, on SDL's dummy driver by fb_reference (LIBDIR's
+# library, else the classic one it was built against).
+if [ -n "$program" ]; then
+    typed_command="echo typed >typed.txt"
+    reference="${FB_REFERENCE:-$root/build-classic/build/tests/system/fb_reference}"
+    if [ -x "$reference" ]; then
+        reference_lib="$libdir"
+        [ -n "$reference_lib" ] ||
+            reference_lib="$(dirname "$(find "$root/build-classic/prefix" -name libSDL-1.2.so.0 2>/dev/null |
+                head -n 1)")"
+        mkdir -p "$rt/reference"
+        "$here/program_reference.py" draw "$reference" "$reference_lib" "$rt/reference" \
+            "$typed_command"$'\r' >"$rt/reference.log" 2>&1 &
+        reference_pid=$!
+    else
+        echo "SKIP the program's picture under sway: no fb_reference at $reference" \
+            "(tests/classic/run.sh builds it)"
+    fi
+fi
 [ -z "$client" ] || client_sessions
 
 [ -n "$program" ] || exit 0
@@ -378,16 +406,48 @@ start_sway
 "${tool_env[@]}" grim -t ppm "$rt/empty.ppm" || fail "grim could not take the empty output"
 start_program
 wait_for 5 "a screenshot of the program's window, not of the empty output" changed_from "$rt/empty.ppm"
-"${tool_env[@]}" wtype -s 300 'echo typed >typed.txt' -k Return || fail "wtype could not type"
+"${tool_env[@]}" wtype -s 300 "$typed_command" -k Return || fail "wtype could not type"
 typed() { [ "$(cat "$run_dir/typed.txt" 2>/dev/null)" = typed ]; }
 wait_for 5 "the typed command's file from the program's shell" typed
+checked="window, typing"
+# grim's screenshot is the program's own picture, pixel for pixel in its 16
+# bits, with the cursor drawn or erased.
+if [ -n "$reference_pid" ]; then
+    wait "$reference_pid" || fail "the program's picture on the dummy driver: $(tail -n 5 "$rt/reference.log")"
+    reference_pid=""
+    shown_as_drawn() {
+        "${tool_env[@]}" grim -t ppm "$rt/shot.ppm" 2>>"$rt/grim.log" &&
+            "$here/program_reference.py" same "$rt/shot.ppm" "$rt"/reference/expected.{0,1}.ppm \
+                >"$rt/same.log"
+    }
+    end=$((SECONDS + 5))
+    until shown_as_drawn; do
+        [ $SECONDS -lt $end ] || fail "waited 5 s for a screenshot equal to the program's picture" \
+            "on the dummy driver: $(cat "$rt/same.log")"
+        sleep 0.1
+    done
+    checked="$checked, its picture pixel for pixel"
+fi
+# A click on the on-screen keyboard selects the key under the pointer, which
+# Insert sends: "d" (row 22, column 14 of 6x10 cells) after a typed "echo ",
+# and "Ret" (columns 50-52) to run the command.
+if [ -n "$pointer" ]; then
+    "${tool_env[@]}" wtype -s 300 'echo ' || fail "wtype could not type"
+    "${tool_env[@]}" "$pointer" move 87 225 click left || fail "the virtual pointer could not point"
+    "${tool_env[@]}" wtype -s 300 -k Insert ' >clicked.txt' || fail "wtype could not type"
+    "${tool_env[@]}" "$pointer" move 309 225 click left || fail "the virtual pointer could not point"
+    "${tool_env[@]}" wtype -s 300 -k Insert || fail "wtype could not type"
+    clicked() { [ "$(cat "$run_dir/clicked.txt" 2>/dev/null)" = d ]; }
+    wait_for 5 "the command of the clicked keys to write \"d\"" clicked
+    checked="$checked, clicks on its keyboard"
+fi
 "${tool_env[@]}" swaymsg kill >/dev/null || fail "swaymsg kill failed"
 reap 15 "the program's close"
 start_program
 stop_sway
 reap 15 "sway's end in the middle of the program's session"
 echo "$(basename "$program")${emulator[*]:+ under ${emulator[*]}}${libdir:+ with the patched libSDL-1.2.so.0} under sway:" \
-    "window, typing, close and the compositor's end: $((SECONDS - started)) s"
+    "$checked, close and the compositor's end: $((SECONDS - started)) s"
 
 [ -n "$port_zip" ] || exit 0
 started=$SECONDS

@@ -398,17 +398,19 @@ def above_4(fd):
 
 class Reference:
     """fb_reference on SDL's dummy driver in a private mount namespace where
-    /usr/bin (and so /bin/ash) is busybox and the program's folder is FOLDER."""
+    /usr/bin (and so /bin/ash) is busybox and the program's folder is FOLDER.
+    With host_env (variables added to its environment) it runs instead with
+    this machine's own shell, in WORK/stage, as a program started here does."""
 
-    def __init__(self, args, config_text, work):
+    def __init__(self, args, config_text, work, host_env=None):
         self.work = work
         self.last = os.path.join(work, "last")
         self.log = open(os.path.join(work, "reference.log"), "wb")
         busybox = os.path.join(args.work, "busybox-amd64", "bin", "busybox")
-        for path in (args.reference, busybox):
+        for path in (args.reference,) + ((busybox,) if host_env is None else ()):
             if not os.access(path, os.X_OK):
                 raise Failure("%s is not there to run" % path)
-        if shutil.which("unshare") is None:
+        if host_env is None and shutil.which("unshare") is None:
             raise Failure("unshare (util-linux) is not installed: no namespace for the reference")
         stage = os.path.join(work, "stage")
         os.makedirs(stage)
@@ -432,14 +434,23 @@ exec "$@"
                "PATH": "/usr/bin:/bin"}
         if args.library_path:
             env["LD_LIBRARY_PATH"] = args.library_path
+        start = ["unshare", "--user", "--map-root-user", "--mount", busybox, "sh", "-c", script,
+                 "reference", busybox]
+        if host_env is not None:
+            env.update(host_env)
+            # bash, as dash takes no descriptor above 9 in a redirection.
+            start = ["bash", "-c", """stage="$1"; commands="$2"; answers="$3"; shift 3
+cd "$stage"
+eval "exec 3<&$commands 4>&$answers $commands<&- $answers>&-"
+exec "$@"
+""", "reference"]
         # The channel becomes descriptors 3 and 4 of the program.
         cmd_r, self.cmd_w = os.pipe()
         self.ans_r, ans_w = os.pipe()
         cmd_r, ans_w = (above_4(fd) for fd in (cmd_r, ans_w))
         self.proc = subprocess.Popen(
-            ["unshare", "--user", "--map-root-user", "--mount", busybox, "sh", "-c", script,
-             "reference", busybox, stage, str(cmd_r), str(ans_w),
-             os.path.abspath(args.reference), "dravilune.ini"],
+            start + [stage, str(cmd_r), str(ans_w), os.path.abspath(args.reference),
+                     "dravilune.ini"],
             env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
             pass_fds=(cmd_r, ans_w))
         os.close(cmd_r)
