@@ -97,7 +97,10 @@ def switching_and_ends(ctx, predictor):
                     timeout=3 * harness.WAIT)
         check(not os.path.exists(s.path("flooded")),
               "the flood ended before the typing did: nothing was typed during it")
-        # The flood's end is on the second screen when it is shown.
+        # The flood's end is on the second screen when it is shown. Its 20 MB
+        # may take longer than one wait where the build is slow (sanitizers
+        # on two busy cores): the shell's end of it is waited for first.
+        s.wait_file("flooded", b"", timeout=4 * harness.WAIT)
         s.key("ctrl+alt+Right")
         shows(s, predictor, "flood-done", "the flood's last line in the second session")
         # The flood went through without being held: the peak stayed near
