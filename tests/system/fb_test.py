@@ -1120,7 +1120,7 @@ def run_fonts(args, width, height):
         extra.append(regular(FOLDER + "/fonts/" + name,
                              read_file(os.path.join(bundle, "fonts", name))))
     font = read_psf(os.path.join(bundle, "fonts", FONT_FILE))
-    rows, cols = font_grid(width, height, font[0], font[1])
+    rows, cols = font_grid(width, height, font.width, font.height)
     where = "the bundle's fonts at %dx%d" % (width, height)
     work = tempfile.mkdtemp(prefix="fb-fonts-%dx%d-" % (width, height), dir=args.artifacts)
     initrd = os.path.join(work, "initrd.gz")
