@@ -48,9 +48,11 @@
 #include <SDL.h>
 #include <wayland-client.h>
 
+#include "stand_in_fb.h"
+
 namespace {
 
-const int width = 320, height = 240, cell_w = 6, cell_h = 8;
+const int width = fb_w, height = fb_h, cell_w = 6, cell_h = 8;
 const int columns = width / cell_w, rows = height / cell_h;
 
 // The stand-in panel: a memfd, its file told by inode.
@@ -58,20 +60,7 @@ int fb_memfd = -1;
 struct stat fb_file;
 
 bool is_fb(int fd) {
-    struct stat s;
-    return fb_memfd >= 0 && fstat(fd, &s) == 0 && s.st_dev == fb_file.st_dev &&
-           s.st_ino == fb_file.st_ino;
-}
-
-fb_var_screeninfo fb_mode() {
-    fb_var_screeninfo v{};
-    v.xres = v.xres_virtual = width;
-    v.yres = v.yres_virtual = height;
-    v.bits_per_pixel = 16;
-    v.red = {11, 5, 0};
-    v.green = {5, 6, 0};
-    v.blue = {0, 5, 0};
-    return v;
+    return fb_memfd >= 0 && same_file(fd, fb_file);
 }
 
 wl_display* connection = nullptr; // the driver's last
@@ -111,31 +100,7 @@ extern "C" int __wrap_ioctl(int fd, unsigned long request, ...) {
     va_start(ap, request);
     void* arg = va_arg(ap, void*);
     va_end(ap);
-    if (!is_fb(fd))
-        return __real_ioctl(fd, request, arg);
-    switch (request) {
-    case FBIOGET_FSCREENINFO: {
-        fb_fix_screeninfo f{};
-        std::strcpy(f.id, "stand-in");
-        f.smem_len = width * height * 2;
-        f.type = FB_TYPE_PACKED_PIXELS;
-        f.visual = FB_VISUAL_TRUECOLOR;
-        f.line_length = width * 2;
-        *static_cast<fb_fix_screeninfo*>(arg) = f;
-        return 0;
-    }
-    case FBIOGET_VSCREENINFO:
-    case FBIOPUT_VSCREENINFO: // the one mode there is
-        *static_cast<fb_var_screeninfo*>(arg) = fb_mode();
-        return 0;
-    case FBIOPAN_DISPLAY:
-    case FBIOGETCMAP:
-    case FBIOPUTCMAP:
-        return 0;
-    default:
-        errno = ENOTTY;
-        return -1;
-    }
+    return is_fb(fd) ? fb_ioctl(request, arg) : __real_ioctl(fd, request, arg);
 }
 
 namespace {

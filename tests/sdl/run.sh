@@ -169,7 +169,7 @@ bounded 60 "the Wayland driver's test against a stand-in compositor" \
     "$here/stand_in.sh" "$out/stand_in_compositor" "$client"
 # The Wayland push's cost beside the framebuffer's, per byte of console text
 # (bench/sdl_push_bench.cpp, about 1.5 s): it measures, it never fails the stage.
-g++ -std=c++17 -O2 -g -Wall -Wextra -Werror -I"$wayland_prefix/include/SDL" \
+g++ -std=c++17 -O2 -g -Wall -Wextra -Werror -I"$wayland_prefix/include/SDL" -I"$here" \
     "$root/bench/sdl_push_bench.cpp" -o "$out/sdl_push_bench" \
     -Wl,--wrap=open -Wl,--wrap=ioctl -Wl,--wrap=wl_display_connect \
     -Wl,-Bstatic -L"$wayland_prefix/lib" -lSDL -Wl,-Bdynamic "${wayland_libs[@]}"

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include "keys/pad.h"
+#include "stand_in_fb.h"
 
 namespace {
 
@@ -41,25 +42,6 @@ std::string window_path; // "/dev/mem"; empty: there is none
 int mem_opens = 0;
 std::string js0_path; // "/dev/input/js0"; empty: there is none
 struct stat fb_stat;  // the framebuffer's file, when st_ino is set
-
-const int fb_w = 320, fb_h = 240;
-
-fb_var_screeninfo fb_mode() {
-    fb_var_screeninfo v{};
-    v.xres = v.xres_virtual = fb_w;
-    v.yres = v.yres_virtual = fb_h;
-    v.bits_per_pixel = 16;
-    v.red = {11, 5, 0};
-    v.green = {5, 6, 0};
-    v.blue = {0, 5, 0};
-    return v;
-}
-
-bool same_file(int fd, const struct stat& file) {
-    struct stat s;
-    return file.st_ino != 0 && fstat(fd, &s) == 0 && s.st_dev == file.st_dev &&
-           s.st_ino == file.st_ino;
-}
 
 bool is_fb(int fd) {
     return same_file(fd, fb_stat);
@@ -202,31 +184,8 @@ extern "C" int __wrap_ioctl(int fd, unsigned long request, ...) {
     va_start(ap, request);
     void* arg = va_arg(ap, void*);
     va_end(ap);
-    if (is_fb(fd)) {
-        switch (request) {
-        case FBIOGET_FSCREENINFO: {
-            fb_fix_screeninfo f{};
-            std::strcpy(f.id, "test");
-            f.smem_len = fb_w * fb_h * 2;
-            f.type = FB_TYPE_PACKED_PIXELS;
-            f.visual = FB_VISUAL_TRUECOLOR;
-            f.line_length = fb_w * 2;
-            *static_cast<fb_fix_screeninfo*>(arg) = f;
-            return 0;
-        }
-        case FBIOGET_VSCREENINFO:
-        case FBIOPUT_VSCREENINFO: // the one mode there is
-            *static_cast<fb_var_screeninfo*>(arg) = fb_mode();
-            return 0;
-        case FBIOPAN_DISPLAY:
-        case FBIOGETCMAP:
-        case FBIOPUTCMAP:
-            return 0;
-        default:
-            errno = ENOTTY;
-            return -1;
-        }
-    }
+    if (is_fb(fd))
+        return fb_ioctl(request, arg);
     if (card != nullptr && same_file(fd, card->file)) {
         return card->ioctl(request, arg);
     }
